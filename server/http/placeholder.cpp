@@ -1,0 +1,2 @@
+// Replaced by the service's routing layer.
+namespace qlet::server {}

@@ -1,0 +1,21 @@
+// Showing and hiding the capture window, and keeping the main window out of
+// the way while it is up.
+#pragma once
+
+#include <atomic>
+
+#include "app.h"
+
+namespace qlet {
+
+extern std::atomic<bool> MAIN_TEMP_HIDDEN;
+extern std::atomic<bool> MAIN_HIDDEN_AT_SHOW;
+extern std::atomic<bool> PENDING_MAIN_RESTORE;
+
+void toggle_capture(App& app);
+void guard_main_window(App& app);
+void show_main(App& app);
+// The "qlet:capture-closed" path; runs on the main thread.
+void hide_capture_from_page(App& app);
+
+}  // namespace qlet

@@ -1,0 +1,220 @@
+// The desktop shell as the host logic sees it: windows with web views, the
+// main-thread event loop, global hot keys, the tray, the clipboard, the
+// frontmost-application service and per-user paths.
+//
+// Two backends implement it: gtk/ (GTK 3, WebKitGTK, X11) and fake/ (in
+// process, for tests). Host logic includes only this header.
+//
+// Threading contract: every Window method may be called from any thread.
+// On the main thread it takes effect before returning; elsewhere it is queued
+// to the main thread, and methods that answer a question wait for the answer.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qlet::platform {
+
+// Outcome of an operation that returns nothing: empty error text means success.
+struct Status {
+  std::string error;
+  bool ok() const { return error.empty(); }
+  static Status success() { return {}; }
+  static Status failure(std::string why) {
+    return {why.empty() ? std::string("unknown error") : std::move(why)};
+  }
+};
+
+// A value or an error text.
+template <class T>
+struct Result {
+  std::optional<T> value;
+  std::string error;
+  bool ok() const { return value.has_value(); }
+  static Result success(T v) { return {std::move(v), {}}; }
+  static Result failure(std::string why) {
+    return {std::nullopt, why.empty() ? std::string("unknown error") : std::move(why)};
+  }
+};
+
+// Physical pixels in the desktop coordinate space.
+struct Position {
+  int32_t x = 0;
+  int32_t y = 0;
+  bool operator==(const Position&) const = default;
+};
+
+// A whole display (not its work area), in physical pixels.
+struct Monitor {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual std::string label() const = 0;
+  virtual Result<bool> is_visible() = 0;
+  virtual Status show() = 0;
+  virtual Status hide() = 0;
+  virtual Status unminimize() = 0;
+  virtual Status focus() = 0;
+  virtual Status set_visible_on_all_workspaces(bool on) = 0;
+  virtual Result<Position> outer_position() = 0;
+  virtual Status set_position(Position p) = 0;
+};
+
+// Everything the shell needs to build one window; the host fixes the values.
+struct WindowSpec {
+  std::string label;
+  std::string page;  // path and query under the embedded origin, e.g. "index.html?capture=1"
+  std::string title;
+  int width = 0;
+  int height = 0;
+  std::optional<std::pair<int, int>> min_size;
+  bool visible_at_start = true;
+  bool resizable = true;
+  bool decorations = true;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+};
+
+// The frontmost-application service (recording and reactivating apps).
+struct RunningApp {
+  int32_t pid = 0;
+  std::string name;  // readable name; empty when the system gives none
+};
+
+class Workspace {
+ public:
+  virtual ~Workspace() = default;
+  // The application owning the active window; for one of our own windows its
+  // pid is own_pid().
+  virtual std::optional<RunningApp> frontmost_application() = 0;
+  // A still-running application with this pid that has a window to activate.
+  virtual std::optional<RunningApp> running_application(int32_t pid) = 0;
+  // Asks the window system to activate that application; answers whether the
+  // request was accepted.
+  virtual bool activate(int32_t pid) = 0;
+  virtual int32_t own_pid() = 0;
+};
+
+// A global key combination in platform-neutral terms.
+enum Modifier : uint32_t {
+  kModCtrl = 1u << 0,
+  kModSuper = 1u << 1,  // Cmd/Command/Super
+  kModAlt = 1u << 2,
+  kModShift = 1u << 3,
+};
+
+struct Shortcut {
+  uint32_t modifiers = 0;
+  // Key code name in the browser's `code` vocabulary: "KeyK", "Digit1",
+  // "Space", "Enter", "ArrowUp", "F13", "Minus", ...
+  std::string code;
+  bool operator==(const Shortcut&) const = default;
+};
+
+enum class KeyState { Pressed, Released };
+
+class GlobalShortcuts {
+ public:
+  virtual ~GlobalShortcuts() = default;
+  virtual Status unregister_all() = 0;
+  // The handler runs on the main thread, once per physical press and once per
+  // release (auto-repeat presses are swallowed by the backend).
+  virtual Status register_shortcut(const Shortcut& s, std::function<void(KeyState)> handler) = 0;
+};
+
+struct TrayItem {
+  std::string id;
+  std::string label;
+};
+
+struct TraySpec {
+  std::string tooltip;
+  std::optional<std::filesystem::path> icon;  // none: an item without an image
+  std::vector<TrayItem> items;
+  std::function<void(const std::string& id)> on_item;  // main thread
+};
+
+class Tray {
+ public:
+  virtual ~Tray() = default;
+  virtual Status build(const TraySpec& spec) = 0;
+};
+
+// Raw clipboard flavours; decoding is the host's job.
+struct ClipboardFlavours {
+  std::optional<std::string> text;  // UTF-8
+  std::optional<std::string> html;  // bytes exactly as offered (may be UTF-16)
+};
+
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  // Fails only when the clipboard cannot be reached at all.
+  virtual Result<ClipboardFlavours> read() = 0;
+};
+
+// The page side of the bridge: raw JSON messages between the host and the
+// pages. The message format belongs to the host's bridge module.
+class Pages {
+ public:
+  virtual ~Pages() = default;
+  // Delivers a JSON message to the bridge script of every page.
+  virtual void post_to_all(const std::string& json) = 0;
+  // Delivers a JSON message to the bridge script of one page (by window label).
+  virtual void post_to(const std::string& label, const std::string& json) = 0;
+};
+
+// Handlers the host installs before the loop runs.
+struct Handlers {
+  std::function<void()> setup;                                  // main thread, after the windows exist
+  std::function<void(const std::string& label)> close_requested;  // the close is always cancelled
+  std::function<void(bool any_visible)> reopen;                 // launched again while running
+  // A message from a page's bridge script; `label` names the sending window.
+  std::function<void(const std::string& label, const std::string& json)> page_message;
+};
+
+struct AppConfig {
+  std::string identifier;  // "com.quillet.app"
+  std::string product_name;
+  std::string version;
+  std::vector<WindowSpec> windows;
+  std::optional<std::filesystem::path> icon;
+};
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+
+  // Builds the windows, runs Handlers::setup, then the event loop until
+  // exit(). Returns the exit status; a failure to build the application
+  // returns non-zero after printing why.
+  virtual int run(const AppConfig& config, Handlers handlers) = 0;
+  // Ends the event loop; run() returns `status`.
+  virtual void exit(int status) = 0;
+  // Queues work to the main thread and wakes it.
+  virtual void post(std::function<void()> work) = 0;
+
+  virtual Window* window(const std::string& label) = 0;  // nullptr when missing
+  virtual Result<std::vector<Monitor>> monitors() = 0;
+  // $XDG_CONFIG_HOME/<identifier> (or ~/.config/<identifier>); none without a home.
+  virtual std::optional<std::filesystem::path> config_dir() = 0;
+
+  virtual GlobalShortcuts& shortcuts() = 0;
+  virtual Tray& tray() = 0;
+  virtual Clipboard& clipboard() = 0;
+  virtual Workspace& workspace() = 0;
+  virtual Pages& pages() = 0;
+};
+
+}  // namespace qlet::platform

@@ -1,0 +1,17 @@
+// The global capture shortcut and its text form ("Cmd+Shift+Space").
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app.h"
+
+namespace qlet {
+
+inline constexpr const char* kDefaultShortcut = "Cmd+Shift+Space";
+
+std::optional<platform::Shortcut> parse_shortcut(std::string_view text);
+void register_shortcut(App& app, const std::string& text);
+
+}  // namespace qlet

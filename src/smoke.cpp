@@ -1,0 +1,7 @@
+#include "smoke.h"
+
+namespace qlet {
+
+void spike_boot_probes(App&) {}
+
+}  // namespace qlet

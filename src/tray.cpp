@@ -1,0 +1,7 @@
+#include "tray.h"
+
+namespace qlet {
+
+platform::Status build_tray(App&) { return platform::Status::success(); }
+
+}  // namespace qlet
