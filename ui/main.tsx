@@ -1,12 +1,10 @@
 import { createRoot } from "react-dom/client";
 import "./styles/app.css";
+import { CaptureRoot } from "./capture/CaptureRoot";
+import { AppRoot } from "./views/AppRoot";
 
 // The capture window loads index.html?capture=1; every other address is the main window.
 const isCapture = new URLSearchParams(location.search).has("capture");
 
-function Placeholder() {
-  return <div>{isCapture ? "速记" : "Quillet"}</div>;
-}
-
 document.getElementById("boot")?.remove();
-createRoot(document.getElementById("root")!).render(<Placeholder />);
+createRoot(document.getElementById("root")!).render(isCapture ? <CaptureRoot /> : <AppRoot />);

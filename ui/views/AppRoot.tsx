@@ -1,0 +1,4 @@
+// The main window's root view.
+export function AppRoot() {
+  return <div>Quillet</div>;
+}
