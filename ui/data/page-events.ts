@@ -1,0 +1,23 @@
+// Window events the data layer sends and hears. Each window has its own.
+
+export const PageEvent = {
+  hydrated: "qlet:hydrated",
+  syncState: "qlet:sync-state",
+  syncNow: "qlet:sync-now",
+  capture: "qlet:capture",
+} as const;
+
+export function dispatchPageEvent(name: string, detail?: unknown): void {
+  window.dispatchEvent(new CustomEvent(name, { detail }));
+}
+
+/** Listens for a window event; returns the operation that stops listening. */
+export function onPageEvent(name: string, handler: (detail: unknown) => void): () => void {
+  const listener = (event: Event) => handler((event as CustomEvent).detail);
+  window.addEventListener(name, listener);
+  return () => window.removeEventListener(name, listener);
+}
+
+export function requestSync(): void {
+  dispatchPageEvent(PageEvent.syncNow);
+}
