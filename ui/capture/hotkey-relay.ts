@@ -1,0 +1,13 @@
+// Keeps the host's global shortcut in step with the stored combination: once when the main
+// window's interface starts, and again after every change made by the recorder.
+import { emit, hasHostBridge } from "../data/host";
+import { onPageEvent } from "../data/page-events";
+import { HOTKEY_CHANGED, readHotkey } from "./hotkey";
+
+/** Returns the function that stops the relay; does nothing without the host bridge. */
+export function startHotkeyRelay(): () => void {
+  if (!hasHostBridge()) return () => {};
+  const send = () => void emit(HOTKEY_CHANGED, readHotkey());
+  send();
+  return onPageEvent(HOTKEY_CHANGED, send);
+}
