@@ -1,4 +1,67 @@
-// The main window's root view.
+import { useCallback, useEffect, useState } from "react";
+import { Keys, LocalStore } from "../data/local-store";
+import { PageEvent, onPageEvent } from "../data/page-events";
+import type { Fragment } from "../data/records";
+import { hasHostBridge } from "../data/host";
+import { createCapture } from "../data/outbox";
+import { startHotkeyRelay } from "../capture/hotkey-relay";
+import { CaptureSheet } from "../capture/CaptureSheet";
+import { SignInScreen } from "../account/SignInScreen";
+import { EmptyPanel } from "./EmptyPanel";
+import { PlaceholderSheet } from "./NarrowShell";
+import { NarrowShell } from "./NarrowShell";
+import { StreamScreen } from "./StreamScreen";
+import { WideShell } from "./WideShell";
+import { NARROW_QUERY, isImmersive, type ScreenId } from "./screens";
+import { useMediaQuery } from "./useNow";
+
+/** A "qlet:capture" detail: a text, or {text, mediaIds}; anything else is an empty text. */
+export function captureFromDetail(detail: unknown): { text: string; mediaIds?: string[] } {
+  if (typeof detail === "string") return { text: detail };
+  if (!detail || typeof detail !== "object") return { text: "" };
+  const { text, mediaIds } = detail as { text?: unknown; mediaIds?: unknown };
+  return {
+    text: typeof text === "string" ? text : "",
+    ...(Array.isArray(mediaIds) ? { mediaIds: mediaIds.map(String) } : {}),
+  };
+}
+
+function WideScreen({ screen, onOpen }: { screen: ScreenId; onOpen: (f: Fragment) => void }) {
+  if (screen === "stream") return <StreamScreen onOpen={onOpen} />;
+  return <EmptyPanel screen={screen} />;
+}
+
+/** The main window's root: sign-in, or the narrow or wide layout by the live window width. */
 export function AppRoot() {
-  return <div>Quillet</div>;
+  const [signedIn, setSignedIn] = useState(() => !!LocalStore.get(Keys.token));
+  const narrow = useMediaQuery(NARROW_QUERY);
+  const [screen, setScreen] = useState<ScreenId>("stream");
+  const [opened, setOpened] = useState<Fragment | null>(null);
+
+  useEffect(() => {
+    // The host registers the user's shortcut at start and after every change.
+    const offHotkey = startHotkeyRelay();
+    const offCapture = onPageEvent(PageEvent.capture, (detail) => {
+      const { text, mediaIds } = captureFromDetail(detail);
+      createCapture(text, mediaIds);
+    });
+    return () => {
+      offHotkey();
+      offCapture();
+    };
+  }, []);
+
+  const closeSheet = useCallback(() => setOpened(null), []);
+
+  if (!signedIn) return <SignInScreen onSignedIn={() => setSignedIn(true)} />;
+  if (narrow) return <NarrowShell />;
+  return (
+    <>
+      <WideShell screen={screen} navigate={setScreen} immersive={isImmersive(screen)}>
+        <WideScreen screen={screen} onOpen={setOpened} />
+      </WideShell>
+      {opened && <PlaceholderSheet title="碎片详情" onClose={closeSheet} />}
+      {!hasHostBridge() && <CaptureSheet />}
+    </>
+  );
 }

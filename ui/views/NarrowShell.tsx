@@ -1,0 +1,120 @@
+import { useEffect, useReducer, useState } from "react";
+import { motion } from "motion/react";
+import type { Fragment } from "../data/records";
+import { subscribe } from "../data/sync-status";
+import { fullRefresh } from "../data/sync";
+import { NarrowQuickSheet } from "../capture/NarrowQuickSheet";
+import { EmptyPanel } from "./EmptyPanel";
+import { NarrowStream } from "./NarrowStream";
+import { NarrowToast } from "./NarrowToast";
+import { SkyCanvas } from "./SkyCanvas";
+import { PlusIcon } from "./icons";
+import { NARROW_TABS, SCREEN_LABELS, type ScreenId } from "./screens";
+
+export const SEARCH_EVENT = "m:search";
+
+function TabBar({ tab, onTab }: { tab: ScreenId; onTab: (tab: ScreenId) => void }) {
+  return (
+    <nav
+      aria-label="导航"
+      className="frosted-pill fixed left-1/2 z-30 flex -translate-x-1/2 gap-1 rounded-full p-1.5"
+      style={{ bottom: "calc(env(safe-area-inset-bottom, 0px) + 18px)" }}
+    >
+      {NARROW_TABS.map((id) => {
+        const current = id === tab;
+        return (
+          <button
+            key={id}
+            type="button"
+            aria-current={current ? "page" : undefined}
+            onClick={() => onTab(id)}
+            className={"relative rounded-full px-3.5 py-2 text-[13px] " + (current ? "font-semibold text-cream" : "font-light text-[#2d3d5c]")}
+          >
+            {current && (
+              <motion.span
+                layoutId="narrow-tab-pill"
+                className="absolute inset-0 rounded-full bg-seal"
+                transition={{ type: "spring", stiffness: 480, damping: 38 }}
+              />
+            )}
+            <span className="relative">{SCREEN_LABELS[id]}</span>
+          </button>
+        );
+      })}
+    </nav>
+  );
+}
+
+/** The narrow layout: live sky, the current tab, the floating capture button and the tab bar. */
+export function NarrowShell() {
+  const [tab, setTab] = useState<ScreenId>("stream");
+  const [opened, setOpened] = useState<Fragment | null>(null);
+  const [quickOpen, setQuickOpen] = useState(false);
+  const [searchOpen, setSearchOpen] = useState(false);
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+
+  useEffect(() => {
+    const onSearch = () => setSearchOpen(true);
+    window.addEventListener(SEARCH_EVENT, onSearch);
+    const unsubscribe = subscribe(() => redraw());
+    let live = true;
+    void fullRefresh().then(() => live && redraw());
+    return () => {
+      live = false;
+      window.removeEventListener(SEARCH_EVENT, onSearch);
+      unsubscribe();
+    };
+  }, []);
+
+  return (
+    <div className="relative h-full" data-layout="narrow">
+      <SkyCanvas />
+      <div
+        className="relative z-10 h-full overflow-y-auto"
+        data-scroll="content"
+        style={{ paddingBottom: 132, background: tab === "stream" ? "transparent" : "var(--color-paper)" }}
+      >
+        {tab === "stream" ? <NarrowStream onOpen={setOpened} /> : <EmptyPanel screen={tab} />}
+      </div>
+      <button
+        type="button"
+        aria-label="扔一条"
+        onClick={() => setQuickOpen(true)}
+        className="fixed z-30 grid h-14 w-14 place-items-center rounded-full bg-seal text-cream shadow-[0_14px_30px_-12px_rgba(120,30,20,.6)]"
+        style={{ right: 16, bottom: "calc(env(safe-area-inset-bottom, 0px) + 92px)" }}
+      >
+        <PlusIcon size={24} />
+      </button>
+      <TabBar tab={tab} onTab={setTab} />
+      <NarrowQuickSheet open={quickOpen} onClose={() => setQuickOpen(false)} />
+      {opened && <PlaceholderSheet title="碎片详情" onClose={() => setOpened(null)} />}
+      {searchOpen && <PlaceholderSheet title={SCREEN_LABELS.search} onClose={() => setSearchOpen(false)} />}
+      <NarrowToast />
+    </div>
+  );
+}
+
+/** Stand-in for an overlay of a later screen (detail sheet, search palette). */
+export function PlaceholderSheet({ title, onClose }: { title: string; onClose: () => void }) {
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => e.key === "Escape" && !e.isComposing && onClose();
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [onClose]);
+  return (
+    <div className="fixed inset-0 z-40 grid place-items-center bg-black/30" onClick={onClose}>
+      <div
+        role="dialog"
+        aria-label={title}
+        className="w-[min(520px,92%)] rounded-2xl bg-panel p-6 text-ink shadow-xl"
+        onClick={(e) => e.stopPropagation()}
+      >
+        <h2 className="font-display text-[20px] font-semibold">{title}</h2>
+        <p className="mt-2 text-[13px] text-ink-3">这一页还在路上。</p>
+        <button type="button" onClick={onClose} className="mt-4 rounded-full border border-line px-4 py-1 text-[13px]">
+          关闭
+        </button>
+      </div>
+    </div>
+  );
+}

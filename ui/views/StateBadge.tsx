@@ -1,0 +1,19 @@
+import type { CSSProperties } from "react";
+import { badgeState } from "../data/outbox";
+import { isPlaceholderId } from "../data/records";
+import { badgeFor } from "./card-model";
+
+/** The processing state of a fragment as a dot and a short text. */
+export function StateBadge({ state, id, style }: { state: string; id: string; style?: CSSProperties }) {
+  const badge = badgeFor(state, isPlaceholderId(id) ? badgeState(id) : null);
+  return (
+    <span
+      data-testid="state-badge"
+      className={"inline-flex flex-none items-center gap-1.5 text-[11.5px] " + (badge.tone === "seal" ? "text-seal-ink" : "text-ink-2")}
+      style={style}
+    >
+      {badge.dot && <span className={"state-dot " + badge.dot} aria-hidden="true" />}
+      {badge.text}
+    </span>
+  );
+}

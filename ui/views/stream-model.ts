@@ -1,0 +1,51 @@
+// What the stream shows, independent of how it is drawn: days, due memos and
+// the delivery line for captures the service has not received.
+
+import { dayOffset } from "../capture/time-labels";
+import type { Fragment, Memo } from "../data/records";
+import type { SyncStatus } from "../data/sync-status";
+
+export interface DayGroup {
+  offset: number;
+  fragments: Fragment[];
+}
+
+/** Groups by local calendar day offset, today (0) first; store order inside a day. */
+export function groupByDay(fragments: readonly Fragment[], now: Date = new Date()): DayGroup[] {
+  const byOffset = new Map<number, Fragment[]>();
+  for (const f of fragments) {
+    const offset = dayOffset(f.capturedAt, now);
+    let list = byOffset.get(offset);
+    if (!list) byOffset.set(offset, (list = []));
+    list.push(f);
+  }
+  return [...byOffset.entries()].sort((a, b) => a[0] - b[0]).map(([offset, list]) => ({ offset, fragments: list }));
+}
+
+/** The calendar day `offset` days before now. */
+export function dayOfOffset(offset: number, now: Date = new Date()): Date {
+  return new Date(now.getFullYear(), now.getMonth(), now.getDate() - offset);
+}
+
+/** A memo is due when its date is not later than today's date in UTC. */
+export function isMemoDue(memo: Memo, now: Date = new Date()): boolean {
+  return typeof memo.at === "string" && memo.at !== "" && memo.at <= now.toISOString().slice(0, 10);
+}
+
+export function deliveryLine(status: SyncStatus): string | null {
+  if (status.kind === "sync-fail") return `有 ${status.pending} 条还没送到服务器，已存在本机，联网后会自动补发`;
+  if (status.kind === "no-auth") return `没登录（或登录过期了），有 ${status.pending} 条已存在本机，登录后自动补发`;
+  return null;
+}
+
+export function askQuestion(at: string | null | undefined): string {
+  return "要" + (at ? `在 ${at} 挂个备忘吗` : "挂起来吗") + "？";
+}
+
+const MONTHS = ["JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"];
+
+/** The narrow stream's sub line: month marker, day, " · ", hour:minutes. */
+export function narrowStreamSubLine(now: Date): string {
+  const minutes = String(now.getMinutes()).padStart(2, "0");
+  return `${MONTHS[now.getMonth()]} ${now.getDate()} · ${now.getHours()}:${minutes}`;
+}
