@@ -1,10 +1,12 @@
 import { createRoot } from "react-dom/client";
 import "./styles/app.css";
 import { CaptureRoot } from "./capture/CaptureRoot";
+import { bootPage } from "./data/boot";
 import { AppRoot } from "./views/AppRoot";
 
-// The capture window loads index.html?capture=1; every other address is the main window.
-const isCapture = new URLSearchParams(location.search).has("capture");
+const mount = () => createRoot(document.getElementById("root")!);
 
-document.getElementById("boot")?.remove();
-createRoot(document.getElementById("root")!).render(isCapture ? <CaptureRoot /> : <AppRoot />);
+void bootPage({
+  renderCapture: () => mount().render(<CaptureRoot />),
+  renderApp: () => mount().render(<AppRoot />),
+});

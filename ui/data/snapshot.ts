@@ -1,0 +1,101 @@
+// The per-account snapshot of the store that lets the main window start at
+// once, and the revision it corresponds to.
+
+import { Keys, LocalStore } from "./local-store";
+import { dispatchPageEvent, PageEvent } from "./page-events";
+import { isPlaceholderId, type EntityHistory } from "./records";
+import { accountIdentifier } from "./service";
+import { mergeFields, refill, store } from "./store";
+
+export const REDUCED_FRAGMENT_LIMIT = 800;
+
+export function snapshotKey(identifier = accountIdentifier()): string {
+  return Keys.cachePrefix + identifier;
+}
+
+// ---- revision bookkeeping (memory only) ---------------------------------
+
+let heldRevision = { rev: 0, identifier: "" };
+
+export function setRevision(rev: unknown, identifier = accountIdentifier()): void {
+  const valid = typeof rev === "number" && Number.isInteger(rev) && rev > 0;
+  heldRevision = { rev: valid ? rev : 0, identifier };
+}
+
+/** The revision held for this account; 0 after switching accounts. */
+export function revisionFor(identifier = accountIdentifier()): number {
+  return heldRevision.identifier === identifier ? heldRevision.rev : 0;
+}
+
+// ---- save and hydrate ---------------------------------------------------
+
+function buildSnapshot(rev: number) {
+  return {
+    rev,
+    savedAt: new Date().toISOString(),
+    fragments: store.fragments.filter((f) => !isPlaceholderId(String(f.id))),
+    topics: store.topics,
+    folders: store.folders,
+    entities: store.entities,
+    entityHistories: Object.fromEntries(store.entityHistories),
+    digest: store.digest,
+    insights: store.insights,
+    ledger: store.usage,
+    memos: store.memos,
+  };
+}
+
+/**
+ * Writes the snapshot; when the store refuses it, a reduced form that drops
+ * what can be fetched again; when that fails too, gives up silently.
+ */
+export function saveSnapshot(rev = 0): void {
+  const key = snapshotKey();
+  const full = buildSnapshot(rev);
+  if (LocalStore.setJson(key, full)) return;
+  LocalStore.setJson(key, {
+    ...full,
+    rev: 0,
+    degraded: true,
+    entities: [],
+    entityHistories: {},
+    insights: [],
+    fragments: full.fragments.slice(0, REDUCED_FRAGMENT_LIMIT),
+  });
+}
+
+function listOf<T>(value: unknown): T[] {
+  return Array.isArray(value) ? (value as T[]) : [];
+}
+
+/** Fills the store from this account's snapshot; false leaves the store untouched. */
+export function hydrateSnapshot(): boolean {
+  const snap = LocalStore.getJson(snapshotKey()) as Record<string, unknown> | undefined;
+  if (!snap || typeof snap !== "object" || Array.isArray(snap)) return false;
+  if (typeof snap.savedAt !== "string" || !Array.isArray(snap.fragments)) return false;
+
+  setRevision(snap.degraded === true ? 0 : snap.rev);
+  refill(store.fragments, snap.fragments);
+  refill(store.topics, listOf(snap.topics));
+  refill(store.folders, listOf(snap.folders));
+  refill(store.entities, listOf(snap.entities));
+  store.entityHistories.clear();
+  const histories = snap.entityHistories;
+  if (histories && typeof histories === "object") {
+    for (const [id, history] of Object.entries(histories)) store.entityHistories.set(id, history as EntityHistory);
+  }
+  if (snap.digest) mergeFields(store.digest, snap.digest);
+  refill(store.insights, listOf(snap.insights));
+  mergeFields(store.usage, snap.ledger);
+  refill(store.memos, listOf(snap.memos));
+  dispatchPageEvent(PageEvent.hydrated);
+  return true;
+}
+
+/**
+ * Drops snapshots to make room (they can always be fetched again), except the
+ * one under `keep` when given.
+ */
+export function dropSnapshots(keep?: string): void {
+  for (const key of LocalStore.keys(Keys.cachePrefix)) if (key !== keep) LocalStore.remove(key);
+}
