@@ -1,0 +1,110 @@
+// analyse() and deepRead(): the rules put together for one fragment.
+#include <algorithm>
+
+#include "service/organise/engine.h"
+#include "service/organise/rules.h"
+#include "service/organise/text.h"
+
+namespace qlet::organise {
+
+namespace {
+
+constexpr size_t kMaxTags = 5;
+
+// Hashtags first, then the user's existing tags the text mentions, then the
+// rule keywords that decided the category.
+std::vector<std::string> tagsFor(const std::string& input, const std::string& lowered,
+                                 const rules::Classified& classified, const UserContext& ctx) {
+  std::vector<std::string> tags;
+  auto add = [&](const std::string& t) {
+    if (t.empty() || tags.size() >= kMaxTags) return;
+    std::string key = text::lower(t);
+    for (const auto& have : tags)
+      if (text::lower(have) == key) return;
+    // Reuse the spelling the user already has for this tag.
+    for (const auto& known : ctx.knownTags)
+      if (text::lower(known) == key) {
+        tags.push_back(known);
+        return;
+      }
+    tags.push_back(t);
+  };
+  for (const auto& h : rules::hashtags(input)) add(h);
+  for (const auto& known : ctx.knownTags) {
+    std::string k = text::lower(known);
+    if (text::length(k) >= 2 && lowered.find(k) != std::string::npos) add(known);
+  }
+  for (const auto& k : classified.matched) {
+    if (tags.size() >= 3) break;
+    if (text::length(k) >= 2) add(k);
+  }
+  return tags;
+}
+
+std::string partOfDay(int hour) {
+  if (hour < 5) return "凌晨";
+  if (hour < 9) return "早上";
+  if (hour < 12) return "上午";
+  if (hour < 14) return "中午";
+  if (hour < 18) return "下午";
+  return "晚上";
+}
+
+std::string contextFor(const UserContext& ctx) {
+  static const char* weekdays[] = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
+  auto at = civil::localMoment(ctx.capturedAt, ctx.utcOffsetMinutes);
+  std::string when = at ? std::string(weekdays[civil::weekday(at->date) - 1]) + partOfDay(at->hour) : "";
+  std::string app = text::trim(ctx.sourceApp);
+  if (!app.empty()) return when + (when.empty() ? "" : "，") + "在「" + app + "」里随手记下";
+  return when.empty() ? "随手记下" : when + "随手记下";
+}
+
+bool mentions(const std::string& lowered, std::initializer_list<const char*> cues) {
+  return std::any_of(cues.begin(), cues.end(), [&](const char* c) { return lowered.find(c) != std::string::npos; });
+}
+
+}  // namespace
+
+Analysis analyse(const std::string& input, const UserContext& ctx) {
+  Analysis a;
+  std::string lowered = text::lower(input);
+  std::vector<std::string> ws = words(input);
+  auto classified = rules::classify(lowered, ws, ctx.learnedCategories);
+  a.category = classified.category;
+  a.categoryRaw = classified.category.empty() ? classified.raw : "";
+  a.keywords = rules::keywords(ws);
+  a.tags = tagsFor(input, lowered, classified, ctx);
+  a.entities = rules::entities(input, ws);
+  a.formatted = rules::tidy(input);
+  a.title = rules::titleOf(input);
+  a.summary = rules::summaryOf(input);
+  a.contextDesc = contextFor(ctx);
+  if (auto now = civil::localMoment(ctx.capturedAt, ctx.utcOffsetMinutes)) a.reminders = rules::reminders(input, *now);
+  a.mood = rules::mood(input);
+  return a;
+}
+
+DeepReading deepRead(const std::string& input, const Analysis& a) {
+  DeepReading d;
+  std::string lowered = text::lower(input);
+  bool question = mentions(lowered, {"?", "？", "为什么", "怎么办", "要不要", "how do", "why "});
+  bool quote = mentions(lowered, {"“", "\"", "摘抄", "书里说", "原话", "quote"}) || a.category == "阅读";
+  bool feeling = a.mood.hits >= 2 || a.category == "情绪";
+  bool idea = a.category == "灵感" || mentions(lowered, {"如果", "也许", "或许", "what if", "maybe"});
+  if (!a.reminders.empty()) d.nature = "待办";
+  else if (feeling) d.nature = "情绪";
+  else if (question) d.nature = "问题";
+  else if (quote) d.nature = "摘录";
+  else if (idea) d.nature = "想法";
+  else d.nature = "记录";
+  if (mentions(lowered, {"哈哈", "笑死", "233", "lol", "haha", "😂", "🤣"})) d.style = "幽默";
+  else if (a.mood.hits > 0 && a.mood.v < 0.35) d.style = "温和";
+  else d.style = "原味";
+  // Feelings and quotations are kept, not turned into chores.
+  d.memoSuppressed = d.nature == "情绪" || d.nature == "摘录";
+  std::string head = d.nature == "记录" ? (a.category.empty() ? "随记" : a.category) : d.nature;
+  d.title = head + "：" + (a.title.empty() ? text::clip(rules::plainLine(input), 16) : a.title);
+  return d;
+}
+
+}  // namespace qlet::organise

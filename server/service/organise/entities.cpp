@@ -1,0 +1,260 @@
+// Entity rules: people, projects, items and recurring concepts.
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <string_view>
+
+#include "service/organise/rules.h"
+#include "service/organise/text.h"
+
+namespace qlet::organise::rules {
+
+namespace {
+
+using text::decode;
+using text::encode;
+
+constexpr std::u32string_view kSurnames =
+    U"王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔钟"
+    U"谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤";
+
+// Titles after a surname, longest first so "总监" wins over "总".
+const std::vector<std::u32string>& titles() {
+  static const std::vector<std::u32string> t = {U"总监", U"经理", U"老师", U"主任", U"医生", U"律师", U"教授",
+                                                U"博士", U"老板", U"总", U"姐", U"哥"};
+  return t;
+}
+
+// Characters that turn "X总"/"X姐"/"X哥" into an ordinary word (总体, 总结, 哥们, ...).
+constexpr std::u32string_view kNotAfterShortTitle = U"体结是共算之部额量数裁统们妹";
+
+constexpr std::u32string_view kNotBeforeOldYoung = U"大从最很太缩变较多减古养元父年衰胆";
+
+bool isSurname(char32_t c) { return kSurnames.find(c) != std::u32string_view::npos; }
+
+class Collector {
+ public:
+  void add(std::string kind, std::string name) {
+    name = text::trim(name);
+    if (name.empty() || text::length(name) > 24) return;
+    for (const auto& e : list_)
+      if (e.name == name) return;
+    list_.push_back({std::move(kind), std::move(name)});
+  }
+  bool has(const std::string& name) const {
+    return std::any_of(list_.begin(), list_.end(), [&](const auto& e) {
+      return e.name == name || e.name.find(name) != std::string::npos;
+    });
+  }
+  std::vector<EntityMention> take() { return std::move(list_); }
+
+ private:
+  std::vector<EntityMention> list_;
+};
+
+void chinesePeople(const std::u32string& s, Collector& out) {
+  for (size_t i = 0; i + 1 < s.size(); ++i) {
+    char32_t c = s[i];
+    if (c == '@' || c == U'＠') {
+      size_t j = i + 1;
+      while (j < s.size() && j - i <= 16 && !text::isSpace(s[j]) && (!text::isPunct(s[j]) || s[j] == '_')) ++j;
+      if (j > i + 1) out.add("person", encode(s.substr(i + 1, j - i - 1)));
+      i = j - 1;
+      continue;
+    }
+    // 老王, 小李, unless the 老/小 belongs to the word before it (大小, 从小, 养老...).
+    if ((c == U'老' || c == U'小') && isSurname(s[i + 1]) &&
+        (i == 0 || kNotBeforeOldYoung.find(s[i - 1]) == std::u32string_view::npos)) {
+      out.add("person", encode(s.substr(i, 2)));
+      ++i;
+      continue;
+    }
+    if (isSurname(c)) {
+      for (const auto& t : titles()) {
+        if (s.compare(i + 1, t.size(), t) != 0) continue;
+        size_t end = i + 1 + t.size();
+        if (t.size() == 1 && end < s.size() && kNotAfterShortTitle.find(s[end]) != std::u32string_view::npos) break;
+        out.add("person", encode(s.substr(i, 1 + t.size())));
+        i = end - 1;
+        break;
+      }
+    }
+  }
+}
+
+void quotedProjects(const std::u32string& s, Collector& out) {
+  const std::pair<char32_t, char32_t> pairs[] = {{U'「', U'」'}, {U'《', U'》'}, {U'『', U'』'}};
+  for (auto [open, close] : pairs) {
+    for (size_t i = s.find(open); i != std::u32string::npos; i = s.find(open, i + 1)) {
+      size_t j = s.find(close, i + 1);
+      if (j == std::u32string::npos) break;
+      if (j > i + 1 && j - i - 1 <= 20) out.add("project", encode(s.substr(i + 1, j - i - 1)));
+    }
+  }
+}
+
+// "凤凰项目" from the segmented words; "project Apollo" / "Apollo project" in English.
+void namedProjects(const std::vector<std::string>& words, const std::u32string& s, Collector& out) {
+  for (size_t i = 1; i < words.size(); ++i) {
+    if (words[i] != "项目") continue;
+    const std::string& prev = words[i - 1];
+    std::u32string p = decode(prev);
+    if (p.size() >= 2 && std::all_of(p.begin(), p.end(), text::isCjk) && !isStopword(prev) && prev != "这个" &&
+        prev != "新" && prev != "整个")
+      out.add("project", prev + "项目");
+  }
+  // English: a capitalised word next to "project".
+  std::string u = encode(s);
+  std::string lowered = text::lower(u);
+  for (size_t pos = lowered.find("project"); pos != std::string::npos; pos = lowered.find("project", pos + 7)) {
+    size_t after = pos + 7;
+    while (after < u.size() && u[after] == ' ') ++after;
+    size_t end = after;
+    while (end < u.size() && std::isalnum(static_cast<unsigned char>(u[end]))) ++end;
+    if (end > after && std::isupper(static_cast<unsigned char>(u[after])))
+      out.add("project", "Project " + u.substr(after, end - after));
+    if (pos >= 2 && u[pos - 1] == ' ') {
+      size_t b = pos - 1;
+      while (b > 0 && std::isalnum(static_cast<unsigned char>(u[b - 1]))) --b;
+      if (b < pos - 1 && std::isupper(static_cast<unsigned char>(u[b])))
+        out.add("project", "Project " + u.substr(b, pos - 1 - b));
+    }
+  }
+}
+
+bool commonCapitalised(const std::string& w) {
+  static const std::vector<std::string> common = {
+      "I", "I'm", "I'll", "I've", "I'd", "The", "A", "An", "And", "But", "Or", "So", "If", "Then", "This", "That",
+      "It", "We", "You", "He", "She", "They", "My", "Our", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
+      "Saturday", "Sunday", "January", "February", "March", "April", "May", "June", "July", "August", "September",
+      "October", "November", "December", "Project", "Remember", "Buy", "Call", "Email", "Meet", "Ask", "Tell",
+      "Need", "Next", "Tomorrow", "Today", "Tonight", "OK", "Ok", "Hi", "Hello", "Thanks", "Todo", "TODO", "Note",
+      "Idea", "Maybe", "What", "When", "Why", "How", "Where", "Who", "Don't", "Do", "Is", "Are", "Was", "Can",
+      "Will", "Should", "Just", "Also", "Not", "No", "Yes", "Let's", "Let", "Get", "Finish", "Send", "Check", "Read"};
+  return std::find(common.begin(), common.end(), w) != common.end();
+}
+
+struct Token {
+  std::string text;
+  bool sentenceStart;
+};
+
+std::vector<Token> latinTokens(const std::u32string& s) {
+  std::vector<Token> out;
+  bool start = true;
+  for (size_t i = 0; i < s.size();) {
+    if (text::isLatinLetter(s[i]) || text::isDigit(s[i])) {
+      size_t j = i;
+      while (j < s.size() && (text::isLatinLetter(s[j]) || text::isDigit(s[j]) || s[j] == '\'')) ++j;
+      out.push_back({encode(s.substr(i, j - i)), start});
+      start = false;
+      i = j;
+      continue;
+    }
+    if (text::isSentenceEnd(s[i]) || s[i] == '.' || text::isCjk(s[i])) start = true;
+    if (!text::isSpace(s[i]) && !text::isSentenceEnd(s[i]) && s[i] != '.' && !text::isCjk(s[i]))
+      out.push_back({"", false});  // other punctuation breaks a name
+    ++i;
+  }
+  return out;
+}
+
+bool capitalised(const std::string& w) {
+  if (w.size() < 2 || !std::isupper(static_cast<unsigned char>(w[0]))) return false;
+  return std::all_of(w.begin() + 1, w.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)) || c == '\''; });
+}
+
+bool hasDigitAndLetter(const std::string& w) {
+  return std::any_of(w.begin(), w.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
+         std::any_of(w.begin(), w.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+}
+
+bool isCue(const std::string& w) {
+  static const std::vector<std::string> cues = {"with", "ask", "tell", "call", "email", "meet", "met", "ping",
+                                                "and", "from", "to", "for", "text", "thank", "see", "by"};
+  return std::find(cues.begin(), cues.end(), text::lower(w)) != cues.end();
+}
+
+void latinPeopleAndItems(const std::u32string& s, Collector& out) {
+  auto toks = latinTokens(s);
+  for (size_t i = 0; i < toks.size(); ++i) {
+    const auto& t = toks[i];
+    if (t.text.empty()) continue;
+    // Items: model names such as "A7C", "iPhone 15", "Sony A7C", "RTX 4090".
+    bool camel = t.text.size() > 2 && std::islower(static_cast<unsigned char>(t.text[0])) &&
+                 std::any_of(t.text.begin(), t.text.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
+    bool allCapsLong = t.text.size() >= 3 && std::all_of(t.text.begin(), t.text.end(), [](char c) {
+                         return std::isupper(static_cast<unsigned char>(c));
+                       });
+    if (hasDigitAndLetter(t.text) || camel || allCapsLong) {
+      std::string name = t.text;
+      if (i > 0 && capitalised(toks[i - 1].text) && !commonCapitalised(toks[i - 1].text)) name = toks[i - 1].text + " " + name;
+      if (i + 1 < toks.size() && !toks[i + 1].text.empty() &&
+          (std::all_of(toks[i + 1].text.begin(), toks[i + 1].text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
+           hasDigitAndLetter(toks[i + 1].text) || toks[i + 1].text == "Pro" || toks[i + 1].text == "Max"))
+        name += " " + toks[++i].text;
+      if (allCapsLong && !hasDigitAndLetter(name) && name.find(' ') == std::string::npos) continue;  // plain acronym
+      out.add("item", name);
+      continue;
+    }
+    if (!capitalised(t.text) || commonCapitalised(t.text)) continue;
+    bool cued = i > 0 && isCue(toks[i - 1].text);
+    if (t.sentenceStart && !cued) continue;
+    if (out.has(t.text)) continue;
+    std::string name = t.text;
+    if (i + 1 < toks.size() && capitalised(toks[i + 1].text) && !commonCapitalised(toks[i + 1].text))
+      name += " " + toks[++i].text;
+    out.add("person", name);
+  }
+}
+
+// Things the user means to buy or compare: "想买个扫地机器人", "入手 Kindle".
+void purchasedItems(const std::vector<std::string>& words, Collector& out) {
+  static const std::vector<std::string> cues = {"买", "入手", "选购", "换个", "换台", "看中", "种草", "下单"};
+  static const std::vector<std::string> measure = {"个", "台", "一个", "一台", "了", "点", "只", "把", "双", "件", "款", "部"};
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (std::find(cues.begin(), cues.end(), words[i]) == cues.end()) continue;
+    size_t j = i + 1;
+    while (j < words.size() && std::find(measure.begin(), measure.end(), words[j]) != measure.end()) ++j;
+    std::string name;
+    size_t n = 0;
+    for (; j < words.size() && n < 3; ++j, ++n) {
+      std::u32string w = decode(words[j]);
+      bool cjk = !w.empty() && std::all_of(w.begin(), w.end(), text::isCjk);
+      if (!cjk || isStopword(words[j]) || text::length(name) + w.size() > 8) break;
+      name += words[j];
+    }
+    if (text::length(name) >= 2) out.add("item", name);
+  }
+}
+
+void recurringConcepts(const std::vector<std::string>& words, Collector& out) {
+  std::map<std::string, int> counts;
+  for (const auto& w : words)
+    if (isContentWord(w)) ++counts[w];
+  int added = 0;
+  for (const auto& w : keywords(words)) {
+    if (counts[w] < 2 || added >= 3) break;
+    if (out.has(w)) continue;
+    out.add("concept", w);
+    ++added;
+  }
+}
+
+}  // namespace
+
+std::vector<EntityMention> entities(const std::string& input, const std::vector<std::string>& words) {
+  std::u32string s = decode(input);
+  Collector out;
+  chinesePeople(s, out);
+  quotedProjects(s, out);
+  namedProjects(words, s, out);
+  latinPeopleAndItems(s, out);
+  purchasedItems(words, out);
+  recurringConcepts(words, out);
+  auto list = out.take();
+  if (list.size() > 8) list.resize(8);
+  return list;
+}
+
+}  // namespace qlet::organise::rules

@@ -1,0 +1,39 @@
+// The individual rules behind analyse(); each is a pure function of the text.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "service/organise/civil.h"
+#include "service/organise/engine.h"
+
+namespace qlet::organise::rules {
+
+struct Classified {
+  std::string category;  // empty when no rule scored
+  std::string raw;       // strongest keyword, for the unsettled case
+  std::vector<std::string> matched;  // keywords that scored, strongest first
+};
+Classified classify(const std::string& lowered, const std::vector<std::string>& words,
+                    const std::map<std::string, std::string>& learned);
+
+bool isStopword(const std::string& word);
+bool isContentWord(const std::string& word);
+// Content words ranked by frequency, then by first appearance.
+std::vector<std::string> keywords(const std::vector<std::string>& words);
+// "#标签" and "#tag" (also the closed "#话题#" form), in order, without "#".
+std::vector<std::string> hashtags(const std::string& text);
+
+std::vector<EntityMention> entities(const std::string& text, const std::vector<std::string>& words);
+std::vector<Reminder> reminders(const std::string& text, const civil::LocalMoment& now);
+Mood mood(const std::string& text);
+
+// Tidied text in the stored notation; first-line title; one-line summary.
+std::string tidy(const std::string& text);
+std::string titleOf(const std::string& text);
+std::string summaryOf(const std::string& text);
+// The text as one plain line: notation marks dropped, breaks folded.
+std::string plainLine(const std::string& text);
+
+}  // namespace qlet::organise::rules
