@@ -1,4 +1,111 @@
-// The capture window's root view.
+// The capture window: one card with a composer. A send hands the capture to the main window,
+// shows a short confirmation and asks the host to hide the window 700 ms after the last send.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { hasHostBridge, listen } from "../data/host";
+import { SkyBackdrop } from "../views/SkyBackdrop";
+import { Composer, type SendPayload } from "./composer/Composer";
+import { startDragFromPress } from "./drag-region";
+import { focusFirstEditor, FOCUS_DELAY_MS } from "./focus-editor";
+import { CAPTURE_SHOWN_EVENT, handOverCapture, requestCaptureHide } from "./hand-over";
+import { displayCombo, readHotkey } from "./hotkey";
+import { skyLook } from "./sky-look";
+import "./capture.css";
+
+export const HIDE_DELAY_MS = 700;
+export const CAPTURE_PLACEHOLDER = "想到什么扔进来…粘贴保留格式，可以带图";
+
+function useFocusOnShow(onShown: () => void) {
+  useEffect(() => {
+    const timers = new Set<ReturnType<typeof setTimeout>>();
+    const focusSoon = () => {
+      const timer = setTimeout(() => {
+        timers.delete(timer);
+        focusFirstEditor();
+      }, FOCUS_DELAY_MS);
+      timers.add(timer);
+    };
+    focusSoon();
+    let unlisten: (() => void) | null = null;
+    let gone = false;
+    if (hasHostBridge()) {
+      void listen(CAPTURE_SHOWN_EVENT, () => {
+        onShown();
+        focusSoon();
+      }).then((stop) => {
+        if (gone) stop();
+        else unlisten = stop;
+      });
+    }
+    return () => {
+      gone = true;
+      unlisten?.();
+      timers.forEach(clearTimeout);
+    };
+  }, [onShown]);
+}
+
 export function CaptureRoot() {
-  return <div>速记</div>;
+  const [sending, setSending] = useState(false);
+  // Each send replays the confirmation, also when it comes while the previous one shows.
+  const [confirmation, setConfirmation] = useState(0);
+  const [, setShowings] = useState(0);
+  const hideTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+
+  // A new showing redraws the view, so the shortcut and the sky are read afresh.
+  const onShown = useCallback(() => setShowings((n) => n + 1), []);
+  useFocusOnShow(onShown);
+  useEffect(() => () => clearTimeout(hideTimer.current), []);
+
+  const onSend = useCallback(({ text, mediaIds }: SendPayload) => {
+    if (!text && mediaIds.length === 0) return;
+    // Every send is handed over, even one made while the previous confirmation still shows:
+    // the composer has already emptied itself, so dropping it would lose the capture.
+    handOverCapture({ text, mediaIds });
+    setSending(true);
+    setConfirmation((n) => n + 1);
+    clearTimeout(hideTimer.current);
+    hideTimer.current = setTimeout(() => {
+      setSending(false);
+      requestCaptureHide();
+    }, HIDE_DELAY_MS);
+  }, []);
+
+  const sky = skyLook(new Date().getHours());
+  const shortcut = displayCombo(readHotkey());
+
+  return (
+    <div
+      className="sunny flex min-h-screen items-center justify-center overflow-hidden px-5"
+      data-sky={sky}
+      data-drag-region
+      onPointerDown={startDragFromPress}
+    >
+      <SkyBackdrop />
+      <div className="capture-enter relative z-10 w-full max-w-[520px]">
+        <div aria-hidden="true" className="capture-underlay absolute inset-0 rounded-[22px] border border-[var(--panel-edge)] bg-[var(--panel)]" />
+        <div className="relative rounded-[22px] border border-[var(--panel-edge)] bg-[var(--panel)] p-3.5 shadow-[var(--shadow)]" data-drag-region>
+          <div className="mb-2.5 flex cursor-move items-center gap-2 px-1 select-none">
+            <span className="font-display text-[17px] font-semibold text-[var(--ink)]">扔给我</span>
+            <span className="rounded-full border border-[var(--line-strong)] px-2 py-px text-[11px] text-[var(--ink-2)]">按住拖动</span>
+            <span
+              className="ml-auto rounded-full border border-[var(--line-strong)] px-2 py-px font-mono text-[11px] text-[var(--ink-2)]"
+              data-testid="capture-shortcut"
+            >
+              {shortcut}
+            </span>
+          </div>
+          <Composer onSend={onSend} compact autoFocus minRows={1} placeholder={CAPTURE_PLACEHOLDER} />
+          {sending && (
+            <div
+              key={confirmation}
+              role="status"
+              className="capture-confirm pointer-events-none absolute top-16 right-6 left-6 rounded-xl border border-[var(--panel-edge)] bg-[var(--panel)] px-4 py-2.5 text-center text-[14px] text-[var(--ink)] shadow-[var(--shadow)]"
+            >
+              已记下 · 稍后自动整理
+            </div>
+          )}
+        </div>
+      </div>
+    </div>
+  );
 }
