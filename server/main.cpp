@@ -1,7 +1,100 @@
-// Placeholder entry until the service lands.
-#include <cstdio>
+// quillet-server: the reference service. See server/README.md.
+#include <pthread.h>
+#include <signal.h>
 
-int main() {
-  std::puts("quillet-server: not built yet");
-  return 1;
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "http/server.h"
+#include "service/app.h"
+#include "service/cli.h"
+#if __has_include("service/organise/module.h")
+#include "service/organise/module.h"
+#define QLET_HAS_ORGANISE 1
+#endif
+
+namespace fs = std::filesystem;
+using namespace qlet;
+
+namespace {
+
+// Creates the data directory and proves it is writable before anything is opened there.
+std::string prepare_data_dir(const std::string& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return "cannot create the data directory " + dir + ": " + ec.message();
+  const fs::path probe = fs::path(dir) / ".write-test";
+  {
+    std::ofstream out(probe);
+    if (!(out << "ok") || !out.flush()) return "the data directory " + dir + " is not writable";
+  }
+  fs::remove(probe, ec);
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto parsed = service::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  if (auto* err = std::get_if<std::string>(&parsed)) {
+    std::cerr << "quillet-server: " << *err << "\nTry 'quillet-server --help'.\n";
+    return 2;
+  }
+  auto& cl = std::get<service::CommandLine>(parsed);
+  if (cl.help) {
+    std::cout << service::usage();
+    return 0;
+  }
+  if (auto err = prepare_data_dir(cl.app.service.data_dir); !err.empty()) {
+    std::cerr << "quillet-server: " << err << "\n";
+    return 1;
+  }
+
+  // Signals are taken by one thread with sigwait; every other thread blocks them.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  std::unique_ptr<service::App> app;
+  try {
+    std::vector<std::unique_ptr<service::Module>> modules;
+#ifdef QLET_HAS_ORGANISE
+    modules.push_back(service::make_organise_module());
+#endif
+    app = std::make_unique<service::App>(cl.app, std::move(modules));
+  } catch (const std::exception& e) {
+    std::cerr << "quillet-server: cannot open the data in " << cl.app.service.data_dir << ": " << e.what() << "\n";
+    return 1;
+  }
+
+  http::Server server(app->router(), cl.server, std::cerr);
+  if (auto* faults = app->faults())
+    server.set_interceptor([faults](const httplib::Request& req) { return faults->take(req); });
+  int port = 0;
+  try {
+    port = server.bind();
+  } catch (const std::exception& e) {
+    std::cerr << "quillet-server: " << e.what() << "\n";
+    return 1;
+  }
+  app->media().set_origin(server.origin());
+  std::cout << "listening on " << cl.server.host << ":" << port << std::endl;
+
+  std::thread waiter([&server, &stop_signals] {
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+    server.stop();
+  });
+  server.run();
+  // run() also returns when listening failed; wake the waiter either way.
+  pthread_kill(waiter.native_handle(), SIGTERM);
+  waiter.join();
+  app->stop();
+  std::cerr << "quillet-server: stopped\n";
+  return 0;
 }

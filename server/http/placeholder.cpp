@@ -1,2 +1,0 @@
-// Replaced by the service's routing layer.
-namespace qlet::server {}

@@ -1,0 +1,61 @@
+// The HTTP front: binds the socket, answers CORS preflights, dispatches to
+// the router (or the page's files), turns failures into JSON error bodies and
+// logs one line per request.
+#pragma once
+
+#include <httplib.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "http/cors.h"
+#include "http/router.h"
+#include "http/static_files.h"
+
+namespace qlet::http {
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  int port = 0;  // 0 picks a free port
+  std::optional<std::string> ui_dir;
+  std::vector<std::string> allow_origins;
+};
+
+// Consulted before routing; answering means the route is skipped (used to
+// inject faults in development).
+using Interceptor = std::function<std::optional<Reply>(const httplib::Request&)>;
+
+class Server {
+ public:
+  Server(const Router& router, ServerOptions options, std::ostream& log);
+
+  // Binds the listening socket; returns the port. Throws with a clear message.
+  int bind();
+  void run();   // serves until stop()
+  void stop();  // safe from any thread
+
+  void set_interceptor(Interceptor i) { interceptor_ = std::move(i); }
+  std::string origin() const;
+
+ private:
+  void handle(const httplib::Request& req, httplib::Response& res);
+  Reply route(const httplib::Request& req);
+
+  const Router& router_;
+  ServerOptions options_;
+  std::ostream& log_;
+  Cors cors_;
+  std::optional<StaticFiles> ui_;
+  Interceptor interceptor_;
+  httplib::Server http_;
+  int port_ = 0;
+};
+
+// The JSON error body for a failure thrown by a handler.
+Reply error_reply(std::exception_ptr e, std::ostream& log);
+
+}  // namespace qlet::http

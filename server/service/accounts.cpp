@@ -1,0 +1,143 @@
+#include "service/accounts.h"
+
+#include "http/error.h"
+#include "service/body.h"
+#include "service/clock.h"
+#include "service/crypto.h"
+#include "service/media.h"
+#include "service/sessions.h"
+
+namespace qlet::service {
+using http::Access;
+using http::Reply;
+using http::Request;
+
+namespace {
+
+Device device_of(const json& body) {
+  Device d{body_string(body, "deviceId"), body_string(body, "deviceName")};
+  if (d.id.size() > 64 || d.name.size() > 64) http::bad_request("设备信息太长");
+  return d;
+}
+
+std::string create_user(store::Conn& c) {
+  const std::string id = new_id('u');
+  c.run("INSERT INTO users(id, created_at) VALUES(?1, ?2)", id, now_iso());
+  return id;
+}
+
+// The account behind an identity; an account whose deletion grace period has
+// ended is removed first, so the identity starts afresh.
+std::optional<std::string> user_of(store::Conn& c, const Ident& ident) {
+  auto s = c.query(
+      "SELECT u.id, u.deleted_ms FROM idents i JOIN users u ON u.id = i.user_id WHERE i.kind = ?1 AND i.value = ?2",
+      ident.kind, ident.value);
+  if (!s.next()) return std::nullopt;
+  const std::string id = s.text(0);
+  const bool expired = !s.is_null(1) && now_ms() - s.integer(1) > kDeletionGraceMs;
+  if (!expired) return id;
+  c.run("DELETE FROM users WHERE id = ?1", id);
+  return std::nullopt;
+}
+
+Reply signed_in(const std::string& token, bool is_new) {
+  return Reply(json{{"token", {{"token", token}}}, {"isNew", is_new}});
+}
+
+}  // namespace
+
+void add_auth_routes(http::Router& router, Services& services, Codes& codes, Captcha& captcha) {
+  store::Database& db = services.db;
+
+  router.post("/api/auth/code", Access::open, [&codes, &captcha](Request& req) {
+    json body = req.body();
+    const Ident to = parse_ident(body_string(body, "kind"), body_string(body, "target"));
+    const std::string purpose = body_string(body, "purpose");
+    if (!valid_purpose(purpose)) http::bad_request("验证码用途不对");
+    // SMS costs money and invites abuse; e-mail codes go without the captcha.
+    if (to.kind == "phone" && captcha.required()) captcha.redeem(body_string(body, "ticket"), body_string(body, "randstr"));
+    codes.send(to, purpose);
+    return Reply(json{{"ok", true}});
+  });
+
+  router.post("/api/auth/login-code", Access::open, [&db, &codes](Request& req) {
+    json body = req.body();
+    const Ident ident = parse_ident(body_string(body, "kind"), body_string(body, "target"));
+    const std::string code = body_string(body, "code");
+    if (!body.value("agree", false)) http::bad_request("请先同意用户协议和隐私政策");
+    const Device device = device_of(body);
+    struct Outcome {
+      CodeCheck check;
+      std::string token;
+      bool is_new = false;
+    };
+    Outcome out = db.write([&](store::Conn& c) {
+      Outcome o{codes.check(c, ident, "login", code)};
+      if (o.check != CodeCheck::ok) return o;
+      auto user = user_of(c, ident);
+      o.is_new = !user;
+      if (!user) {
+        user = create_user(c);
+        c.run("INSERT INTO idents(kind, value, user_id, created_at) VALUES(?1, ?2, ?3, ?4)", ident.kind,
+              ident.value, *user, now_iso());
+      }
+      c.run("UPDATE users SET deleted_ms = NULL WHERE id = ?1", *user);
+      o.token = open_session(c, *user, device);
+      return o;
+    });
+    refuse(out.check);
+    return signed_in(out.token, out.is_new);
+  });
+
+  router.post("/api/auth/login", Access::open, [&db](Request& req) {
+    json body = req.body();
+    const std::string password = body_string(body, "password");
+    const Device device = device_of(body);
+    std::optional<Ident> ident;
+    try {
+      ident = parse_ident("email", body_string(body, "email"));
+    } catch (const http::Error&) {
+    }
+    auto found = db.read([&](store::Conn& c) -> std::optional<std::pair<std::string, std::string>> {
+      if (!ident) return std::nullopt;
+      auto s = c.query(
+          "SELECT u.id, u.password_hash, u.deleted_ms FROM idents i JOIN users u ON u.id = i.user_id "
+          "WHERE i.kind = 'email' AND i.value = ?1 AND u.password_hash IS NOT NULL",
+          ident->value);
+      if (!s.next()) return std::nullopt;
+      if (!s.is_null(2) && now_ms() - s.integer(2) > kDeletionGraceMs) return std::nullopt;
+      return std::pair{s.text(0), s.text(1)};
+    });
+    // The same work and the same answer whether or not the account exists.
+    static const std::string decoy = hash_password(random_hex(16));
+    const bool ok = check_password(found ? found->second : decoy, password.substr(0, kMaxPasswordBytes)) && found;
+    if (!ok) throw http::Error(401, "邮箱或密码不对");
+    const std::string token = db.write([&](store::Conn& c) {
+      c.run("UPDATE users SET deleted_ms = NULL WHERE id = ?1", found->first);
+      return open_session(c, found->first, device);
+    });
+    return signed_in(token, false);
+  });
+
+  router.post("/api/auth/logout", Access::user, [&db](Request& req) {
+    db.write([&](store::Conn& c) { c.run("DELETE FROM sessions WHERE id = ?1", req.principal->session_id); });
+    return Reply(json{{"ok", true}});
+  });
+}
+
+void purge_deleted_accounts(store::Database& db, const MediaStore& media) {
+  const int64_t cutoff = now_ms() - kDeletionGraceMs;
+  auto media_ids = db.write([&](store::Conn& c) {
+    std::vector<std::string> ids;
+    auto s = c.query(
+        "SELECT m.id FROM media m JOIN users u ON u.id = m.user_id WHERE u.deleted_ms IS NOT NULL AND "
+        "u.deleted_ms < ?1",
+        cutoff);
+    while (s.next()) ids.push_back(s.text(0));
+    c.run("DELETE FROM users WHERE deleted_ms IS NOT NULL AND deleted_ms < ?1", cutoff);
+    return ids;
+  });
+  for (const auto& id : media_ids) media.remove_file(id);
+}
+
+}  // namespace qlet::service

@@ -1,0 +1,131 @@
+#include "service/app.h"
+
+#include <filesystem>
+
+#include "service/accounts.h"
+#include "service/captures.h"
+#include "service/changes.h"
+#include "service/clock.h"
+#include "service/crypto.h"
+#include "service/export.h"
+#include "service/sessions.h"
+#include "service/sync.h"
+#include "store/schema.h"
+
+namespace qlet::service {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kUpkeepEvery = std::chrono::hours(1);
+// Clients that have not synced for this long get a reset instead of a delta.
+constexpr int64_t kTombstoneAgeMs = 180 * kDay;
+
+std::vector<store::Migration> all_migrations(const std::vector<std::unique_ptr<Module>>& modules) {
+  auto out = store::core_migrations();
+  for (const auto& m : modules)
+    for (auto& mig : m->migrations()) {
+      if (mig.version < 100) throw std::logic_error("module migrations are numbered from 100");
+      out.push_back(std::move(mig));
+    }
+  return out;
+}
+
+}  // namespace
+
+// Hands every accepted or deleted fragment to each module's processor.
+class App::Dispatch : public FragmentProcessor {
+ public:
+  void add(FragmentProcessor* p) { processors_.push_back(p); }
+  void accepted(const std::string& user, const std::string& id) override {
+    for (auto* p : processors_) p->accepted(user, id);
+  }
+  void deleted(const std::string& user, const std::string& id) override {
+    for (auto* p : processors_) p->deleted(user, id);
+  }
+
+ private:
+  std::vector<FragmentProcessor*> processors_;
+};
+
+std::string built_at() {
+  // __DATE__ is "Mmm dd yyyy", __TIME__ "hh:mm:ss", both local to the build.
+  static const char* months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  const std::string date = __DATE__, time = __TIME__;
+  const int month = static_cast<int>(std::string(months).find(date.substr(0, 3)) / 3) + 1;
+  std::string day = date.substr(4, 2);
+  if (day[0] == ' ') day[0] = '0';
+  return date.substr(7, 4) + "-" + (month < 10 ? "0" : "") + std::to_string(month) + "-" + day + " " +
+         time.substr(0, 5);
+}
+
+App::App(AppOptions options, std::vector<std::unique_ptr<Module>> modules)
+    : options_(std::move(options)), modules_(std::move(modules)) {
+  init_crypto();
+  const fs::path data = options_.service.data_dir;
+  db_ = std::make_unique<store::Database>((data / "quillet.db").string(), all_migrations(modules_));
+  media_ = std::make_unique<MediaStore>(data);
+  fragments_ = std::make_unique<Fragments>(*media_);
+  services_ = std::make_unique<Services>(Services{*db_, *fragments_, collections_, options_.service});
+
+  std::unique_ptr<CodeDelivery> delivery;
+  if (options_.service.dev)
+    delivery = std::make_unique<DevCodeFile>(options_.dev_codes_file.value_or((data / "dev-codes.jsonl").string()));
+  codes_ = std::make_unique<Codes>(*db_, std::move(delivery), load_or_create_secret(data / "codes.key"));
+  captcha_ = std::make_unique<Captcha>(options_.captcha_app_id);
+  dispatch_ = std::make_unique<Dispatch>();
+
+  router_.set_authenticator(Authenticator(*db_));
+  router_.get("/api/app-version", http::Access::open,
+              [](http::Request&) { return http::Reply(json{{"builtAt", built_at()}}); });
+  captcha_->add_routes(router_);
+  add_auth_routes(router_, *services_, *codes_, *captcha_);
+  add_me_routes(router_, *services_, *codes_);
+  add_export_routes(router_, *services_);
+  add_sync_routes(router_, *services_);
+  add_capture_routes(router_, *services_, *media_, *dispatch_);
+  media_->add_routes(router_, *db_);
+  if (options_.service.dev) {
+    faults_ = std::make_unique<Faults>();
+    faults_->add_routes(router_);
+  }
+  for (auto& m : modules_) {
+    m->attach(*services_, router_);
+    if (auto* p = m->processor()) dispatch_->add(p);
+  }
+
+  upkeep_ = std::thread([this] { upkeep(); });
+}
+
+App::~App() { stop(); }
+
+void App::stop() {
+  {
+    std::lock_guard lock(mu_);
+    if (stopping_) return;
+    stopping_ = true;
+  }
+  cv_.notify_all();
+  if (upkeep_.joinable()) upkeep_.join();
+  for (auto& m : modules_) m->stop();
+}
+
+void App::upkeep() {
+  std::unique_lock lock(mu_);
+  while (!stopping_) {
+    lock.unlock();
+    try {
+      purge_deleted_accounts(*db_, *media_);
+      db_->write([](store::Conn& c) {
+        prune_tombstones(c, kTombstoneAgeMs);
+        c.run("DELETE FROM sessions WHERE last_seen_ms < ?1", now_ms() - kSessionIdleMs);
+      });
+    } catch (const std::exception&) {
+      // Upkeep is retried at the next round; serving goes on regardless.
+    }
+    lock.lock();
+    cv_.wait_for(lock, kUpkeepEvery, [this] { return stopping_; });
+  }
+}
+
+}  // namespace qlet::service

@@ -1,0 +1,171 @@
+#include "service/captures.h"
+
+#include <set>
+
+#include "http/error.h"
+#include "service/changes.h"
+#include "service/clock.h"
+#include "service/crypto.h"
+#include "service/fragments.h"
+#include "service/media.h"
+
+namespace qlet::service {
+using http::Access;
+using http::Reply;
+using http::Request;
+
+namespace {
+
+const std::set<std::string> kChannels = {"hotkey", "clipboard", "share", "voice", "image", "link", "import"};
+
+struct Capture {
+  std::string content;
+  size_t original_length = 0;
+  std::optional<std::string> client_id;
+  std::string captured_at;
+  int64_t captured_ms = 0;
+  std::string channel = "hotkey";
+  std::optional<std::string> source_app;
+  std::vector<std::string> media_ids;
+};
+
+std::optional<std::string> optional_string(const json& body, const char* key, size_t max_len, const char* error) {
+  if (!body.contains(key) || body[key].is_null()) return std::nullopt;
+  if (!body[key].is_string() || body[key].get_ref<const std::string&>().size() > max_len) http::unprocessable(error);
+  return body[key].get<std::string>();
+}
+
+Capture parse_capture(const json& body) {
+  Capture c;
+  if (!body.contains("content") || !body["content"].is_string()) http::unprocessable("缺少记录内容");
+  c.content = body["content"].get<std::string>();
+  c.original_length = truncate_chars(c.content, kMaxContentChars);
+
+  c.client_id = optional_string(body, "clientId", 128, "clientId 格式不对");
+  if (c.client_id && c.client_id->empty()) c.client_id.reset();
+  c.source_app = optional_string(body, "sourceApp", 200, "sourceApp 格式不对");
+  if (auto ch = optional_string(body, "channel", 20, "不支持的记录渠道")) {
+    if (!kChannels.count(*ch)) http::unprocessable("不支持的记录渠道");
+    c.channel = *ch;
+  }
+  c.captured_ms = now_ms();
+  c.captured_at = iso_utc(c.captured_ms);
+  if (auto at = optional_string(body, "capturedAt", 40, "记录时间格式不对")) {
+    auto ms = parse_iso(*at);
+    if (!ms) http::unprocessable("记录时间格式不对");
+    c.captured_at = *at;
+    c.captured_ms = *ms;
+  }
+  if (body.contains("attachments") && !body["attachments"].is_null()) {
+    if (!body["attachments"].is_array()) http::unprocessable("附件格式不对");
+    for (const json& id : body["attachments"]) {
+      if (!id.is_string()) http::unprocessable("附件格式不对");
+      c.media_ids.push_back(id.get<std::string>());
+    }
+    if (c.media_ids.size() > kMaxAttachments) http::unprocessable("一条最多带 9 张图片");
+  }
+  bool blank = c.content.find_first_not_of(" \t\r\n") == std::string::npos;
+  if (blank && c.media_ids.empty()) http::unprocessable("内容不能为空");
+  return c;
+}
+
+struct Stored {
+  std::string id;
+  bool duplicate;
+};
+
+Stored store_capture(store::Conn& conn, const std::string& user, const Capture& c) {
+  if (c.client_id)
+    if (auto id = conn.text("SELECT id FROM fragments WHERE user_id = ?1 AND client_id = ?2", user, *c.client_id))
+      return {*id, true};
+  for (const auto& mid : c.media_ids)
+    if (!conn.integer("SELECT 1 FROM media WHERE id = ?1 AND user_id = ?2", mid, user))
+      http::unprocessable("图片不存在或已失效，请重新添加");
+
+  const std::string id = new_id('f');
+  conn.run(
+      "INSERT INTO fragments(id, user_id, client_id, content, content_hash, media_type, captured_at, captured_ms, "
+      "ingested_at, channel, source_app, is_truncated, original_length, state, rev) "
+      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, 'processing', 0)",
+      id, user, c.client_id, c.content, digest(c.content).substr(0, 32), c.media_ids.empty() ? "text" : "image",
+      c.captured_at, c.captured_ms, now_iso(), c.channel, c.source_app,
+      c.original_length > kMaxContentChars, static_cast<int64_t>(c.original_length));
+  for (size_t i = 0; i < c.media_ids.size(); ++i)
+    conn.run("INSERT INTO fragment_media(fragment_id, position, media_id) VALUES(?1, ?2, ?3)", id,
+             static_cast<int64_t>(i), c.media_ids[i]);
+  record_put(conn, user, id);
+  return {id, false};
+}
+
+}  // namespace
+
+size_t truncate_chars(std::string& text, size_t max_chars) {
+  size_t chars = 0, cut = std::string::npos;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // continuation byte
+    if (chars == max_chars) cut = i;
+    ++chars;
+  }
+  if (cut != std::string::npos) text.resize(cut);
+  return chars;
+}
+
+void add_capture_routes(http::Router& router, Services& services, const MediaStore& media,
+                        FragmentProcessor& processor) {
+  store::Database& db = services.db;
+  const Fragments& fragments = services.fragments;
+
+  router.post("/api/fragments", Access::user, [&db, &fragments, &processor](Request& req) {
+    const Capture capture = parse_capture(req.body());
+    const std::string& user = req.user();
+    const Stored stored = db.write([&](store::Conn& c) { return store_capture(c, user, capture); });
+    // Committed: from here on the capture survives any crash.
+    if (!stored.duplicate) processor.accepted(user, stored.id);
+    auto fragment = db.read([&](store::Conn& c) { return fragments.get(c, user, stored.id); });
+    if (!fragment) throw http::Error(409, "这条记录刚被删除");
+    return Reply(json{{"fragment", *fragment}, {"reminder", nullptr}, {"duplicate", stored.duplicate}},
+                 stored.duplicate ? 200 : 201);
+  });
+
+  router.get("/api/fragments", Access::user, [&db, &fragments](Request& req) {
+    int64_t limit = 2000;
+    if (auto q = req.query("limit"); !q.empty()) {
+      try {
+        size_t used = 0;
+        limit = std::stoll(q, &used);
+        if (used != q.size()) throw std::invalid_argument(q);
+      } catch (...) {
+        http::bad_request("limit 必须是数字");
+      }
+      if (limit < 1 || limit > 5000) http::bad_request("limit 须在 1 到 5000 之间");
+    }
+    auto list = db.read([&](store::Conn& c) { return fragments.list(c, req.user(), 0, limit); });
+    return Reply(json(std::move(list)));
+  });
+
+  router.del("/api/fragments/{id}", Access::user, [&db, &processor, &media](Request& req) {
+    const std::string& user = req.user();
+    const std::string id = req.param("id");
+    auto orphaned = db.write([&](store::Conn& c) {
+      if (!c.integer("SELECT 1 FROM fragments WHERE id = ?1 AND user_id = ?2", id, user))
+        http::not_found("找不到这条碎片");
+      std::vector<std::string> media_ids;
+      auto s = c.query("SELECT media_id FROM fragment_media WHERE fragment_id = ?1", id);
+      while (s.next()) media_ids.push_back(s.text(0));
+      c.run("DELETE FROM fragments WHERE id = ?1", id);
+      std::vector<std::string> orphans;
+      for (const auto& mid : media_ids)
+        if (!c.integer("SELECT 1 FROM fragment_media WHERE media_id = ?1", mid)) {
+          c.run("DELETE FROM media WHERE id = ?1", mid);
+          orphans.push_back(mid);
+        }
+      record_delete(c, user, id);
+      return orphans;
+    });
+    for (const auto& mid : orphaned) media.remove_file(mid);
+    processor.deleted(user, id);
+    return Reply(json{{"ok", true}});
+  });
+}
+
+}  // namespace qlet::service

@@ -1,0 +1,22 @@
+// The fragment endpoints the core owns: capture (idempotent on the client's
+// id), the full list, and deletion. Accepted and deleted fragments are handed
+// to the processor after their transaction committed.
+#pragma once
+
+#include "http/router.h"
+#include "service/module.h"
+
+namespace qlet::service {
+
+class MediaStore;
+
+inline constexpr size_t kMaxContentChars = 20000;
+inline constexpr size_t kMaxAttachments = 9;
+
+// Cuts UTF-8 text after `max_chars` code points; returns the original count.
+size_t truncate_chars(std::string& text, size_t max_chars);
+
+void add_capture_routes(http::Router& router, Services& services, const MediaStore& media,
+                        FragmentProcessor& processor);
+
+}  // namespace qlet::service

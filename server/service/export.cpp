@@ -1,0 +1,51 @@
+#include "service/export.h"
+
+#include <algorithm>
+
+#include "http/error.h"
+#include "service/clock.h"
+#include "service/fragments.h"
+
+namespace qlet::service {
+
+std::string export_markdown(const std::vector<json>& fragments) {
+  std::string out = "# Quillet 碎片导出\n\n共 " + std::to_string(fragments.size()) + " 条\n";
+  for (auto it = fragments.rbegin(); it != fragments.rend(); ++it) {
+    const json& f = *it;
+    const std::string at = f.value("capturedAt", "");
+    out += "\n## " + at.substr(0, 10) + " " + (at.size() >= 16 ? at.substr(11, 5) : "");
+    if (auto t = f.value("title", ""); !t.empty()) out += " · " + t;
+    out += "\n\n" + f.value("content", "") + "\n";
+    std::string meta;
+    if (auto c = f.value("category", ""); !c.empty()) meta += "主题：" + c;
+    if (f.contains("tags") && f["tags"].is_array() && !f["tags"].empty()) {
+      if (!meta.empty()) meta += " · ";
+      meta += "标签：";
+      for (size_t i = 0; i < f["tags"].size(); ++i)
+        meta += (i ? "、" : "") + f["tags"][i].get<std::string>();
+    }
+    if (!meta.empty()) out += "\n> " + meta + "\n";
+  }
+  return out;
+}
+
+void add_export_routes(http::Router& router, Services& services) {
+  router.get("/api/me/export", http::Access::user, [&services](http::Request& req) {
+    const std::string format = req.query("format");
+    if (format != "markdown" && format != "json") http::bad_request("导出格式只能是 markdown 或 json");
+    const std::string stamp = now_iso();
+    std::string date = stamp.substr(0, 10);
+    date.erase(std::remove(date.begin(), date.end(), '-'), date.end());
+    return http::Reply(services.db.read([&](store::Conn& c) {
+      std::vector<json> fragments = services.fragments.list(c, req.user());
+      if (format == "markdown")
+        return json{{"filename", "quillet-" + date + ".md"}, {"content", export_markdown(fragments)}};
+      json doc{{"exportedAt", stamp}, {"userId", req.user()}, {"fragments", fragments}};
+      for (const char* name : {"topics", "memos"})
+        if (services.collections.has(name)) doc[name] = services.collections.build(c, req.user(), name);
+      return json{{"filename", "quillet-" + date + ".json"}, {"content", doc.dump(2)}};
+    }));
+  });
+}
+
+}  // namespace qlet::service

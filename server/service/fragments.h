@@ -1,0 +1,49 @@
+// Stored fragments as the client reads them, and the calls the organising
+// engine uses to read their text and store what it derived.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/db.h"
+
+namespace qlet::service {
+
+using nlohmann::json;
+class MediaStore;
+
+// Fields the service itself owns; derived fields may not overwrite them.
+bool is_core_field(const std::string& name);
+
+class Fragments {
+ public:
+  explicit Fragments(const MediaStore& media) : media_(media) {}
+
+  std::optional<json> get(store::Conn& c, const std::string& user_id, const std::string& id) const;
+  // Newest capture first. `after_rev` > 0 keeps only fragments changed since then.
+  std::vector<json> list(store::Conn& c, const std::string& user_id, int64_t after_rev = 0,
+                         int64_t limit = -1) const;
+
+  struct Text {
+    std::string content;
+    std::string captured_at;
+    std::string source_app;
+    std::string state;
+    json derived;  // what the engine stored so far (an object)
+  };
+  std::optional<Text> text(store::Conn& c, const std::string& user_id, const std::string& id) const;
+
+  // Merges `fields` over the derived fields (a null value removes one), sets
+  // `state` when given, and records the change for delta sync. False when the
+  // fragment is gone (deleted meanwhile).
+  bool set_derived(store::Conn& c, const std::string& user_id, const std::string& id, const json& fields,
+                   const std::string& state = {}) const;
+
+ private:
+  std::vector<json> rows(store::Stmt& s, store::Conn& c, const std::string& user_id) const;
+  const MediaStore& media_;
+};
+
+}  // namespace qlet::service

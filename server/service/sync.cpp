@@ -1,0 +1,54 @@
+#include "service/sync.h"
+
+#include "http/error.h"
+#include "service/fragments.h"
+
+namespace qlet::service {
+
+json delta(store::Conn& c, const Fragments& fragments, const Collections& collections, const std::string& user_id,
+           int64_t since) {
+  auto s = c.query("SELECT rev, min_rev FROM users WHERE id = ?1", user_id);
+  if (!s.next()) throw http::Error(401, "登录已过期，请重新登录");
+  const int64_t rev = s.integer(0), min_rev = s.integer(1);
+  const bool reset = since <= 0 || since > rev || since < min_rev;
+
+  json out{{"reset", reset}, {"rev", rev}};
+  out["puts"] = fragments.list(c, user_id, reset ? 0 : since);
+  json dels = json::array();
+  json colls = json::object();
+  if (reset) {
+    for (const auto& name : collections.names()) colls[name] = collections.build(c, user_id, name);
+  } else {
+    auto t = c.query("SELECT fragment_id FROM tombstones WHERE user_id = ?1 AND rev > ?2", user_id, since);
+    while (t.next()) dels.push_back(t.text(0));
+    auto k = c.query("SELECT coll FROM coll_revs WHERE user_id = ?1 AND rev > ?2", user_id, since);
+    while (k.next()) {
+      const std::string name = k.text(0);
+      if (collections.has(name)) colls[name] = collections.build(c, user_id, name);
+    }
+  }
+  out["dels"] = std::move(dels);
+  if (!colls.empty()) out["colls"] = std::move(colls);
+  return out;
+}
+
+void add_sync_routes(http::Router& router, Services& services) {
+  router.get("/api/sync", http::Access::user, [&services](http::Request& req) {
+    const std::string q = req.query("since");
+    int64_t since = 0;
+    if (!q.empty()) {
+      try {
+        size_t used = 0;
+        since = std::stoll(q, &used);
+        if (used != q.size()) throw std::invalid_argument(q);
+      } catch (...) {
+        http::bad_request("since 必须是整数");
+      }
+    }
+    return http::Reply(services.db.read([&](store::Conn& c) {
+      return delta(c, services.fragments, services.collections, req.user(), since);
+    }));
+  });
+}
+
+}  // namespace qlet::service

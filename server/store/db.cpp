@@ -1,0 +1,205 @@
+#include "store/db.h"
+
+#include "store/migrate.h"
+
+namespace qlet::store {
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, int code, std::string_view what) {
+  std::string msg(what);
+  msg += ": ";
+  msg += db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  throw Error(code, msg);
+}
+
+void check(sqlite3* db, int code, std::string_view what) {
+  if (code != SQLITE_OK) fail(db, code, what);
+}
+
+// Each job of a batch runs inside this savepoint.
+constexpr const char* kSavepoint = "SAVEPOINT job";
+constexpr size_t kMaxBatch = 512;
+
+}  // namespace
+
+bool Error::unavailable() const {
+  switch (code_ & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PROTOCOL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Stmt::~Stmt() {
+  if (s_) {
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+  }
+}
+
+void Stmt::bind(int i, std::string_view v) {
+  check(sqlite3_db_handle(s_), sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT),
+        "bind");
+}
+void Stmt::bind(int i, int64_t v) { check(sqlite3_db_handle(s_), sqlite3_bind_int64(s_, i, v), "bind"); }
+void Stmt::bind(int i, double v) { check(sqlite3_db_handle(s_), sqlite3_bind_double(s_, i, v), "bind"); }
+void Stmt::bind(int i, Null) { check(sqlite3_db_handle(s_), sqlite3_bind_null(s_, i), "bind"); }
+
+bool Stmt::next() {
+  int rc = sqlite3_step(s_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  fail(sqlite3_db_handle(s_), rc, "step");
+}
+
+std::string Stmt::text(int col) const {
+  auto p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
+  return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(s_, col))) : std::string();
+}
+int64_t Stmt::integer(int col) const { return sqlite3_column_int64(s_, col); }
+double Stmt::real(int col) const { return sqlite3_column_double(s_, col); }
+bool Stmt::is_null(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
+
+Conn::Conn(const std::string& path, bool read_only) {
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = "open " + path;
+    sqlite3* db = db_;
+    db_ = nullptr;
+    Error e(rc, msg + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    sqlite3_close(db);
+    throw e;
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, 5000);
+  exec("PRAGMA foreign_keys = ON");
+  if (read_only) {
+    exec("PRAGMA query_only = ON");
+  } else {
+    exec("PRAGMA journal_mode = WAL");
+    exec("PRAGMA synchronous = FULL");
+  }
+}
+
+Conn::~Conn() {
+  for (auto& [sql, s] : cache_) sqlite3_finalize(s);
+  sqlite3_close(db_);
+}
+
+void Conn::exec(const char* sql) {
+  char* err = nullptr;
+  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    std::string msg = err ? err : sqlite3_errstr(rc);
+    sqlite3_free(err);
+    throw Error(rc, msg);
+  }
+}
+
+sqlite3_stmt* Conn::prepare(std::string_view sql) {
+  std::string key(sql);
+  if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v3(db_, key.c_str(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT, &s,
+                              nullptr);
+  if (rc != SQLITE_OK) fail(db_, rc, "prepare");
+  cache_.emplace(std::move(key), s);
+  return s;
+}
+
+Database::Database(const std::string& path, const std::vector<Migration>& migrations)
+    : path_(path), writer_(std::make_unique<Conn>(path, false)) {
+  migrate(*writer_, migrations);
+}
+
+Database::~Database() = default;
+
+Database::Lease::Lease(Database& d) : db(d) {
+  {
+    std::lock_guard lock(db.pool_mu_);
+    if (!db.pool_.empty()) {
+      conn = std::move(db.pool_.back());
+      db.pool_.pop_back();
+    }
+  }
+  if (!conn) conn = std::make_unique<Conn>(db.path_, true);
+}
+
+Database::Lease::~Lease() {
+  std::lock_guard lock(db.pool_mu_);
+  db.pool_.push_back(std::move(conn));
+}
+
+void Database::submit(std::function<void(Conn&)> run) {
+  Job job{std::move(run)};
+  std::unique_lock lock(mu_);
+  queue_.push_back(&job);
+  while (!job.done) {
+    if (leading_) {
+      cv_.wait(lock);
+      continue;
+    }
+    // Lead: take everything queued so far into one transaction.
+    leading_ = true;
+    std::vector<Job*> batch;
+    while (!queue_.empty() && batch.size() < kMaxBatch) {
+      batch.push_back(queue_.front());
+      queue_.pop_front();
+    }
+    lock.unlock();
+    commit_batch(batch);
+    lock.lock();
+    for (Job* j : batch) j->done = true;
+    leading_ = false;
+    cv_.notify_all();
+  }
+  lock.unlock();
+  if (job.error) std::rethrow_exception(job.error);
+}
+
+void Database::commit_batch(std::vector<Job*>& batch) {
+  Conn& c = *writer_;
+  try {
+    c.exec("BEGIN IMMEDIATE");
+  } catch (...) {
+    for (Job* j : batch) j->error = std::current_exception();
+    return;
+  }
+  for (Job* j : batch) {
+    try {
+      c.exec(kSavepoint);
+      try {
+        j->run(c);
+        c.exec("RELEASE job");
+      } catch (...) {
+        j->error = std::current_exception();
+        c.exec("ROLLBACK TO job");
+        c.exec("RELEASE job");
+      }
+    } catch (...) {
+      // The savepoint itself failed: the transaction is unusable.
+      auto e = std::current_exception();
+      for (Job* k : batch) k->error = e;
+      sqlite3_exec(c.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+      return;
+    }
+  }
+  try {
+    c.exec("COMMIT");
+  } catch (...) {
+    auto e = std::current_exception();
+    for (Job* j : batch) j->error = e;
+    sqlite3_exec(c.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+}
+
+}  // namespace qlet::store

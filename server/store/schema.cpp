@@ -1,0 +1,109 @@
+#include "store/schema.h"
+
+namespace qlet::store {
+
+// Versions 1-99 belong to the core service; modules use their own ranges.
+std::vector<Migration> core_migrations() {
+  return {
+      {1, "accounts",
+       R"sql(
+CREATE TABLE users (
+  id TEXT PRIMARY KEY,
+  created_at TEXT NOT NULL,
+  password_hash TEXT,
+  rev INTEGER NOT NULL DEFAULT 0,      -- latest revision of this user's data
+  min_rev INTEGER NOT NULL DEFAULT 0,  -- deltas from before this need a reset
+  deleted_ms INTEGER                   -- set while a deletion can still be undone
+);
+CREATE TABLE idents (
+  kind TEXT NOT NULL,
+  value TEXT NOT NULL,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  created_at TEXT NOT NULL,
+  PRIMARY KEY (kind, value)
+);
+CREATE INDEX idents_user ON idents(user_id);
+CREATE TABLE sessions (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  token_hash TEXT NOT NULL UNIQUE,
+  device_id TEXT NOT NULL,
+  device_name TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  last_seen_ms INTEGER NOT NULL,
+  verified_ms INTEGER
+);
+CREATE INDEX sessions_user ON sessions(user_id);
+CREATE TABLE codes (
+  id INTEGER PRIMARY KEY,
+  kind TEXT NOT NULL,
+  target TEXT NOT NULL,
+  purpose TEXT NOT NULL,
+  code_hash TEXT NOT NULL,
+  sent_ms INTEGER NOT NULL,
+  expires_ms INTEGER NOT NULL,
+  attempts INTEGER NOT NULL DEFAULT 0,
+  used INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX codes_target ON codes(kind, target, sent_ms);
+)sql"},
+      {2, "fragments and sync",
+       R"sql(
+CREATE TABLE fragments (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  client_id TEXT,
+  content TEXT NOT NULL,
+  content_hash TEXT NOT NULL,
+  media_type TEXT NOT NULL,
+  captured_at TEXT NOT NULL,
+  captured_ms INTEGER NOT NULL,
+  ingested_at TEXT NOT NULL,
+  channel TEXT NOT NULL,
+  source_app TEXT,
+  is_truncated INTEGER NOT NULL,
+  original_length INTEGER NOT NULL,
+  state TEXT NOT NULL,
+  derived TEXT NOT NULL DEFAULT '{}',  -- fields the organising engine sets, as a JSON object
+  rev INTEGER NOT NULL
+);
+CREATE UNIQUE INDEX fragments_client ON fragments(user_id, client_id);
+CREATE INDEX fragments_rev ON fragments(user_id, rev);
+CREATE INDEX fragments_time ON fragments(user_id, captured_ms);
+CREATE TABLE tombstones (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  fragment_id TEXT NOT NULL,
+  rev INTEGER NOT NULL,
+  deleted_ms INTEGER NOT NULL,
+  PRIMARY KEY (user_id, fragment_id)
+);
+CREATE INDEX tombstones_rev ON tombstones(user_id, rev);
+CREATE TABLE coll_revs (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  coll TEXT NOT NULL,
+  rev INTEGER NOT NULL,
+  PRIMARY KEY (user_id, coll)
+);
+)sql"},
+      {3, "media",
+       R"sql(
+CREATE TABLE media (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  content_type TEXT NOT NULL,
+  size INTEGER NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX media_user ON media(user_id);
+CREATE TABLE fragment_media (
+  fragment_id TEXT NOT NULL REFERENCES fragments(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  media_id TEXT NOT NULL REFERENCES media(id) ON DELETE CASCADE,
+  PRIMARY KEY (fragment_id, position)
+);
+CREATE INDEX fragment_media_media ON fragment_media(media_id);
+)sql"},
+  };
+}
+
+}  // namespace qlet::store
