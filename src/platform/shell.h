@@ -69,6 +69,9 @@ class Window {
   virtual Status set_visible_on_all_workspaces(bool on) = 0;
   virtual Result<Position> outer_position() = 0;
   virtual Status set_position(Position p) = 0;
+  // Starts a native move of the window with the pointer press the page is
+  // currently handling (the drag regions of an undecorated window).
+  virtual Status start_drag() = 0;
 };
 
 // Everything the shell needs to build one window; the host fixes the values.
@@ -190,6 +193,8 @@ struct AppConfig {
   std::string version;
   std::vector<WindowSpec> windows;
   std::optional<std::filesystem::path> icon;
+  // Sent with every embedded file the pages load.
+  std::string content_security_policy;
 };
 
 class Shell {

@@ -69,6 +69,8 @@ Status FakeWindow::set_position(platform::Position p) {
   return s;
 }
 
+Status FakeWindow::start_drag() { return record("start_drag"); }
+
 std::optional<platform::RunningApp> FakeWorkspace::frontmost_application() {
   shell_.note("workspace.frontmost");
   if (!frontmost) return std::nullopt;

@@ -31,6 +31,7 @@ class FakeWindow : public platform::Window {
   platform::Status set_visible_on_all_workspaces(bool on) override;
   platform::Result<platform::Position> outer_position() override;
   platform::Status set_position(platform::Position p) override;
+  platform::Status start_drag() override;
 
   const platform::WindowSpec& spec() const { return spec_; }
 

@@ -1,0 +1,140 @@
+#include "lib.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "capture.h"
+#include "capture_pos.h"
+#include "clipboard.h"
+#include "log.h"
+#include "shortcut.h"
+#include "platform/xdg.h"
+#include "smoke.h"
+#include "tray.h"
+
+namespace qlet {
+
+platform::AppConfig app_config() {
+  platform::WindowSpec main_window{
+      .label = kMainLabel,
+      .page = "index.html",
+      .title = "Quillet",
+      .width = 1080,
+      .height = 780,
+      .min_size = std::make_pair(900, 600),
+  };
+  platform::WindowSpec capture_window{
+      .label = kCaptureLabel,
+      .page = "index.html?capture=1",
+      .title = "",
+      .width = 560,
+      .height = 200,
+      .visible_at_start = false,
+      .resizable = false,
+      .decorations = false,
+      .always_on_top = true,
+      .skip_taskbar = true,
+  };
+  return platform::AppConfig{
+      .identifier = platform::kAppIdentifier,
+      .product_name = "Quillet",
+      .version = "0.6.14",
+      .windows = {main_window, capture_window},
+      .icon = std::nullopt,
+      .content_security_policy = content_security_policy(QLET_SERVICE_BASE_URL, QLET_CAPTCHA_SCRIPT_URL),
+  };
+}
+
+std::string url_origin(const std::string& url) {
+  auto scheme_end = url.find("://");
+  if (scheme_end == std::string::npos || scheme_end == 0) return "";
+  auto authority_end = url.find_first_of("/?#", scheme_end + 3);
+  std::string origin = url.substr(0, authority_end);
+  if (origin.size() == scheme_end + 3) return "";
+  // Characters that would end or extend a CSP source expression.
+  if (origin.find_first_of(" ;,'\"\t\r\n") != std::string::npos) return "";
+  return origin;
+}
+
+std::string content_security_policy(const std::string& service_base_url, const std::string& captcha_script_url) {
+  std::string service = url_origin(service_base_url);
+  std::string captcha = url_origin(captcha_script_url);
+  auto with = [](std::string sources, const std::string& extra) {
+    return extra.empty() ? sources : sources + " " + extra;
+  };
+  return "default-src 'self'; "
+         "script-src " + with("'self'", captcha) + "; "
+         "style-src 'self' 'unsafe-inline'; "
+         "img-src " + with("'self' data: blob:", service) + "; "
+         "font-src 'self'; "
+         "connect-src " + with("'self'", service) + "; "
+         "media-src 'self' blob:; "
+         "object-src 'none'; base-uri 'none'; form-action 'none'; frame-src 'none'; worker-src 'none'";
+}
+
+std::string hotkey_from_payload(const std::string& payload_json) {
+  auto value = nlohmann::json::parse(payload_json, nullptr, /*allow_exceptions=*/false);
+  if (value.is_string()) return value.get<std::string>();
+  return kDefaultShortcut;
+}
+
+Host::Host(platform::Shell& shell) : bridge_(shell), app_{shell, bridge_} {
+  bridge_.set_command_handler([this](const std::string& name) { return command(name); });
+}
+
+platform::Handlers Host::handlers() {
+  return platform::Handlers{
+      .setup = [this] { setup(); },
+      .close_requested = [this](const std::string& label) { close_requested(label); },
+      .reopen = [this](bool any_visible) { reopen(any_visible); },
+      .page_message = [this](const std::string& label, const std::string& json) {
+        bridge_.on_page_message(label, json);
+      },
+  };
+}
+
+void Host::setup() {
+  spike_boot_probes(app_);
+  capture_pos::restore(app_);
+  if (auto tray = build_tray(app_); !tray.ok()) {
+    std::cerr << "quillet: cannot build the tray: " << tray.error << "\n";
+    app_.shell.exit(1);
+    return;
+  }
+  const char* smoke_hotkey = std::getenv("QLET_SMOKE_HOTKEY");
+  register_shortcut(app_, smoke_hotkey ? smoke_hotkey : kDefaultShortcut);
+  bridge_.listen("qlet:hotkey-changed", [this](const std::string& payload) {
+    register_shortcut(app_, hotkey_from_payload(payload));
+  });
+  bridge_.listen("qlet:capture-closed", [this](const std::string&) {
+    app_.shell.post([this] { hide_capture_from_page(app_); });
+  });
+}
+
+void Host::close_requested(const std::string& label) {
+  if (auto* window = app_.shell.window(label)) window->hide();
+}
+
+void Host::reopen(bool any_visible) {
+  bool pending = PENDING_MAIN_RESTORE.load();
+  if (!pending && any_visible) return;
+  app_log(std::string("dock reopen (pending=") + (pending ? "true" : "false") +
+          ", any_visible=" + (any_visible ? "true" : "false") + ") -> show main");
+  show_main(app_);
+}
+
+std::optional<platform::Result<std::string>> Host::command(const std::string& name) {
+  if (name != "read_clipboard_html") return std::nullopt;
+  auto contents = read_clipboard_html(app_);
+  if (!contents.ok()) return platform::Result<std::string>::failure(contents.error);
+  return platform::Result<std::string>::success(clipboard_json(*contents.value));
+}
+
+int run(platform::Shell& shell) {
+  prepare_log_dir();
+  Host host(shell);
+  return shell.run(app_config(), host.handlers());
+}
+
+}  // namespace qlet

@@ -1,0 +1,46 @@
+// The host program: its configuration, start-up steps and handlers.
+#pragma once
+
+#include <string>
+
+#include "app.h"
+#include "bridge.h"
+
+namespace qlet {
+
+// The window set and identity the shell builds.
+platform::AppConfig app_config();
+
+// Content-Security-Policy for the embedded pages: only their own files, plus
+// the service (requests, images) and the captcha script's origin when set.
+std::string content_security_policy(const std::string& service_base_url, const std::string& captcha_script_url);
+
+// "scheme://host[:port]" of an absolute URL; empty when it has none.
+std::string url_origin(const std::string& url);
+
+// The shortcut a "qlet:hotkey-changed" payload asks for: the JSON string it
+// holds, otherwise the default.
+std::string hotkey_from_payload(const std::string& payload_json);
+
+// The running program over one shell: owns the bridge and hands the shell
+// its handlers.
+class Host {
+ public:
+  explicit Host(platform::Shell& shell);
+  platform::Handlers handlers();
+  App& app() { return app_; }
+
+ private:
+  void setup();
+  void close_requested(const std::string& label);
+  void reopen(bool any_visible);
+  std::optional<platform::Result<std::string>> command(const std::string& name);
+
+  Bridge bridge_;
+  App app_;
+};
+
+// Builds the program on `shell` and runs it; returns the exit status.
+int run(platform::Shell& shell);
+
+}  // namespace qlet

@@ -1,0 +1,129 @@
+#include "platform/gtk/gtk_shell.h"
+
+#include <iostream>
+
+#include "platform/gtk/main_thread.h"
+#include "platform/xdg.h"
+
+namespace qlet::gtk {
+
+GtkShell::GtkShell() = default;
+
+GtkShell::~GtkShell() {
+  hooks_.reset();
+  windows_.clear();
+  pages_.reset();
+  if (app_) g_object_unref(app_);
+}
+
+int GtkShell::run(const platform::AppConfig& config, platform::Handlers handlers) {
+  config_ = &config;
+  handlers_ = std::move(handlers);
+  set_main_thread();
+  // Global hot keys, the active window and stickiness are X11 services.
+  gdk_set_allowed_backends("x11");
+  g_set_prgname("quillet");
+  g_set_application_name(config.product_name.c_str());
+
+  // A second launch finds the running instance on the session bus, which
+  // then gets "activate" again: that is the reopen event.
+  app_ = gtk_application_new(config.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  g_signal_connect(app_, "activate", G_CALLBACK(on_activate), this);
+  int status = g_application_run(G_APPLICATION(app_), 0, nullptr);
+  return exit_status_.value_or(status);
+}
+
+void GtkShell::on_activate(GtkApplication*, gpointer data) {
+  auto* self = static_cast<GtkShell*>(data);
+  if (self->started_) {
+    bool any_visible = false;
+    for (auto& [label, w] : self->windows_) any_visible = any_visible || gtk_widget_get_visible(GTK_WIDGET(w->gtk_window()));
+    if (self->handlers_.reopen) self->handlers_.reopen(any_visible);
+    return;
+  }
+  self->started_ = true;
+  if (auto status = self->start(); !status.ok()) {
+    std::cerr << "quillet: " << status.error << "\n";
+    self->exit(1);
+  }
+}
+
+platform::Status GtkShell::start() {
+  auto pages = WebPages::create(config_->identifier, config_->content_security_policy,
+                                [this](const std::string& label, const std::string& json) {
+                                  if (handlers_.page_message) handlers_.page_message(label, json);
+                                });
+  if (!pages.ok()) return platform::Status::failure(pages.error);
+  pages_ = std::move(*pages.value);
+
+  shortcuts_ = std::make_unique<X11Shortcuts>();
+  tray_ = std::make_unique<IndicatorTray>();
+  workspace_ = std::make_unique<EwmhWorkspace>([this] { return own_toplevels(); });
+
+  for (const auto& spec : config_->windows) {
+    WebKitWebView* view = pages_->create_view(spec.label, spec.page);
+    std::string label = spec.label;
+    auto window = std::make_unique<WebWindow>(spec, view, [this, label] {
+      if (handlers_.close_requested) handlers_.close_requested(label);
+    });
+    gtk_application_add_window(app_, window->gtk_window());
+    if (spec.visible_at_start) gtk_widget_show(GTK_WIDGET(window->gtk_window()));
+    windows_[spec.label] = std::move(window);
+  }
+  // Hidden windows do not keep a GtkApplication alive; the program runs
+  // until it is told to quit.
+  g_application_hold(G_APPLICATION(app_));
+
+  if (std::string dir = TestHooks::dir_from_env(); !dir.empty()) {
+    hooks_ = std::make_unique<TestHooks>(dir, *pages_, [this](const std::string& label) { return window(label); });
+  }
+  if (handlers_.setup) handlers_.setup();
+  return platform::Status::success();
+}
+
+void GtkShell::exit(int status) {
+  exit_status_ = status;
+  post_to_main([this] {
+    if (app_) g_application_quit(G_APPLICATION(app_));
+  });
+}
+
+void GtkShell::post(std::function<void()> work) { post_to_main(std::move(work)); }
+
+platform::Window* GtkShell::window(const std::string& label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+std::vector<unsigned long> GtkShell::own_toplevels() const {
+  std::vector<unsigned long> ids;
+  for (const auto& [label, w] : windows_) {
+    if (auto id = w->xid()) ids.push_back(*id);
+  }
+  return ids;
+}
+
+platform::Result<std::vector<platform::Monitor>> GtkShell::monitors() {
+  using R = platform::Result<std::vector<platform::Monitor>>;
+  return ask_main([] {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return R::failure("no display");
+    std::vector<platform::Monitor> list;
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+      GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+      GdkRectangle area;
+      gdk_monitor_get_geometry(monitor, &area);
+      int scale = gdk_monitor_get_scale_factor(monitor);
+      list.push_back({area.x * scale, area.y * scale, area.width * scale, area.height * scale});
+    }
+    return R::success(std::move(list));
+  });
+}
+
+std::optional<std::filesystem::path> GtkShell::config_dir() {
+  auto base = platform::xdg_base_dir("XDG_CONFIG_HOME", ".config");
+  if (!base) return std::nullopt;
+  return *base / (config_ ? config_->identifier : std::string(platform::kAppIdentifier));
+}
+
+}  // namespace qlet::gtk
