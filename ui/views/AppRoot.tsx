@@ -3,7 +3,7 @@ import { Keys, LocalStore } from "../data/local-store";
 import { PageEvent, onPageEvent } from "../data/page-events";
 import type { Fragment } from "../data/records";
 import { hasHostBridge } from "../data/host";
-import { createCapture } from "../data/outbox";
+import { queueCaptureEvent } from "../data/outbox";
 import { startHotkeyRelay } from "../capture/hotkey-relay";
 import { CaptureSheet } from "../capture/CaptureSheet";
 import { SignInScreen } from "../account/SignInScreen";
@@ -14,17 +14,6 @@ import { StreamScreen } from "./StreamScreen";
 import { WideShell } from "./WideShell";
 import { NARROW_QUERY, isImmersive, type ScreenId } from "./screens";
 import { useMediaQuery } from "./useNow";
-
-/** A "qlet:capture" detail: a text, or {text, mediaIds}; anything else is an empty text. */
-export function captureFromDetail(detail: unknown): { text: string; mediaIds?: string[] } {
-  if (typeof detail === "string") return { text: detail };
-  if (!detail || typeof detail !== "object") return { text: "" };
-  const { text, mediaIds } = detail as { text?: unknown; mediaIds?: unknown };
-  return {
-    text: typeof text === "string" ? text : "",
-    ...(Array.isArray(mediaIds) ? { mediaIds: mediaIds.map(String) } : {}),
-  };
-}
 
 function WideScreen({ screen, onOpen }: { screen: ScreenId; onOpen: (f: Fragment) => void }) {
   if (screen === "stream") return <StreamScreen onOpen={onOpen} />;
@@ -41,10 +30,7 @@ export function AppRoot() {
   useEffect(() => {
     // The host registers the user's shortcut at start and after every change.
     const offHotkey = startHotkeyRelay();
-    const offCapture = onPageEvent(PageEvent.capture, (detail) => {
-      const { text, mediaIds } = captureFromDetail(detail);
-      createCapture(text, mediaIds);
-    });
+    const offCapture = onPageEvent(PageEvent.capture, (detail) => void queueCaptureEvent(detail));
     return () => {
       offHotkey();
       offCapture();

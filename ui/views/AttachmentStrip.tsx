@@ -1,11 +1,8 @@
-import { useRef } from "react";
 import type { Attachment, Fragment } from "../data/records";
 import { renewMediaUrl } from "../data/media";
 import { stripItems } from "./card-model";
 
-function AttachmentImage({ attachment, size }: { attachment: Attachment; size: number }) {
-  // One URL refresh per image element; a second failure leaves it broken.
-  const renewed = useRef(false);
+function AttachmentImage({ fragment, attachment, size }: { fragment: Fragment; attachment: Attachment; size: number }) {
   return (
     <img
       src={attachment.url ?? undefined}
@@ -15,11 +12,8 @@ function AttachmentImage({ attachment, size }: { attachment: Attachment; size: n
       height={size}
       className="flex-none rounded-md object-cover"
       style={{ width: size, height: size }}
-      onError={(e) => {
-        if (renewed.current) return;
-        renewed.current = true;
-        void renewMediaUrl(attachment, e.currentTarget);
-      }}
+      // Asks once per image element for a fresh address; a second failure stays broken.
+      onError={(e) => void renewMediaUrl(fragment, attachment.id, e.currentTarget)}
     />
   );
 }
@@ -32,7 +26,7 @@ export function AttachmentStrip({ fragment, size = 44 }: { fragment: Fragment; s
     <div className="mt-2 flex items-center gap-1.5" data-testid="attachments">
       {shown.map((a) =>
         a.url ? (
-          <AttachmentImage key={a.id} attachment={a} size={size} />
+          <AttachmentImage key={a.id} fragment={fragment} attachment={a} size={size} />
         ) : (
           <span
             key={a.id}

@@ -6,7 +6,7 @@ import { HourBand } from "./HourBand";
 import { categoryChip } from "./card-model";
 
 /** The rounded light card of the narrow layout's lists. */
-export const NarrowCard = memo(function NarrowCard({ fragment, onOpen }: { fragment: Fragment; onOpen: (fragment: Fragment) => void }) {
+export const NarrowCard = memo(function NarrowCard({ fragment, onOpen }: { fragment: Fragment; onOpen: (fragment: Fragment) => void; signature?: string }) {
   const chip = categoryChip(fragment);
   const text = fragment.formatted ? plainFromFormatted(fragment.formatted) : fragment.content;
   return (

@@ -9,9 +9,9 @@ import { NarrowStream } from "./NarrowStream";
 import { NarrowToast } from "./NarrowToast";
 import { SkyCanvas } from "./SkyCanvas";
 import { PlusIcon } from "./icons";
+import { SEARCH_EVENT } from "./search-event";
 import { NARROW_TABS, SCREEN_LABELS, type ScreenId } from "./screens";
 
-export const SEARCH_EVENT = "m:search";
 
 function TabBar({ tab, onTab }: { tab: ScreenId; onTab: (tab: ScreenId) => void }) {
   return (

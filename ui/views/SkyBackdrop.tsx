@@ -1,17 +1,12 @@
 import { useEffect } from "react";
-import { hourBucket } from "../capture/time-labels";
+import { skyLook } from "../capture/sky-look";
 import { useNow } from "./useNow";
-
-/** "dusk" and "night" switch the root palette; morning and noon use the default look. */
-export function skyAttribute(hour: number): "dusk" | "night" | null {
-  const bucket = hourBucket(hour);
-  return bucket === "dusk" || bucket === "night" ? bucket : null;
-}
 
 /** The wide layout's paper backdrop, which also sets the root palette by the hour. */
 export function SkyBackdrop() {
   const now = useNow(60_000);
-  const look = skyAttribute(now.getHours());
+  // "dusk" and "night" switch the root palette; morning and noon use the default look.
+  const look = skyLook(now.getHours());
 
   useEffect(() => {
     const root = document.documentElement;

@@ -23,7 +23,12 @@ export function SkyCanvas() {
   useEffect(() => {
     document.documentElement.style.setProperty("--on-sky", sky.onSky);
   }, [sky.onSky]);
-  useEffect(() => () => document.documentElement.style.removeProperty("--on-sky"), []);
+  useEffect(
+    () => () => {
+      document.documentElement.style.removeProperty("--on-sky");
+    },
+    [],
+  );
 
   const layer = { position: "absolute", inset: 0, transition: "opacity 3000ms ease" } as const;
   const sunOpacity = sun?.opacity ?? 0;

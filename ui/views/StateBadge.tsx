@@ -1,11 +1,10 @@
 import type { CSSProperties } from "react";
 import { badgeState } from "../data/outbox";
-import { isPlaceholderId } from "../data/records";
 import { badgeFor } from "./card-model";
 
 /** The processing state of a fragment as a dot and a short text. */
 export function StateBadge({ state, id, style }: { state: string; id: string; style?: CSSProperties }) {
-  const badge = badgeFor(state, isPlaceholderId(id) ? badgeState(id) : null);
+  const badge = badgeFor(state, badgeState(id));
   return (
     <span
       data-testid="state-badge"

@@ -13,6 +13,8 @@ export const FIXED_CARD_HEIGHT = 176;
 interface CardProps {
   fragment: Fragment;
   onOpen: (fragment: Fragment) => void;
+  /** cardSignature of the fragment: lets the memo see changes made in place. */
+  signature?: string;
 }
 
 function Heading({ text }: { text: string }) {

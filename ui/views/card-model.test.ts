@@ -22,6 +22,7 @@ const entities: Entity[] = [{ id: "e1", displayName: "老王", type: "person", m
 
 describe("badge rules", () => {
   it.each([
+    ["processing", "unsaved", "pending", "还没存到本机 · 先别关闭程序"],
     ["processing", "rejected", "pending", "服务器没收下 · 原文在本机"],
     ["processing", "waiting", "pending", "还没送到服务器"],
     ["processing", null, "pending", "整理中 · 稍后自动更新"],

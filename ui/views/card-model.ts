@@ -1,5 +1,6 @@
 // What the fragment cards show, kept apart from the markup so the rules can be tested alone.
 
+import type { Badge as OutboxBadge } from "../data/outbox";
 import type { Entity, Fragment } from "../data/records";
 
 /** A fragment is long when it has no formatted text and 40 or more UTF-16 units of content. */
@@ -42,7 +43,6 @@ export function sourceLabel(f: Fragment): string {
   return f.sourceApp || f.channel || "";
 }
 
-export type BadgeState = "rejected" | "waiting" | null;
 export type DotKind = "pending" | "ready" | "stored" | null;
 
 export interface Badge {
@@ -52,7 +52,9 @@ export interface Badge {
 }
 
 /** The badge of a fragment: the first rule that holds. */
-export function badgeFor(state: string, badge: BadgeState): Badge {
+export function badgeFor(state: string, badge: OutboxBadge): Badge {
+  // Held only in memory because local storage is full: the user must not close the app yet.
+  if (badge === "unsaved") return { dot: "pending", text: "还没存到本机 · 先别关闭程序", tone: "seal" };
   if (badge === "rejected") return { dot: "pending", text: "服务器没收下 · 原文在本机", tone: "seal" };
   if (badge === "waiting") return { dot: "pending", text: "还没送到服务器", tone: "seal" };
   if (state === "processing") return { dot: "pending", text: "整理中 · 稍后自动更新", tone: "seal" };
@@ -92,4 +94,27 @@ export function hourBandGradient(time: string | Date): string {
 export function stripItems<T>(attachments: readonly T[] | undefined): { shown: T[]; more: number } {
   const list = attachments ?? [];
   return { shown: list.slice(0, 4), more: Math.max(0, list.length - 4) };
+}
+
+/**
+ * Everything a card shows, as one text. Records are merged in place, so a card
+ * cannot tell a changed fragment by identity; it redraws when this text changes.
+ */
+export function cardSignature(f: Fragment): string {
+  const deep = f.deep;
+  return [
+    f.id,
+    f.state,
+    f.capturedAt,
+    f.content,
+    f.formatted ?? "",
+    f.title ?? "",
+    f.category ?? "",
+    (f.tags ?? []).join("\u0001"),
+    (f.entityRefs ?? []).join("\u0001"),
+    f.sourceApp ?? "",
+    f.channel ?? "",
+    (f.attachments ?? []).map((a) => a.id + "=" + (a.url ?? "")).join("\u0001"),
+    deep ? [deep.title, deep.nature, deep.style].join("\u0001") : "",
+  ].join("\u0000");
 }

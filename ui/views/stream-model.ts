@@ -1,7 +1,7 @@
 // What the stream shows, independent of how it is drawn: days, due memos and
 // the delivery line for captures the service has not received.
 
-import { dayOffset } from "../capture/time-labels";
+import { dayOffset, dayOffsetLabel } from "../capture/time-labels";
 import type { Fragment, Memo } from "../data/records";
 import type { SyncStatus } from "../data/sync-status";
 
@@ -20,6 +20,11 @@ export function groupByDay(fragments: readonly Fragment[], now: Date = new Date(
     list.push(f);
   }
   return [...byOffset.entries()].sort((a, b) => a[0] - b[0]).map(([offset, list]) => ({ offset, fragments: list }));
+}
+
+export function dayLabel(offset: number): string {
+  // A capture dated after today means a wrong clock somewhere; say so plainly.
+  return offset < 0 ? `${-offset} 天后` : dayOffsetLabel(offset);
 }
 
 /** The calendar day `offset` days before now. */

@@ -1,0 +1,119 @@
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { monthDayText } from "../capture/time-labels";
+import type { Fragment } from "../data/records";
+import { StreamCard } from "./StreamCard";
+import { cardSignature } from "./card-model";
+import { INITIAL_BOARD_HEIGHT, PROVISIONAL_SPACING, newestFirst, placeCards, type Placed } from "./day-board";
+import { REVEAL_SHARE, revealDelayMs, revealedDays } from "./revealed-days";
+import { dayLabel, dayOfOffset } from "./stream-model";
+
+interface DayColumnProps {
+  offset: number;
+  index: number;
+  fragments: Fragment[];
+  landing: ReadonlySet<string>;
+  onOpen: (fragment: Fragment) => void;
+}
+
+function useReveal(offset: number) {
+  const ref = useRef<HTMLElement>(null);
+  const [revealed, setRevealed] = useState(() => revealedDays.has(offset));
+  useEffect(() => {
+    if (revealed) return;
+    const el = ref.current;
+    const reveal = () => {
+      revealedDays.add(offset);
+      setRevealed(true);
+    };
+    if (!el || typeof IntersectionObserver === "undefined") return reveal();
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((e) => e.isIntersecting && e.intersectionRatio >= REVEAL_SHARE)) {
+          observer.disconnect();
+          reveal();
+        }
+      },
+      { threshold: REVEAL_SHARE },
+    );
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [offset, revealed]);
+  return { ref, revealed };
+}
+
+/** One day of the wide stream: its heading and the board with the time rail. */
+export function DayColumn({ offset, index, fragments, landing, onOpen }: DayColumnProps) {
+  const sorted = useMemo(() => newestFirst(fragments), [fragments]);
+  const signatures = sorted.map(cardSignature);
+  const layoutKey = signatures.join("\u0002");
+  const cardRefs = useRef(new Map<string, HTMLDivElement>());
+  const [layout, setLayout] = useState<{ items: Placed[]; boardHeight: number } | null>(null);
+  const [remeasure, setRemeasure] = useState(0);
+  // Slides start only once the first placement has been painted.
+  const animate = useRef(false);
+  const { ref, revealed } = useReveal(offset);
+
+  // Measure and place before paint, so cards never show at provisional places.
+  useLayoutEffect(() => {
+    const heights = sorted.map((f) => cardRefs.current.get(f.id)?.offsetHeight);
+    const next = placeCards(sorted.map((f) => f.capturedAt), heights);
+    setLayout((old) => (old && sameLayout(old, next) ? old : next));
+  }, [layoutKey, remeasure]);
+
+  useEffect(() => {
+    animate.current = layout !== null;
+  }, [layout]);
+
+  // Images and fonts change card heights after the first placement.
+  useEffect(() => {
+    if (typeof ResizeObserver === "undefined") return;
+    let first = true;
+    const observer = new ResizeObserver(() => {
+      if (first) return void (first = false);
+      setRemeasure((n) => n + 1);
+    });
+    for (const el of cardRefs.current.values()) observer.observe(el);
+    return () => observer.disconnect();
+  }, [layoutKey]);
+
+  const boardHeight = layout?.boardHeight ?? INITIAL_BOARD_HEIGHT;
+  return (
+    <section
+      ref={ref}
+      data-day={offset}
+      className={"day-enter" + (revealed ? " in" : "")}
+      style={{ ["--stagger" as string]: `${revealDelayMs(index)}ms`, contentVisibility: "auto", containIntrinsicSize: `auto ${boardHeight + 40}px` }}
+    >
+      <h2 className="mb-2 flex items-baseline gap-2.5" style={{ paddingLeft: 74 }}>
+        <span className="font-display text-[17px] font-bold italic text-ink">{dayLabel(offset)}</span>
+        <span className="font-mono text-[11px] text-ink-3">{monthDayText(dayOfOffset(offset))}</span>
+      </h2>
+      <div className="relative" style={{ height: boardHeight }} data-testid="day-board">
+        <div className="absolute top-0 bottom-0 w-[2px] rounded bg-line" style={{ left: 22 }} aria-hidden="true" />
+        {sorted.map((f, i) => {
+          const top = layout?.items[i]?.top ?? i * PROVISIONAL_SPACING;
+          return (
+            <div
+              key={f.id}
+              ref={(el) => {
+                if (el) cardRefs.current.set(f.id, el);
+                else cardRefs.current.delete(f.id);
+              }}
+              className={"absolute right-0" + (animate.current ? " board-card" : "")}
+              style={{ top, left: 58 }}
+            >
+              <span className="absolute h-3.5 w-3.5 rounded-full bg-seal ring-4 ring-paper" style={{ top: 20, left: -41 }} aria-hidden="true" />
+              <div className={landing.has(f.id) ? "frag-landing" : undefined}>
+                <StreamCard fragment={f} onOpen={onOpen} signature={signatures[i]} />
+              </div>
+            </div>
+          );
+        })}
+      </div>
+    </section>
+  );
+}
+
+function sameLayout(a: { items: Placed[]; boardHeight: number }, b: { items: Placed[]; boardHeight: number }): boolean {
+  return a.boardHeight === b.boardHeight && a.items.length === b.items.length && a.items.every((x, i) => x.top === b.items[i].top && x.height === b.items[i].height);
+}

@@ -1,0 +1,98 @@
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
+import { Composer } from "../capture/composer/Composer";
+import { createCapture, retryRejected, unsavedNotice } from "../data/outbox";
+import { acceptAsk, declineAsk, mayShowAsk } from "../data/processing";
+import { isPlaceholderId, type Fragment, type MemoAsk } from "../data/records";
+import { store } from "../data/store";
+import { subscribe, type SyncStatus } from "../data/sync-status";
+import { DayColumn } from "./DayColumn";
+import { MemoList } from "./MemoList";
+import { askQuestion, deliveryLine, groupByDay } from "./stream-model";
+
+function AskBanner({ ask, onDone }: { ask: MemoAsk; onDone: () => void }) {
+  return (
+    <div className="mt-3 flex items-center gap-3 rounded-xl border border-amber/30 bg-amber-soft px-4 py-2.5 text-[13.5px] text-ink" data-testid="ask-banner">
+      <span className="min-w-0 flex-1">
+        {askQuestion(ask.at)}
+        <b className="ml-1">{ask.what}</b>
+      </span>
+      <button type="button" className="rounded-full bg-seal px-3 py-0.5 text-[12.5px] text-cream" onClick={() => void acceptAsk(ask).then(onDone)}>
+        挂起来
+      </button>
+      <button type="button" className="rounded-full border border-line px-3 py-0.5 text-[12.5px] text-ink-2" onClick={() => void declineAsk(ask)}>
+        不用
+      </button>
+    </div>
+  );
+}
+
+function DeliveryLine({ status }: { status: SyncStatus }) {
+  const line = deliveryLine(status);
+  return (
+    <>
+      {line && (
+        <div className="mt-3 flex items-center gap-3 text-[12.5px] text-seal-ink" role="status" data-testid="delivery-line">
+          <span>{line}</span>
+          {status.kind === "sync-fail" && (
+            <button type="button" onClick={() => void retryRejected()} className="rounded-full border border-seal/40 px-2.5 py-px hover:bg-brand-soft">
+              现在重试
+            </button>
+          )}
+        </div>
+      )}
+      {!!status.unsaved && (
+        <div className="mt-2 text-[12.5px] font-medium text-err" role="alert">
+          {unsavedNotice(status.unsaved)}
+        </div>
+      )}
+    </>
+  );
+}
+
+/** The wide time stream: composer, delivery line, memo ask, open memos, then the days. */
+export function StreamScreen({ onOpen }: { onOpen: (fragment: Fragment) => void }) {
+  const [fragments, setFragments] = useState(() => store.fragments.slice());
+  const [status, setStatus] = useState<SyncStatus>({ kind: "ok" });
+  const [landing, setLanding] = useState<ReadonlySet<string>>(new Set());
+  const [shownAsk, setShownAsk] = useState<MemoAsk | null>(null);
+  const [, redrawMemos] = useReducer((n: number) => n + 1, 0);
+  const seen = useRef<Set<string> | null>(null);
+  seen.current ??= new Set(store.fragments.map((f) => f.id));
+
+  useEffect(
+    () =>
+      subscribe((next, list) => {
+        // Only placeholders that appear while the screen is up play the landing.
+        const arrived = list.filter((f) => isPlaceholderId(f.id) && !seen.current!.has(f.id)).map((f) => f.id);
+        for (const f of list) seen.current!.add(f.id);
+        if (arrived.length) setLanding((old) => new Set([...old, ...arrived]));
+        setStatus(next);
+        setFragments(list);
+      }),
+    [],
+  );
+
+  const ask = status.kind === "ok" ? (status.ask ?? null) : null;
+  useEffect(() => {
+    if (ask && ask.fragmentId !== shownAsk?.fragmentId && mayShowAsk(ask.fragmentId)) setShownAsk(ask);
+  }, [ask, shownAsk]);
+
+  const days = useMemo(() => groupByDay(fragments), [fragments]);
+  const send = useCallback(({ text, mediaIds }: { text: string; mediaIds: string[] }) => void createCapture(text, mediaIds), []);
+
+  return (
+    <div className="mx-auto max-w-[760px]" data-testid="stream">
+      <div className="sticky top-0 z-20 -mx-2 px-2 pt-1 pb-2" style={{ background: "linear-gradient(var(--color-paper) 78%, transparent)" }}>
+        <Composer onSend={send} placeholder="扔进来…粘贴保留格式，可以带图" minRows={2} />
+      </div>
+      <DeliveryLine status={status} />
+      {ask && shownAsk && ask.fragmentId === shownAsk.fragmentId && <AskBanner ask={ask} onDone={redrawMemos} />}
+      <MemoList memos={store.memos.slice()} onChange={redrawMemos} />
+      <div className="mt-6 flex flex-col gap-6">
+        {days.map((day, index) => (
+          <DayColumn key={day.offset} offset={day.offset} index={index} fragments={day.fragments} landing={landing} onOpen={onOpen} />
+        ))}
+      </div>
+    </div>
+  );
+}
