@@ -22,16 +22,6 @@ function commandFor(marker: string): BlockCommand | null {
   }
 }
 
-function caretAt(node: Text, offset: number): void {
-  const sel = window.getSelection();
-  if (!sel) return;
-  const range = document.createRange();
-  range.setStart(node, offset);
-  range.collapse(true);
-  sel.removeAllRanges();
-  sel.addRange(range);
-}
-
 /** The text node holding the caret and the command its marker asks for, if it forms one. */
 function markerAtCaret(editor: HTMLElement): { node: Text; offset: number; block: BlockCommand } | null {
   const sel = window.getSelection();
@@ -51,9 +41,15 @@ export function applyBlockShortcut(editor: HTMLElement): boolean {
   const found = markerAtCaret(editor);
   if (!found) return false;
   const { node, offset, block } = found;
-  node.data = node.data.slice(offset);
-  caretAt(node, 0);
+  // Deleting the marker through the editor (rather than editing the text node) keeps an
+  // emptied line open, with its line break and the caret in it, for the block command.
+  const sel = window.getSelection()!;
+  const range = document.createRange();
+  range.setStart(node, 0);
+  range.setEnd(node, offset);
+  sel.removeAllRanges();
+  sel.addRange(range);
+  document.execCommand("delete");
   document.execCommand(block.command, false, block.value);
-  if (node.isConnected) caretAt(node, 0);
   return true;
 }
