@@ -1,15 +1,100 @@
 #include "capture.h"
 
+#include <string>
+
+#include "bridge.h"
+#include "capture_pos.h"
+#include "focus.h"
+#include "log.h"
+
 namespace qlet {
 
 std::atomic<bool> MAIN_TEMP_HIDDEN{false};
 std::atomic<bool> MAIN_HIDDEN_AT_SHOW{false};
 std::atomic<bool> PENDING_MAIN_RESTORE{false};
 
-// Placeholders; the show/hide logic lands separately.
-void toggle_capture(App&) {}
-void guard_main_window(App&) {}
-void show_main(App&) {}
-void hide_capture_from_page(App&) {}
+namespace {
+
+const char* text_of(bool b) { return b ? "true" : "false"; }
+
+// The host-side hide, shared by the toggle and the page's close request.
+// Window failures are dropped: every step runs whatever the one before did.
+void hide_capture(App& app, platform::Window& capture) {
+  capture_pos::save(app);
+  capture.set_visible_on_all_workspaces(false);
+  focus::restore(app);
+  capture.hide();
+}
+
+void show_capture(App& app, platform::Window& capture) {
+  platform::Window* main = app.shell.window(kMainLabel);
+  bool main_hidden = false;
+  if (main) {
+    auto visible = main->is_visible();
+    main_hidden = visible.ok() && !*visible.value;
+  }
+  MAIN_HIDDEN_AT_SHOW = main_hidden;
+
+  focus::remember(app);
+
+  // A main window that is open but covered by another application would be
+  // dragged in front with the capture card; keep it out of the way instead.
+  if (!main_hidden && main && !focus::self_frontmost()) {
+    app_log("capture show: temp-hide buried main");
+    main->hide();
+    MAIN_TEMP_HIDDEN = true;
+  }
+
+  app_log(std::string("capture show (main_hidden=") + text_of(main_hidden) +
+          ", temp_hide=" + text_of(MAIN_TEMP_HIDDEN.load()) + ")");
+
+  capture.set_visible_on_all_workspaces(true);
+  capture.show();
+  capture.focus();
+  app.bridge.emit("qlet:capture-shown", "null");
+}
+
+}  // namespace
+
+void toggle_capture(App& app) {
+  platform::Window* capture = app.shell.window(kCaptureLabel);
+  if (!capture) return;
+  auto visible = capture->is_visible();
+  if (visible.ok() && *visible.value) {
+    hide_capture(app, *capture);
+    guard_main_window(app);
+  } else {
+    show_capture(app, *capture);
+  }
+}
+
+void guard_main_window(App& app) {
+  if (MAIN_TEMP_HIDDEN.exchange(false)) {
+    PENDING_MAIN_RESTORE = true;
+    app_log("guard: keep main hidden, restore on next app open");
+  }
+  if (!MAIN_HIDDEN_AT_SHOW) return;
+  platform::Window* main = app.shell.window(kMainLabel);
+  if (!main) return;
+  auto visible = main->is_visible();
+  if (visible.ok() && *visible.value) {
+    app_log("guard: main was raised while capture shown -> re-hide");
+    main->hide();
+  }
+}
+
+void show_main(App& app) {
+  PENDING_MAIN_RESTORE = false;
+  platform::Window* main = app.shell.window(kMainLabel);
+  if (!main) return;
+  main->show();
+  main->unminimize();
+  main->focus();
+}
+
+void hide_capture_from_page(App& app) {
+  if (platform::Window* capture = app.shell.window(kCaptureLabel)) hide_capture(app, *capture);
+  guard_main_window(app);
+}
 
 }  // namespace qlet

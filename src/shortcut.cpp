@@ -1,8 +1,226 @@
 #include "shortcut.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <utility>
+
+#include "capture.h"
+#include "log.h"
+
 namespace qlet {
 
-std::optional<platform::Shortcut> parse_shortcut(std::string_view) { return std::nullopt; }
-void register_shortcut(App&, const std::string&) {}
+namespace {
+
+using platform::Shortcut;
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::optional<uint32_t> modifier(std::string_view token) {
+  static const std::pair<const char*, uint32_t> kModifiers[] = {
+      {"cmd", platform::kModSuper},
+      {"command", platform::kModSuper},
+      {"super", platform::kModSuper},
+      {"ctrl", platform::kModCtrl},
+      {"control", platform::kModCtrl},
+      {"alt", platform::kModAlt},
+      {"option", platform::kModAlt},
+      {"shift", platform::kModShift},
+      // The Command-or-Control forms are Control off macOS.
+      {"cmdorctrl", platform::kModCtrl},
+      {"cmdorcontrol", platform::kModCtrl},
+      {"commandorctrl", platform::kModCtrl},
+      {"commandorcontrol", platform::kModCtrl},
+  };
+  const std::string t = lower(token);
+  for (const auto& [name, bit] : kModifiers) {
+    if (t == name) return bit;
+  }
+  return std::nullopt;
+}
+
+// A character as the keyboard reports it, mapped to the key that produces it
+// on a US layout (the shifted characters come with Shift in the text).
+std::optional<std::string> character_code(char c) {
+  if (std::isalpha(static_cast<unsigned char>(c))) {
+    return std::string("Key") + static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  if (std::isdigit(static_cast<unsigned char>(c))) return std::string("Digit") + c;
+  static const std::pair<const char*, const char*> kKeys[] = {
+      {"-_", "Minus"},
+      {"=+", "Equal"},
+      {"[{", "BracketLeft"},
+      {"]}", "BracketRight"},
+      {"\\|", "Backslash"},
+      {";:", "Semicolon"},
+      {"'\"", "Quote"},
+      {",<", "Comma"},
+      {".>", "Period"},
+      {"/?", "Slash"},
+      {"`~", "Backquote"},
+  };
+  for (const auto& [chars, code] : kKeys) {
+    if (c == chars[0] || c == chars[1]) return std::string(code);
+  }
+  static const char kShiftedDigits[] = ")!@#$%^&*(";
+  for (int d = 0; d < 10; ++d) {
+    if (c == kShiftedDigits[d]) return std::string("Digit") + static_cast<char>('0' + d);
+  }
+  return std::nullopt;
+}
+
+// Key names: the code names and the browser's key names for the same keys,
+// plus a few common spellings.
+std::optional<std::string> named_code(std::string_view token) {
+  static const std::pair<const char*, const char*> kNames[] = {
+      {"space", "Space"},
+      {"enter", "Enter"},
+      {"return", "Enter"},
+      {"tab", "Tab"},
+      {"escape", "Escape"},
+      {"esc", "Escape"},
+      {"backspace", "Backspace"},
+      {"delete", "Delete"},
+      {"insert", "Insert"},
+      {"home", "Home"},
+      {"end", "End"},
+      {"pageup", "PageUp"},
+      {"pagedown", "PageDown"},
+      {"arrowup", "ArrowUp"},
+      {"arrowdown", "ArrowDown"},
+      {"arrowleft", "ArrowLeft"},
+      {"arrowright", "ArrowRight"},
+      {"up", "ArrowUp"},
+      {"down", "ArrowDown"},
+      {"left", "ArrowLeft"},
+      {"right", "ArrowRight"},
+      {"minus", "Minus"},
+      {"equal", "Equal"},
+      {"plus", "Equal"},
+      {"bracketleft", "BracketLeft"},
+      {"bracketright", "BracketRight"},
+      {"backslash", "Backslash"},
+      {"semicolon", "Semicolon"},
+      {"quote", "Quote"},
+      {"backquote", "Backquote"},
+      {"comma", "Comma"},
+      {"period", "Period"},
+      {"slash", "Slash"},
+      {"intlbackslash", "IntlBackslash"},
+      {"printscreen", "PrintScreen"},
+      {"scrolllock", "ScrollLock"},
+      {"pause", "Pause"},
+      {"contextmenu", "ContextMenu"},
+      {"numpadadd", "NumpadAdd"},
+      {"numpadsubtract", "NumpadSubtract"},
+      {"numpadmultiply", "NumpadMultiply"},
+      {"numpaddivide", "NumpadDivide"},
+      {"numpaddecimal", "NumpadDecimal"},
+      {"numpadenter", "NumpadEnter"},
+      {"numpadequal", "NumpadEqual"},
+      {"audiovolumeup", "AudioVolumeUp"},
+      {"audiovolumedown", "AudioVolumeDown"},
+      {"audiovolumemute", "AudioVolumeMute"},
+      {"mediaplaypause", "MediaPlayPause"},
+      {"mediastop", "MediaStop"},
+      {"mediatracknext", "MediaTrackNext"},
+      {"mediatrackprevious", "MediaTrackPrevious"},
+      // Key names the browser reports for some of the keys above.
+      {"volumeup", "AudioVolumeUp"},
+      {"volumedown", "AudioVolumeDown"},
+      {"volumemute", "AudioVolumeMute"},
+      {"mediaplay", "MediaPlayPause"},
+      {"mediapause", "MediaPlayPause"},
+      {"medianexttrack", "MediaTrackNext"},
+      {"mediaprevioustrack", "MediaTrackPrevious"},
+      {"mediaskipforward", "MediaTrackNext"},
+      {"mediaskipbackward", "MediaTrackPrevious"},
+  };
+  const std::string t = lower(token);
+  for (const auto& [name, code] : kNames) {
+    if (t == name) return std::string(code);
+  }
+  auto numbered = [&](std::string_view prefix, int lo, int hi) -> std::optional<int> {
+    if (t.size() <= prefix.size() || t.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    const std::string digits = t.substr(prefix.size());
+    if (digits.size() > 2 || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) return std::nullopt;
+    if (digits.size() == 2 && digits[0] == '0') return std::nullopt;
+    const int n = std::stoi(digits);
+    if (n < lo || n > hi) return std::nullopt;
+    return n;
+  };
+  if (t.size() == 4 && t.compare(0, 3, "key") == 0 && std::isalpha(static_cast<unsigned char>(t[3]))) {
+    return character_code(t[3]);
+  }
+  if (auto n = numbered("digit", 0, 9)) return "Digit" + std::to_string(*n);
+  if (auto n = numbered("numpad", 0, 9)) return "Numpad" + std::to_string(*n);
+  if (auto n = numbered("f", 1, 24)) return "F" + std::to_string(*n);
+  return std::nullopt;
+}
+
+std::optional<std::string> key_code(std::string_view token) {
+  if (token.size() == 1) return character_code(token[0]);
+  return named_code(token);
+}
+
+}  // namespace
+
+std::optional<Shortcut> parse_shortcut(std::string_view text) {
+  // The key is the last token; a trailing "++" (or a lone "+") names the
+  // "+" key itself rather than an empty token.
+  std::string_view key = text;
+  std::string_view mods;
+  bool has_modifiers = false;
+  if (text.size() >= 2 && text.ends_with("++")) {
+    key = text.substr(text.size() - 1);
+    mods = text.substr(0, text.size() - 2);
+    has_modifiers = true;
+  } else if (auto plus = text.rfind('+'); plus != std::string_view::npos && text != "+") {
+    key = text.substr(plus + 1);
+    mods = text.substr(0, plus);
+    has_modifiers = true;
+  }
+  if (key.empty() || modifier(key)) return std::nullopt;
+
+  Shortcut shortcut;
+  auto code = key_code(key);
+  if (!code) return std::nullopt;
+  shortcut.code = std::move(*code);
+
+  if (has_modifiers) {
+    for (size_t start = 0;;) {
+      const size_t end = std::min(mods.find('+', start), mods.size());
+      auto bit = modifier(mods.substr(start, end - start));
+      if (!bit) return std::nullopt;
+      shortcut.modifiers |= *bit;
+      if (end == mods.size()) break;
+      start = end + 1;
+    }
+  }
+  return shortcut;
+}
+
+void register_shortcut(App& app, const std::string& text) {
+  platform::GlobalShortcuts& shortcuts = app.shell.shortcuts();
+  shortcuts.unregister_all();
+
+  std::optional<Shortcut> shortcut = parse_shortcut(text);
+  if (!shortcut) shortcut = parse_shortcut(kDefaultShortcut);
+
+  const platform::Status status =
+      shortcuts.register_shortcut(*shortcut, [&app](platform::KeyState state) {
+        if (state == platform::KeyState::Pressed) toggle_capture(app);
+      });
+  if (status.ok()) {
+    app_log("[hotkey] '" + text + "' registered");
+  } else {
+    app_log("[hotkey] '" + text + "' register FAILED: " + status.error);
+  }
+}
 
 }  // namespace qlet

@@ -1,7 +1,29 @@
 #include "tray.h"
 
+#include "app_icon.h"
+#include "capture.h"
+
 namespace qlet {
 
-platform::Status build_tray(App&) { return platform::Status::success(); }
+platform::Status build_tray(App& app) {
+  platform::TraySpec spec;
+  spec.tooltip = "Quillet";
+  spec.icon = app_icon();
+  spec.items = {
+      {"show_capture", "显示速记窗"},
+      {"open_main", "打开Quillet"},
+      {"quit", "退出"},
+  };
+  spec.on_item = [&app](const std::string& id) {
+    if (id == "show_capture") {
+      toggle_capture(app);
+    } else if (id == "open_main") {
+      show_main(app);
+    } else if (id == "quit") {
+      app.shell.exit(0);
+    }
+  };
+  return app.shell.tray().build(spec);
+}
 
 }  // namespace qlet
