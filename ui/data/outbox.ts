@@ -236,15 +236,15 @@ function acceptInto(entry: OutboxEntry, fragment: Fragment): void {
   if (fragment.state === "processing") startWatch();
 }
 
-/** One pass over the queue; `stopped` ends the flush (nothing to send, or a failure). */
-async function flushPass(): Promise<{ sent: boolean; stopped: boolean }> {
+/** One pass over the queue; `failed` when it stopped at an auth or network failure. */
+async function flushPass(): Promise<{ sent: boolean; failed: boolean }> {
   let sent = false;
   const identifier = accountIdentifier();
   const waiting = sendable(identifier);
-  if (waiting.length === 0) return { sent, stopped: true };
+  if (waiting.length === 0) return { sent, failed: false };
   if (!storedToken()) {
     publish({ kind: "no-auth", pending: waiting.length });
-    return { sent, stopped: true };
+    return { sent, failed: false };
   }
   for (const candidate of waiting) {
     // Re-read: the entry may have been deleted or refused meanwhile.
@@ -269,12 +269,15 @@ async function flushPass(): Promise<{ sent: boolean; stopped: boolean }> {
     }
     const pending = sendable(identifier).length;
     publish({ kind: result.reason === "auth" ? "no-auth" : "sync-fail", pending });
-    return { sent, stopped: true };
+    return { sent, failed: true };
   }
-  return { sent, stopped: false };
+  return { sent, failed: false };
 }
 
-/** Sends the queue in order; a call during a flush makes it run one more pass. */
+/**
+ * Sends the queue in order. A call during a flush makes it run one more pass,
+ * unless the flush stops at a failure (the next trigger starts over).
+ */
 export function flushOutbox(): Promise<void> {
   if (flushing) {
     rerunFlush = true;
@@ -287,9 +290,9 @@ export function flushOutbox(): Promise<void> {
       persistPending();
       for (;;) {
         rerunFlush = false;
-        const { sent, stopped } = await flushPass();
+        const { sent, failed } = await flushPass();
         sentAny ||= sent;
-        if (stopped || !rerunFlush) break;
+        if (failed || !rerunFlush) break;
       }
     } finally {
       rerunFlush = false;
@@ -369,5 +372,6 @@ export function reconcileOutbox(): void {
 export function resetOutboxMemory(): void {
   accepted.clear();
   memoryOnly.clear();
+  flushing = null;
   rerunFlush = false;
 }
