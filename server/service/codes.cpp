@@ -27,7 +27,8 @@ void Codes::send(const Ident& to, const std::string& purpose) {
   const std::string code = random_digits(6);
   const int64_t now = now_ms();
   const int64_t id = db_.write([&](store::Conn& c) {
-    auto last = c.integer("SELECT MAX(sent_ms) FROM codes WHERE kind = ?1 AND target = ?2", to.kind, to.value);
+    auto last = c.integer("SELECT MAX(sent_ms) FROM codes WHERE kind = ?1 AND target = ?2 AND purpose = ?3",
+                          to.kind, to.value, purpose);
     if (last && now - *last < kCodeResendMs) {
       const int64_t wait_s = (kCodeResendMs - (now - *last) + 999) / 1000;
       throw http::Error(429, "验证码发送太频繁，请 " + std::to_string(wait_s) + " 秒后再试");

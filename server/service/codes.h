@@ -1,6 +1,7 @@
 // One-time codes for sign-in, binding and identity checks: 6 random digits,
 // valid 10 minutes, single use, at most 5 wrong tries, at most one sent per
-// target per minute. Only a keyed digest of each code is stored.
+// target and purpose per minute (so signing in and then confirming a
+// sensitive change right away both work). Only a keyed digest of each code is stored.
 #pragma once
 
 #include <memory>

@@ -1,0 +1,155 @@
+#include "service_fixture.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace qlet::test {
+namespace fs = std::filesystem;
+
+std::string Response::header(const std::string& name) const {
+  auto it = headers.find(name);
+  return it == headers.end() ? std::string() : it->second;
+}
+
+fs::path make_temp_dir(const std::string& prefix) {
+  std::string tmpl = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  return tmpl;
+}
+
+ServiceProcess::ServiceProcess(std::vector<std::string> extra, bool dev)
+    : extra_(std::move(extra)), dev_(dev), dir_(make_temp_dir("qlet-svc")) {
+  start();
+}
+
+ServiceProcess::~ServiceProcess() {
+  stop();
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+void ServiceProcess::start() {
+  std::vector<std::string> args = {QLET_SERVER_BINARY, "--port", "0", "--data", (dir_ / "data").string()};
+  if (dev_) {
+    args.insert(args.end(), {"--dev", "--dev-codes", codes_file().string()});
+  }
+  args.insert(args.end(), extra_.begin(), extra_.end());
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(out[1], 1);
+    int err = open((dir_ / "stderr.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    dup2(err, 2);
+    close(out[0]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string line;
+  char c;
+  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  close(out[0]);
+  const auto colon = line.rfind(':');
+  if (line.rfind("listening on ", 0) != 0 || colon == std::string::npos)
+    throw std::runtime_error("service did not start: '" + line + "' " + log());
+  port_ = std::stoi(line.substr(colon + 1));
+}
+
+int ServiceProcess::stop() {
+  if (pid_ <= 0) return -1;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string ServiceProcess::log() const {
+  std::ifstream in(dir_ / "stderr.log");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Response ServiceProcess::request(const std::string& method, const std::string& path, const std::optional<json>& body,
+                                 const std::string& token, const httplib::Headers& headers) const {
+  httplib::Client client("127.0.0.1", port_);
+  client.set_read_timeout(30, 0);
+  httplib::Request req;
+  req.method = method;
+  req.path = path;
+  req.headers = headers;
+  if (!token.empty()) req.headers.emplace("Authorization", "Bearer " + token);
+  if (body) {
+    req.body = body->dump();
+    req.headers.emplace("Content-Type", "application/json");
+  }
+  auto res = client.send(req);
+  if (!res) throw std::runtime_error("request failed: " + method + " " + path);
+  Response r{res->status, json::parse(res->body, nullptr, false), res->body, res->headers};
+  if (r.body.is_discarded()) r.body = nullptr;
+  return r;
+}
+
+Response ServiceProcess::raw_post(const std::string& path, const std::string& data, const std::string& content_type,
+                                  const std::string& token) const {
+  httplib::Client client("127.0.0.1", port_);
+  httplib::Headers headers = {{"Authorization", "Bearer " + token}};
+  auto res = client.Post(path.c_str(), headers, data, content_type.c_str());
+  if (!res) throw std::runtime_error("request failed: POST " + path);
+  Response r{res->status, json::parse(res->body, nullptr, false), res->body, res->headers};
+  if (r.body.is_discarded()) r.body = nullptr;
+  return r;
+}
+
+std::string ServiceProcess::latest_code(const std::string& target, const std::string& purpose) const {
+  std::ifstream in(codes_file());
+  std::string line, code;
+  while (std::getline(in, line)) {
+    json j = json::parse(line);
+    if (j["target"] == target && j["purpose"] == purpose) code = j["code"];
+  }
+  if (code.empty()) throw std::runtime_error("no code for " + target);
+  return code;
+}
+
+std::string ServiceProcess::sign_in(const std::string& target, const std::string& kind, const std::string& device) {
+  auto sent = post("/api/auth/code", {{"kind", kind}, {"target", target}, {"purpose", "login"}});
+  if (sent.status != 200) throw std::runtime_error("code request failed: " + sent.raw);
+  auto res = post("/api/auth/login-code", {{"kind", kind},
+                                           {"target", target},
+                                           {"code", latest_code(target)},
+                                           {"agree", true},
+                                           {"deviceId", device},
+                                           {"deviceName", "Mac"}});
+  if (res.status != 200) throw std::runtime_error("sign-in failed: " + res.raw);
+  return res.body["token"]["token"];
+}
+
+void ServiceProcess::verify(const std::string& token, const std::string& target, const std::string& kind) {
+  auto sent = post("/api/auth/code", {{"kind", kind}, {"target", target}, {"purpose", "verify"}}, token);
+  if (sent.status != 200) throw std::runtime_error("verify code request failed: " + sent.raw);
+  auto res = post("/api/me/verify", {{"kind", kind}, {"target", target}, {"code", latest_code(target, "verify")}},
+                  token);
+  if (res.status != 200) throw std::runtime_error("verify failed: " + res.raw);
+}
+
+Response ServiceProcess::capture(const std::string& token, const std::string& content,
+                                 const std::string& client_id) const {
+  return post("/api/fragments",
+              {{"content", content}, {"channel", "hotkey"}, {"clientId", client_id},
+               {"capturedAt", "2026-12-20T10:00:00.000Z"}},
+              token);
+}
+
+}  // namespace qlet::test
