@@ -1,0 +1,120 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { Keys, LocalStore } from "./local-store";
+import { fakeService, signIn, type FakeService } from "./testing/fake-service";
+import { fragment } from "./testing/fixtures";
+
+let svc: FakeService;
+
+// Each test boots a fresh page: new modules, new store, new scheduler.
+async function freshPage(search = "") {
+  vi.resetModules();
+  history.replaceState(null, "", "/index.html" + search);
+  document.body.innerHTML = '<div id="boot">Quillet</div><div id="root"></div>';
+  const boot = await import("./boot");
+  const { store } = await import("./store");
+  const roots = {
+    renderCapture: vi.fn(),
+    renderApp: vi.fn(() => {
+      // the app is drawn before the indicator goes
+      expect(document.getElementById("boot")).not.toBeNull();
+    }),
+  };
+  return { boot, store, roots };
+}
+
+function serveCollections(fragments = [fragment("srv")]) {
+  svc
+    .on("GET /api/fragments", { body: fragments })
+    .on("GET /api/topics", { body: [] })
+    .on("GET /api/folders", { body: [] })
+    .on("GET /api/entities", { body: [] })
+    .on("GET /api/digests", { body: [] })
+    .on("GET /api/insights", { body: { enabled: false, items: [] } })
+    .on("GET /api/usage", { body: {} })
+    .on("GET /api/memos", { body: [] })
+    .on("GET /api/fragments/pending", { body: { fragments: [] } });
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  svc = fakeService();
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  history.replaceState(null, "", "/");
+});
+
+describe("page boot", () => {
+  it.each(["?capture=1", "?capture", "?x=1&capture=0"])("the capture window (%s) draws its root and nothing else", async (search) => {
+    signIn();
+    LocalStore.setJson(Keys.outbox, [{ clientId: "c1", content: "x", capturedAt: "t", email: "", tries: 0 }]);
+    const { boot, store, roots } = await freshPage(search);
+    await boot.bootPage(roots);
+    expect(roots.renderCapture).toHaveBeenCalledTimes(1);
+    expect(roots.renderApp).not.toHaveBeenCalled();
+    expect(document.getElementById("boot")).toBeNull();
+    expect(store.fragments).toEqual([]);
+    expect(svc.requests).toHaveLength(0);
+    expect(LocalStore.get(Keys.device)).toMatch(/^web-/);
+  });
+
+  it("the main window with a snapshot draws at once, then syncs", async () => {
+    signIn();
+    LocalStore.setJson("qlet.cache.v1:a@example.com", { rev: 4, savedAt: "x", fragments: [fragment("cached")] });
+    svc.on("GET /api/sync", { body: { puts: [], dels: [], rev: 5 } });
+    svc.on("GET /api/fragments/pending", { body: { fragments: [] } });
+    const { boot, store, roots } = await freshPage();
+    await boot.bootPage(roots);
+    expect(roots.renderApp).toHaveBeenCalledTimes(1);
+    expect(store.fragments.map((f) => f.id)).toEqual(["cached"]);
+    expect(document.getElementById("boot")).toBeNull();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(svc.to("GET /api/sync")[0].path).toBe("/api/sync?since=4");
+  });
+
+  it("the main window without a snapshot refreshes before drawing", async () => {
+    signIn();
+    serveCollections();
+    const { boot, store, roots } = await freshPage();
+    await boot.bootPage(roots);
+    expect(store.fragments.map((f) => f.id)).toEqual(["srv"]);
+    expect(roots.renderApp).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(60000);
+    expect(svc.to("GET /api/sync")).toHaveLength(0);
+  });
+
+  it("a failed boot refresh draws anyway and retries through the scheduler after 5 s", async () => {
+    signIn();
+    serveCollections();
+    svc.on("GET /api/memos", { status: 503, body: {} });
+    svc.on("GET /api/sync", { body: { rev: 1 } });
+    const { boot, roots } = await freshPage();
+    await boot.bootPage(roots);
+    expect(roots.renderApp).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(4999);
+    expect(svc.to("GET /api/sync")).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(svc.to("GET /api/sync")).toHaveLength(1);
+  });
+
+  it("an expired sign-in at boot is not acted on", async () => {
+    signIn();
+    serveCollections();
+    svc.on("GET /api/topics", { status: 401, body: { error: "登录已过期" } });
+    const { boot, roots } = await freshPage();
+    await boot.bootPage(roots);
+    await vi.advanceTimersByTimeAsync(10000);
+    expect(LocalStore.get(Keys.token)).toBe("tok-1");
+    expect(svc.to("GET /api/sync")).toHaveLength(0);
+  });
+
+  it("signed out: draws the app, sends nothing, still shows queued captures", async () => {
+    LocalStore.setJson(Keys.outbox, [{ clientId: "c1", content: "x", capturedAt: "t", email: "", tries: 0 }]);
+    const { boot, store, roots } = await freshPage();
+    await boot.bootPage(roots);
+    expect(roots.renderApp).toHaveBeenCalledTimes(1);
+    expect(svc.requests).toHaveLength(0);
+    expect(store.fragments.map((f) => f.id)).toEqual(["local-c1"]);
+  });
+});

@@ -1,0 +1,113 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+// The desktop bridge, as the host delivers "qlet:captured" to the main page.
+const bridge = vi.hoisted(() => ({
+  present: true,
+  handlers: new Map<string, (event: { payload: unknown }) => void>(),
+}));
+vi.mock("./host", () => ({
+  hasHostBridge: () => bridge.present,
+  listen: async (name: string, handler: (event: { payload: unknown }) => void) => {
+    bridge.handlers.set(name, handler);
+    return () => bridge.handlers.delete(name);
+  },
+}));
+
+import { writeHandover } from "./handover";
+import { FLUSH_EVERY_MS, installHostEventListener } from "./host-listener";
+import { Keys, LocalStore } from "./local-store";
+import { readOutbox, resetOutboxMemory } from "./outbox";
+import { resetWatch } from "./processing";
+import { refill, store } from "./store";
+import { subscribe, type SyncStatus } from "./sync-status";
+import { fakeService, signIn, type FakeService } from "./testing/fake-service";
+import { fragment, ids } from "./testing/fixtures";
+
+let svc: FakeService;
+let uninstall: () => void;
+let statuses: SyncStatus[];
+let off: () => void;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  store.clear();
+  resetOutboxMemory();
+  resetWatch();
+  bridge.present = true;
+  bridge.handlers.clear();
+  svc = fakeService();
+  svc.on("GET /api/fragments/pending", { body: { fragments: [] } });
+  svc.on("POST /api/fragments", { status: 503, body: {} });
+  statuses = [];
+  off = subscribe((s) => statuses.push(s));
+});
+afterEach(() => {
+  uninstall?.();
+  off();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+const captures = () => svc.to("POST /api/fragments").length;
+
+describe("host-event listener", () => {
+  it("queues a capture from the capture window and removes its hand-over", async () => {
+    writeHandover({ clientId: "cwin1", text: "速记", mediaIds: [], createdAt: "2026-03-01T08:00:00.000Z" });
+    uninstall = installHostEventListener();
+    await vi.advanceTimersByTimeAsync(0);
+    // the boot already picked up the hand-over left behind
+    expect(readOutbox().map((e) => e.clientId)).toEqual(["cwin1"]);
+    bridge.handlers.get("qlet:captured")!({ payload: { text: "速记", mediaIds: [], clientId: "cwin1" } });
+    bridge.handlers.get("qlet:captured")!({ payload: { text: "第二条", mediaIds: [7] } });
+    expect(readOutbox().map((e) => [e.content, e.mediaIds])).toEqual([
+      ["速记", undefined],
+      ["第二条", ["7"]],
+    ]);
+    expect(LocalStore.keys(Keys.handoverPrefix)).toEqual([]);
+  });
+
+  it("does not subscribe to host events without the bridge", async () => {
+    bridge.present = false;
+    uninstall = installHostEventListener();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(bridge.handlers.size).toBe(0);
+  });
+
+  it("shows placeholders of entries left from earlier runs right away", () => {
+    LocalStore.setJson(Keys.outbox, [{ clientId: "cold", content: "上次的", capturedAt: "2026-03-01T08:00:00.000Z", email: "", tries: 2 }]);
+    uninstall = installHostEventListener();
+    expect(ids(store.fragments)).toEqual(["local-cold"]);
+  });
+
+  it("on hydrated: reconciles, publishes ok, flushes and polls once", async () => {
+    signIn();
+    LocalStore.setJson(Keys.outbox, [{ clientId: "c1", content: "x", capturedAt: "2026-03-01T08:00:00.000Z", email: "", tries: 0 }]);
+    uninstall = installHostEventListener();
+    await vi.advanceTimersByTimeAsync(0);
+    svc.requests.length = 0;
+    refill(store.fragments, [fragment("f1", { state: "processing" })]);
+    statuses.length = 0;
+    window.dispatchEvent(new Event("qlet:hydrated"));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(ids(store.fragments)).toEqual(["local-c1", "f1"]);
+    expect(statuses[0]).toEqual({ kind: "ok", ask: null });
+    expect(captures()).toBe(1);
+    expect(svc.to("GET /api/fragments/pending")).toHaveLength(1);
+  });
+
+  it("flushes on online and every 60 s, until removed", async () => {
+    signIn();
+    LocalStore.setJson(Keys.outbox, [{ clientId: "c1", content: "x", capturedAt: "2026-03-01T08:00:00.000Z", email: "", tries: 0 }]);
+    uninstall = installHostEventListener();
+    window.dispatchEvent(new Event("online"));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(captures()).toBe(1);
+    await vi.advanceTimersByTimeAsync(FLUSH_EVERY_MS);
+    expect(captures()).toBe(2);
+    uninstall();
+    await vi.advanceTimersByTimeAsync(FLUSH_EVERY_MS);
+    window.dispatchEvent(new Event("online"));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(captures()).toBe(2);
+  });
+});
