@@ -1,0 +1,166 @@
+import "../styles/app.css";
+import { cleanup, render } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { userEvent } from "vitest/browser";
+import { CaptureRoot } from "./CaptureRoot";
+
+// A host bridge that records what the page emits and lets the test play the host's events.
+const bridge = vi.hoisted(() => ({
+  present: true,
+  emitted: [] as { event: string; payload: unknown; at: number }[],
+  listeners: new Map<string, Set<(e: { payload: unknown }) => void>>(),
+}));
+vi.mock("../data/host", () => ({
+  hasHostBridge: () => bridge.present,
+  invoke: async () => null,
+  emit: async (event: string, payload: unknown = null) => {
+    bridge.emitted.push({ event, payload, at: Date.now() });
+  },
+  listen: async (event: string, handler: (e: { payload: unknown }) => void) => {
+    const set = bridge.listeners.get(event) ?? new Set();
+    set.add(handler);
+    bridge.listeners.set(event, set);
+    return () => set.delete(handler);
+  },
+}));
+
+const hostSays = (event: string) => bridge.listeners.get(event)?.forEach((h) => h({ payload: null }));
+const emitted = (event: string) => bridge.emitted.filter((e) => e.event === event);
+
+beforeEach(() => {
+  bridge.present = true;
+  bridge.emitted = [];
+  bridge.listeners.clear();
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  localStorage.clear();
+  document.documentElement.removeAttribute("data-sky");
+});
+
+function renderCapture() {
+  const view = render(<CaptureRoot />);
+  const editor = view.getByRole("textbox") as HTMLElement;
+  return { ...view, editor };
+}
+
+async function typeAndSend(editor: HTMLElement, text: string) {
+  editor.focus();
+  await userEvent.keyboard(`${text}{Control>}{Enter}{/Control}`);
+}
+
+describe("focus", () => {
+  it("focuses the editing area 80 ms after drawing and after every showing, keeping the text", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const c = renderCapture();
+    vi.advanceTimersByTime(80);
+    expect(document.activeElement).toBe(c.editor);
+    await userEvent.keyboard("half a thought");
+
+    c.editor.blur();
+    await vi.waitFor(() => expect(bridge.listeners.get("qlet:capture-shown")?.size).toBe(1));
+    hostSays("qlet:capture-shown");
+    vi.advanceTimersByTime(79);
+    expect(document.activeElement).not.toBe(c.editor);
+    vi.advanceTimersByTime(1);
+    expect(document.activeElement).toBe(c.editor);
+    expect(c.editor.textContent).toBe("half a thought");
+  });
+
+  it("stops listening for showings when it goes away", async () => {
+    const c = renderCapture();
+    await vi.waitFor(() => expect(bridge.listeners.get("qlet:capture-shown")?.size).toBe(1));
+    c.unmount();
+    expect(bridge.listeners.get("qlet:capture-shown")?.size).toBe(0);
+  });
+});
+
+describe("send and hand-over", () => {
+  it("keeps the capture for the main window, announces it with its client id, confirms and hides 700 ms later", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const c = renderCapture();
+    await typeAndSend(c.editor, "buy **milk**");
+    const [captured] = emitted("qlet:captured");
+    const payload = captured.payload as { text: string; mediaIds: string[]; clientId: string };
+    expect(payload).toMatchObject({ text: "buy **milk**", mediaIds: [] });
+    expect(payload.clientId).toMatch(/^c[0-9a-z]+$/);
+    expect(JSON.parse(localStorage.getItem(`qlet.handover.${payload.clientId}`)!)).toMatchObject({
+      clientId: payload.clientId,
+      text: "buy **milk**",
+      mediaIds: [],
+    });
+    expect(c.getByRole("status").textContent).toBe("已记下 · 稍后自动整理");
+    expect(c.editor.textContent).toBe("");
+    vi.advanceTimersByTime(699);
+    expect(emitted("qlet:capture-closed")).toHaveLength(0);
+    vi.advanceTimersByTime(1);
+    expect(emitted("qlet:capture-closed")).toHaveLength(1);
+    await vi.waitFor(() => expect(c.queryByRole("status")).toBeNull());
+  });
+
+  it("hands over a second send made during the confirmation and hides 700 ms after the last", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const c = renderCapture();
+    await typeAndSend(c.editor, "first");
+    vi.advanceTimersByTime(400);
+    await typeAndSend(c.editor, "second");
+    expect(emitted("qlet:captured").map((e) => (e.payload as { text: string }).text)).toEqual(["first", "second"]);
+    const ids = emitted("qlet:captured").map((e) => (e.payload as { clientId: string }).clientId);
+    expect(new Set(ids).size).toBe(2);
+    vi.advanceTimersByTime(699);
+    expect(emitted("qlet:capture-closed")).toHaveLength(0);
+    vi.advanceTimersByTime(1);
+    expect(emitted("qlet:capture-closed")).toHaveLength(1);
+  });
+
+  it("sends text while signed out (images are what needs the account)", async () => {
+    localStorage.removeItem("qlet.token");
+    const c = renderCapture();
+    await typeAndSend(c.editor, "offline thought");
+    expect(emitted("qlet:captured")).toHaveLength(1);
+  });
+
+  it("without the host bridge dispatches the in-page capture event and keeps no hand-over", async () => {
+    bridge.present = false;
+    const inPage: unknown[] = [];
+    const onCapture = (e: Event) => inPage.push((e as CustomEvent).detail);
+    window.addEventListener("qlet:capture", onCapture);
+    try {
+      const c = renderCapture();
+      await typeAndSend(c.editor, "browser only");
+      expect(inPage).toEqual([{ text: "browser only", mediaIds: [] }]);
+      expect(bridge.emitted).toEqual([]);
+      expect(Object.keys(localStorage).filter((k) => k.startsWith("qlet.handover."))).toEqual([]);
+    } finally {
+      window.removeEventListener("qlet:capture", onCapture);
+    }
+  });
+});
+
+describe("look", () => {
+  it.each([
+    ["20:00", 20, 0, "night", "rgb(31, 33, 38)"],
+    ["17:30", 17, 30, "dusk", "rgb(250, 244, 230)"],
+    ["12:00", 12, 0, null, "rgb(253, 251, 244)"],
+    ["04:59", 4, 59, "night", "rgb(31, 33, 38)"],
+    ["05:00", 5, 0, null, "rgb(253, 251, 244)"],
+  ])("at %s uses the matching card colours", (_label, hour, minute, sky, panel) => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date(2026, 5, 10, hour, minute));
+    const c = renderCapture();
+    const surface = c.container.querySelector<HTMLElement>(".sunny")!;
+    expect(surface.getAttribute("data-sky")).toBe(sky);
+    const card = c.getByText("扔给我").closest<HTMLElement>("[data-drag-region].relative")!;
+    expect(getComputedStyle(card).backgroundColor).toBe(panel);
+  });
+
+  it("shows the stored shortcut with spaced plus signs, read afresh on the next showing", async () => {
+    const c = renderCapture();
+    expect(c.getByTestId("capture-shortcut").textContent).toBe("Cmd + Shift + Space");
+    localStorage.setItem("qlet.hotkey", "Ctrl+Alt+K");
+    await vi.waitFor(() => expect(bridge.listeners.get("qlet:capture-shown")?.size).toBe(1));
+    hostSays("qlet:capture-shown");
+    await vi.waitFor(() => expect(c.getByTestId("capture-shortcut").textContent).toBe("Ctrl + Alt + K"));
+  });
+});
