@@ -73,6 +73,30 @@ std::string content_security_policy(const std::string& service_base_url, const s
          "object-src 'none'; base-uri 'none'; form-action 'none'; frame-src 'none'; worker-src 'none'";
 }
 
+bool is_utf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    auto c = static_cast<unsigned char>(text[i]);
+    int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+    if (extra < 0 || i + extra >= text.size()) return false;
+    char32_t code = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+    if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+std::string startup_shortcut() {
+  const char* smoke = std::getenv("QLET_SMOKE_HOTKEY");
+  return smoke && is_utf8(smoke) ? smoke : kDefaultShortcut;
+}
+
 std::string hotkey_from_payload(const std::string& payload_json) {
   auto value = nlohmann::json::parse(payload_json, nullptr, /*allow_exceptions=*/false);
   if (value.is_string()) return value.get<std::string>();
@@ -102,8 +126,7 @@ void Host::setup() {
     app_.shell.exit(1);
     return;
   }
-  const char* smoke_hotkey = std::getenv("QLET_SMOKE_HOTKEY");
-  register_shortcut(app_, smoke_hotkey ? smoke_hotkey : kDefaultShortcut);
+  register_shortcut(app_, startup_shortcut());
   bridge_.listen("qlet:hotkey-changed", [this](const std::string& payload) {
     register_shortcut(app_, hotkey_from_payload(payload));
   });

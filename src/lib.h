@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "app.h"
 #include "bridge.h"
@@ -17,6 +18,11 @@ std::string content_security_policy(const std::string& service_base_url, const s
 
 // "scheme://host[:port]" of an absolute URL; empty when it has none.
 std::string url_origin(const std::string& url);
+
+bool is_utf8(std::string_view text);
+
+// QLET_SMOKE_HOTKEY when it is set and valid text, otherwise the default.
+std::string startup_shortcut();
 
 // The shortcut a "qlet:hotkey-changed" payload asks for: the JSON string it
 // holds, otherwise the default.
