@@ -1,14 +1,271 @@
 #include "platform/gtk/shortcuts_x11.h"
 
+#include <X11/XF86keysym.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <gdk/gdkx.h>
+#undef Status  // Xlib's macro would rewrite platform::Status
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gtk/main_thread.h"
+
 namespace qlet::gtk {
 
-// Placeholder until the X11 grab lands.
-X11Shortcuts::X11Shortcuts() = default;
+using platform::Status;
+
+namespace {
+
+// Key code names to the keysym their key produces without modifiers.
+std::optional<KeySym> keysym_for(const std::string& code) {
+  auto numbered = [&](const char* prefix, int lo, int hi) -> std::optional<int> {
+    const std::string p(prefix);
+    if (code.size() <= p.size() || code.compare(0, p.size(), p) != 0) return std::nullopt;
+    const std::string rest = code.substr(p.size());
+    if (rest.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const int n = std::stoi(rest);
+    if (n < lo || n > hi) return std::nullopt;
+    return n;
+  };
+  if (code.size() == 4 && code.compare(0, 3, "Key") == 0 && code[3] >= 'A' && code[3] <= 'Z') {
+    return XK_a + (code[3] - 'A');
+  }
+  if (auto n = numbered("Digit", 0, 9)) return XK_0 + *n;
+  if (auto n = numbered("Numpad", 0, 9)) return XK_KP_0 + *n;
+  if (auto n = numbered("F", 1, 24)) return XK_F1 + (*n - 1);
+  static const std::pair<const char*, KeySym> kKeys[] = {
+      {"Space", XK_space},
+      {"Enter", XK_Return},
+      {"Tab", XK_Tab},
+      {"Escape", XK_Escape},
+      {"Backspace", XK_BackSpace},
+      {"Delete", XK_Delete},
+      {"Insert", XK_Insert},
+      {"Home", XK_Home},
+      {"End", XK_End},
+      {"PageUp", XK_Page_Up},
+      {"PageDown", XK_Page_Down},
+      {"ArrowUp", XK_Up},
+      {"ArrowDown", XK_Down},
+      {"ArrowLeft", XK_Left},
+      {"ArrowRight", XK_Right},
+      {"Minus", XK_minus},
+      {"Equal", XK_equal},
+      {"BracketLeft", XK_bracketleft},
+      {"BracketRight", XK_bracketright},
+      {"Backslash", XK_backslash},
+      {"Semicolon", XK_semicolon},
+      {"Quote", XK_apostrophe},
+      {"Backquote", XK_grave},
+      {"Comma", XK_comma},
+      {"Period", XK_period},
+      {"Slash", XK_slash},
+      {"PrintScreen", XK_Print},
+      {"ScrollLock", XK_Scroll_Lock},
+      {"Pause", XK_Pause},
+      {"ContextMenu", XK_Menu},
+      {"NumpadAdd", XK_KP_Add},
+      {"NumpadSubtract", XK_KP_Subtract},
+      {"NumpadMultiply", XK_KP_Multiply},
+      {"NumpadDivide", XK_KP_Divide},
+      {"NumpadDecimal", XK_KP_Decimal},
+      {"NumpadEnter", XK_KP_Enter},
+      {"NumpadEqual", XK_KP_Equal},
+      {"AudioVolumeUp", XF86XK_AudioRaiseVolume},
+      {"AudioVolumeDown", XF86XK_AudioLowerVolume},
+      {"AudioVolumeMute", XF86XK_AudioMute},
+      {"MediaPlayPause", XF86XK_AudioPlay},
+      {"MediaStop", XF86XK_AudioStop},
+      {"MediaTrackNext", XF86XK_AudioNext},
+      {"MediaTrackPrevious", XF86XK_AudioPrev},
+  };
+  for (const auto& [name, sym] : kKeys) {
+    if (code == name) return sym;
+  }
+  return std::nullopt;
+}
+
+// The ModN bit that carries `sym` in the server's modifier map, if any.
+unsigned modifier_mask_of(Display* display, KeySym sym) {
+  const KeyCode wanted = XKeysymToKeycode(display, sym);
+  if (wanted == 0) return 0;
+  XModifierKeymap* map = XGetModifierMapping(display);
+  if (!map) return 0;
+  unsigned mask = 0;
+  for (int mod = 0; mod < 8 && !mask; ++mod) {
+    for (int k = 0; k < map->max_keypermod; ++k) {
+      if (map->modifiermap[mod * map->max_keypermod + k] == wanted) {
+        mask = 1u << mod;
+        break;
+      }
+    }
+  }
+  XFreeModifiermap(map);
+  return mask;
+}
+
+std::string x_error_text(int code) {
+  switch (code) {
+    case BadAccess:
+      return "the combination is already taken by another application";
+    case BadValue:
+      return "the X server refused the key or modifiers";
+    default:
+      return "X error " + std::to_string(code);
+  }
+}
+
+}  // namespace
+
+struct X11Shortcuts::Grabs {
+  struct Grab {
+    KeyCode keycode = 0;
+    unsigned modifiers = 0;
+    std::function<void(platform::KeyState)> handler;
+    bool held = false;  // pressed and not yet released
+  };
+
+  GdkDisplay* gdk_display = nullptr;
+  Display* display = nullptr;
+  Window root = 0;
+  GdkWindow* root_gdk = nullptr;
+  unsigned num_lock = Mod2Mask;
+  unsigned super = Mod4Mask;
+  unsigned alt = Mod1Mask;
+  std::vector<Grab> grabs;
+
+  ~Grabs() {
+    ungrab_all();
+    if (root_gdk) gdk_window_remove_filter(root_gdk, &Grabs::filter, this);
+  }
+
+  Status open() {
+    if (display) return Status::success();
+    gdk_display = gdk_display_get_default();
+    if (!gdk_display || !GDK_IS_X11_DISPLAY(gdk_display)) {
+      return Status::failure("global shortcuts need an X11 display");
+    }
+    display = GDK_DISPLAY_XDISPLAY(gdk_display);
+    root = DefaultRootWindow(display);
+    root_gdk = gdk_get_default_root_window();
+    if (unsigned m = modifier_mask_of(display, XK_Num_Lock)) num_lock = m;
+    if (unsigned m = modifier_mask_of(display, XK_Super_L)) super = m;
+    if (unsigned m = modifier_mask_of(display, XK_Alt_L)) alt = m;
+    gdk_window_add_filter(root_gdk, &Grabs::filter, this);
+    return Status::success();
+  }
+
+  // The grab must hold whatever the state of Caps Lock and Num Lock.
+  std::vector<unsigned> variants(unsigned modifiers) const {
+    return {modifiers, modifiers | LockMask, modifiers | num_lock, modifiers | LockMask | num_lock};
+  }
+
+  unsigned x_modifiers(uint32_t m) const {
+    unsigned x = 0;
+    if (m & platform::kModCtrl) x |= ControlMask;
+    if (m & platform::kModShift) x |= ShiftMask;
+    if (m & platform::kModAlt) x |= alt;
+    if (m & platform::kModSuper) x |= super;
+    return x;
+  }
+
+  void ungrab(const Grab& g) {
+    gdk_x11_display_error_trap_push(gdk_display);
+    for (unsigned v : variants(g.modifiers)) XUngrabKey(display, g.keycode, v, root);
+    gdk_x11_display_error_trap_pop_ignored(gdk_display);
+  }
+
+  void ungrab_all() {
+    if (!display) return;
+    for (const auto& g : grabs) ungrab(g);
+    grabs.clear();
+  }
+
+  Status grab(const platform::Shortcut& s, std::function<void(platform::KeyState)> handler) {
+    if (auto opened = open(); !opened.ok()) return opened;
+    auto sym = keysym_for(s.code);
+    if (!sym) return Status::failure("unknown key " + s.code);
+    const KeyCode keycode = XKeysymToKeycode(display, *sym);
+    if (keycode == 0) return Status::failure("no key on this keyboard produces " + s.code);
+
+    Grab g{keycode, x_modifiers(s.modifiers), std::move(handler)};
+    for (auto& existing : grabs) {
+      if (existing.keycode == g.keycode && existing.modifiers == g.modifiers) {
+        existing.handler = std::move(g.handler);
+        return Status::success();
+      }
+    }
+    // An untrapped BadAccess would end the process; the pop syncs with the
+    // server, so a grab another client holds is reported right here.
+    gdk_x11_display_error_trap_push(gdk_display);
+    for (unsigned v : variants(g.modifiers)) XGrabKey(display, keycode, v, root, True, GrabModeAsync, GrabModeAsync);
+    const int error = gdk_x11_display_error_trap_pop(gdk_display);
+    if (error != 0) {
+      ungrab(g);  // leave no half-grabbed variants behind
+      return Status::failure(x_error_text(error));
+    }
+    grabs.push_back(std::move(g));
+    return Status::success();
+  }
+
+  // A held key repeats as presses (and, without detectable auto-repeat, as
+  // release/press pairs with one timestamp): one toggle per physical press.
+  bool is_repeat_release(const XKeyEvent& release) {
+    if (XEventsQueued(display, QueuedAfterReading) == 0) return false;
+    XEvent next;
+    XPeekEvent(display, &next);
+    return next.type == KeyPress && next.xkey.keycode == release.keycode && next.xkey.time == release.time;
+  }
+
+  GdkFilterReturn on_key(XKeyEvent& key, bool pressed) {
+    const unsigned relevant = ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
+    const unsigned state = key.state & relevant & ~(LockMask | num_lock);
+    for (auto& g : grabs) {
+      if (g.keycode != key.keycode) continue;
+      if (pressed) {
+        if (state != g.modifiers) continue;
+        if (g.held) return GDK_FILTER_REMOVE;
+        g.held = true;
+        // Copy: the handler may replace the grabs (and so this one).
+        auto handler = g.handler;
+        handler(platform::KeyState::Pressed);
+        return GDK_FILTER_REMOVE;
+      }
+      // Releases are matched by key alone: the modifiers may go up first.
+      if (!g.held) continue;
+      if (is_repeat_release(key)) return GDK_FILTER_REMOVE;
+      g.held = false;
+      auto handler = g.handler;
+      handler(platform::KeyState::Released);
+      return GDK_FILTER_REMOVE;
+    }
+    return GDK_FILTER_CONTINUE;
+  }
+
+  static GdkFilterReturn filter(GdkXEvent* native, GdkEvent*, gpointer data) {
+    auto* self = static_cast<Grabs*>(data);
+    auto* event = static_cast<XEvent*>(native);
+    if (event->type == KeyPress) return self->on_key(event->xkey, true);
+    if (event->type == KeyRelease) return self->on_key(event->xkey, false);
+    return GDK_FILTER_CONTINUE;
+  }
+};
+
+X11Shortcuts::X11Shortcuts() : grabs_(std::make_unique<Grabs>()) {}
+
 X11Shortcuts::~X11Shortcuts() = default;
-platform::Status X11Shortcuts::unregister_all() { return platform::Status::success(); }
-platform::Status X11Shortcuts::register_shortcut(const platform::Shortcut&,
-                                                 std::function<void(platform::KeyState)>) {
-  return platform::Status::failure("not implemented");
+
+Status X11Shortcuts::unregister_all() {
+  return ask_main([this] {
+    grabs_->ungrab_all();
+    return Status::success();
+  });
+}
+
+Status X11Shortcuts::register_shortcut(const platform::Shortcut& s, std::function<void(platform::KeyState)> handler) {
+  return ask_main([&] { return grabs_->grab(s, std::move(handler)); });
 }
 
 }  // namespace qlet::gtk

@@ -1,15 +1,194 @@
 #include "platform/gtk/workspace_ewmh.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <string>
 
 namespace qlet::gtk {
 
-// Placeholder until the EWMH queries land.
+namespace {
+
+// Xlib and GDK's display, with every property read trapped: a window can
+// vanish between learning its id and asking about it (BadWindow would
+// otherwise end the process).
+class X {
+ public:
+  static std::optional<X> open() {
+    GdkDisplay* gdk = gdk_display_get_default();
+    if (!gdk || !GDK_IS_X11_DISPLAY(gdk)) return std::nullopt;
+    return X(gdk);
+  }
+
+  Window root() const { return DefaultRootWindow(display_); }
+
+  std::vector<unsigned long> cardinals(Window w, const char* property, Atom type) const {
+    std::vector<unsigned long> values;
+    unsigned char* data = nullptr;
+    Atom actual_type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    gdk_x11_display_error_trap_push(gdk_);
+    const int status = XGetWindowProperty(display_, w, atom(property), 0, 4096, False, type, &actual_type,
+                                          &format, &count, &after, &data);
+    const int error = gdk_x11_display_error_trap_pop(gdk_);
+    if (status == Success && error == 0 && data && format == 32 && actual_type == type) {
+      // Xlib hands format-32 data back as longs.
+      auto* longs = reinterpret_cast<unsigned long*>(data);
+      values.assign(longs, longs + count);
+    }
+    if (data) XFree(data);
+    return values;
+  }
+
+  std::optional<std::string> text(Window w, const char* property, Atom type) const {
+    unsigned char* data = nullptr;
+    Atom actual_type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    gdk_x11_display_error_trap_push(gdk_);
+    const int status = XGetWindowProperty(display_, w, atom(property), 0, 4096, False, type, &actual_type,
+                                          &format, &count, &after, &data);
+    const int error = gdk_x11_display_error_trap_pop(gdk_);
+    std::optional<std::string> value;
+    if (status == Success && error == 0 && data && format == 8 && actual_type == type && count > 0) {
+      value.emplace(reinterpret_cast<char*>(data), count);
+    }
+    if (data) XFree(data);
+    return value;
+  }
+
+  // WM_CLASS is "instance\0Class\0"; the class part reads best ("XTerm").
+  std::optional<std::string> wm_class(Window w) const {
+    auto both = text(w, "WM_CLASS", XA_STRING);
+    if (!both) return std::nullopt;
+    const auto nul = both->find('\0');
+    if (nul == std::string::npos) return both;
+    std::string cls = both->substr(nul + 1);
+    if (auto end = cls.find('\0'); end != std::string::npos) cls.resize(end);
+    return cls.empty() ? std::optional<std::string>(both->substr(0, nul)) : cls;
+  }
+
+  std::string name(Window w) const {
+    if (auto cls = wm_class(w); cls && !cls->empty()) return *cls;
+    if (auto net = text(w, "_NET_WM_NAME", atom("UTF8_STRING")); net && !net->empty()) return *net;
+    if (auto legacy = text(w, "WM_NAME", XA_STRING); legacy) return *legacy;
+    return "";
+  }
+
+  std::optional<int32_t> pid(Window w) const {
+    auto values = cardinals(w, "_NET_WM_PID", XA_CARDINAL);
+    if (values.empty() || values[0] == 0) return std::nullopt;
+    return static_cast<int32_t>(values[0]);
+  }
+
+  std::optional<Window> active_window() const {
+    auto values = cardinals(root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (values.empty() || values[0] == None) return std::nullopt;
+    return static_cast<Window>(values[0]);
+  }
+
+  // Managed windows, topmost first.
+  std::vector<Window> clients() const {
+    auto ids = cardinals(root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    if (ids.empty()) ids = cardinals(root(), "_NET_CLIENT_LIST", XA_WINDOW);
+    std::reverse(ids.begin(), ids.end());
+    return {ids.begin(), ids.end()};
+  }
+
+  bool request_activation(Window w, Window requestor_active, const std::vector<unsigned long>& ours) const {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // source: a pager, i.e. on the user's behalf
+    event.xclient.data.l[1] = static_cast<long>(server_time(ours));
+    event.xclient.data.l[2] = static_cast<long>(requestor_active);
+    gdk_x11_display_error_trap_push(gdk_);
+    const int sent = XSendEvent(display_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display_);
+    const int error = gdk_x11_display_error_trap_pop(gdk_);
+    return sent != 0 && error == 0;
+  }
+
+ private:
+  explicit X(GdkDisplay* gdk) : gdk_(gdk), display_(GDK_DISPLAY_XDISPLAY(gdk)) {}
+
+  Atom atom(const char* name) const { return gdk_x11_get_xatom_by_name_for_display(gdk_, name); }
+
+  // The server's current time, read off a property change on one of our
+  // own windows; the last user event's time when none is realised.
+  guint32 server_time(const std::vector<unsigned long>& ours) const {
+    for (unsigned long id : ours) {
+      if (GdkWindow* w = gdk_x11_window_lookup_for_display(gdk_, id)) return gdk_x11_get_server_time(w);
+    }
+    return gdk_x11_display_get_user_time(gdk_);
+  }
+
+  GdkDisplay* gdk_;
+  Display* display_;
+};
+
+bool process_alive(int32_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+
+}  // namespace
+
 EwmhWorkspace::EwmhWorkspace(std::function<std::vector<unsigned long>()> own_toplevels)
     : own_toplevels_(std::move(own_toplevels)) {}
-std::optional<platform::RunningApp> EwmhWorkspace::frontmost_application() { return std::nullopt; }
-std::optional<platform::RunningApp> EwmhWorkspace::running_application(int32_t) { return std::nullopt; }
-bool EwmhWorkspace::activate(int32_t) { return false; }
+
 int32_t EwmhWorkspace::own_pid() { return static_cast<int32_t>(getpid()); }
+
+std::optional<platform::RunningApp> EwmhWorkspace::frontmost_application() {
+  auto x = X::open();
+  if (!x) return std::nullopt;
+  auto active = x->active_window();
+  if (!active) return std::nullopt;
+  const auto ours = own_toplevels_ ? own_toplevels_() : std::vector<unsigned long>{};
+  if (std::find(ours.begin(), ours.end(), *active) != ours.end()) {
+    return platform::RunningApp{own_pid(), x->name(*active)};
+  }
+  auto pid = x->pid(*active);
+  if (!pid) return std::nullopt;  // a client that never says whose it is cannot be handed back to
+  last_front_window_ = *active;
+  last_front_pid_ = *pid;
+  return platform::RunningApp{*pid, x->name(*active)};
+}
+
+std::optional<platform::RunningApp> EwmhWorkspace::running_application(int32_t pid) {
+  if (!process_alive(pid)) return std::nullopt;
+  auto x = X::open();
+  if (!x) return std::nullopt;
+  if (pid == own_pid()) return platform::RunningApp{pid, ""};
+  for (Window w : x->clients()) {
+    if (x->pid(w) == pid) return platform::RunningApp{pid, x->name(w)};
+  }
+  return std::nullopt;
+}
+
+bool EwmhWorkspace::activate(int32_t pid) {
+  auto x = X::open();
+  if (!x) return false;
+  const auto clients = x->clients();
+  std::optional<Window> target;
+  if (pid == last_front_pid_ &&
+      std::find(clients.begin(), clients.end(), last_front_window_) != clients.end() &&
+      x->pid(last_front_window_) == pid) {
+    target = last_front_window_;
+  }
+  for (auto it = clients.begin(); !target && it != clients.end(); ++it) {
+    if (x->pid(*it) == pid) target = *it;
+  }
+  if (!target) return false;
+  const auto ours = own_toplevels_ ? own_toplevels_() : std::vector<unsigned long>{};
+  return x->request_activation(*target, x->active_window().value_or(None), ours);
+}
 
 }  // namespace qlet::gtk
