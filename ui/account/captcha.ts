@@ -29,7 +29,7 @@ export const SCRIPT_UNREACHABLE = "验证码脚本加载失败，看看网络";
 
 /** The configured script address; without one, the service's own stand-in. */
 export function captchaScriptUrl(): string {
-  return CAPTCHA_SCRIPT_URL || serviceUrl("/api/dev/captcha.js");
+  return CAPTCHA_SCRIPT_URL || serviceUrl("/dev/captcha.js");
 }
 
 let loading: Promise<CaptchaConstructor> | null = null;

@@ -49,6 +49,7 @@ export function DayColumn({ offset, index, fragments, landing, onOpen }: DayColu
   const cardRefs = useRef(new Map<string, HTMLDivElement>());
   const [layout, setLayout] = useState<{ items: Placed[]; boardHeight: number } | null>(null);
   const [remeasure, setRemeasure] = useState(0);
+  const measured = useRef(new Map<string, number>());
   // Slides start only once the first placement has been painted.
   const animate = useRef(false);
   const { ref, revealed } = useReveal(offset);
@@ -56,6 +57,7 @@ export function DayColumn({ offset, index, fragments, landing, onOpen }: DayColu
   // Measure and place before paint, so cards never show at provisional places.
   useLayoutEffect(() => {
     const heights = sorted.map((f) => cardRefs.current.get(f.id)?.offsetHeight);
+    measured.current = new Map(sorted.map((f, i) => [f.id, heights[i] ?? -1]));
     const next = placeCards(sorted.map((f) => f.capturedAt), heights);
     setLayout((old) => (old && sameLayout(old, next) ? old : next));
   }, [layoutKey, remeasure]);
@@ -67,10 +69,10 @@ export function DayColumn({ offset, index, fragments, landing, onOpen }: DayColu
   // Images and fonts change card heights after the first placement.
   useEffect(() => {
     if (typeof ResizeObserver === "undefined") return;
-    let first = true;
-    const observer = new ResizeObserver(() => {
-      if (first) return void (first = false);
-      setRemeasure((n) => n + 1);
+    const observer = new ResizeObserver((entries) => {
+      if (entries.some((e) => (e.target as HTMLElement).offsetHeight !== measured.current.get((e.target as HTMLElement).dataset.id ?? ""))) {
+        setRemeasure((n) => n + 1);
+      }
     });
     for (const el of cardRefs.current.values()) observer.observe(el);
     return () => observer.disconnect();
@@ -95,6 +97,7 @@ export function DayColumn({ offset, index, fragments, landing, onOpen }: DayColu
           return (
             <div
               key={f.id}
+              data-id={f.id}
               ref={(el) => {
                 if (el) cardRefs.current.set(f.id, el);
                 else cardRefs.current.delete(f.id);

@@ -28,7 +28,7 @@ function TabBar({ tab, onTab }: { tab: ScreenId; onTab: (tab: ScreenId) => void 
             type="button"
             aria-current={current ? "page" : undefined}
             onClick={() => onTab(id)}
-            className={"relative rounded-full px-3.5 py-2 text-[13px] " + (current ? "font-semibold text-cream" : "font-light text-[#2d3d5c]")}
+            className={"relative rounded-full px-3.5 py-2 text-[13px] whitespace-nowrap " + (current ? "font-semibold text-cream" : "font-light text-[#2d3d5c]")}
           >
             {current && (
               <motion.span

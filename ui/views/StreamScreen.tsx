@@ -82,7 +82,7 @@ export function StreamScreen({ onOpen }: { onOpen: (fragment: Fragment) => void 
 
   return (
     <div className="mx-auto max-w-[760px]" data-testid="stream">
-      <div className="sticky top-0 z-20 -mx-2 px-2 pt-1 pb-2" style={{ background: "linear-gradient(var(--color-paper) 78%, transparent)" }}>
+      <div className="sticky top-0 z-20 pb-2">
         <Composer onSend={send} placeholder="扔进来…粘贴保留格式，可以带图" minRows={2} />
       </div>
       <DeliveryLine status={status} />

@@ -1,0 +1,159 @@
+import "../styles/app.css";
+import { act, cleanup, render } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import type { Fragment } from "../data/records";
+import { store } from "../data/store";
+import { publish } from "../data/sync-status";
+import { DayColumn } from "./DayColumn";
+import { StreamScreen } from "./StreamScreen";
+import { MAX_GAP, MIN_GAP } from "./day-board";
+
+function fragment(id: string, capturedAt: Date, content: string, over: Partial<Fragment> = {}): Fragment {
+  return {
+    id,
+    content,
+    contentHash: "h",
+    mediaType: "text",
+    capturedAt: capturedAt.toISOString(),
+    ingestedAt: capturedAt.toISOString(),
+    channel: "hotkey",
+    isTruncated: false,
+    state: "ready",
+    tags: [],
+    entityRefs: [],
+    aiGenerated: true,
+    processLocation: "cloud",
+    ...over,
+  };
+}
+
+const today = (h: number, m = 0) => {
+  const d = new Date();
+  d.setHours(h, m, 0, 0);
+  return d;
+};
+
+function boxes(container: HTMLElement) {
+  return [...container.querySelectorAll<HTMLElement>("[data-testid=day-board] > div.absolute.right-0")].map((el) => ({
+    id: el.querySelector("[data-frag-id]")!.getAttribute("data-frag-id"),
+    top: el.offsetTop,
+    bottom: el.offsetTop + el.offsetHeight,
+  }));
+}
+
+afterEach(() => {
+  cleanup();
+  store.clear();
+  localStorage.clear();
+});
+
+describe("a day board in a real layout", () => {
+  it("places cards of any height newest first, 16–48 px apart, before the first paint", () => {
+    const list = [
+      fragment("a", today(9, 0), "短"),
+      fragment("b", today(9, 1), "长".repeat(60)),
+      fragment("c", today(15, 30), "中等长度的一句话，刚好不够四十个字。"),
+      fragment("d", today(23, 50), "带格式", { formatted: "# 标题\n\n- **一**\n- 二" }),
+      fragment("e", today(0, 0), "零点"),
+    ];
+    // Whatever the first effect measured is what the first frame shows: no provisional spacing.
+    const { container } = render(
+      <div style={{ width: 700 }}>
+        <DayColumn offset={0} index={0} fragments={list} landing={new Set()} onOpen={() => {}} />
+      </div>,
+    );
+    const placed = boxes(container);
+    expect(placed.map((b) => b.id)).toEqual(["d", "c", "b", "a", "e"]);
+    expect(placed[0].top).toBe(0);
+    for (let i = 1; i < placed.length; i++) {
+      const gap = placed[i].top - placed[i - 1].bottom;
+      expect(gap).toBeGreaterThanOrEqual(MIN_GAP - 1);
+      expect(gap).toBeLessThanOrEqual(MAX_GAP + 1);
+    }
+    // b and a are a minute apart: the smallest gap.
+    expect(placed[3].top - placed[2].bottom).toBeCloseTo(MIN_GAP, 0);
+    const board = container.querySelector<HTMLElement>("[data-testid=day-board]")!;
+    expect(board.offsetHeight).toBe(Math.max(120, placed[4].bottom + 24));
+  });
+
+  it("holds long and formatted cards to 176 px and lets short ones take their height", () => {
+    const { container } = render(
+      <div style={{ width: 700 }}>
+        <DayColumn
+          offset={0}
+          index={0}
+          fragments={[
+            fragment("long", today(10), "字".repeat(40)),
+            fragment("short", today(9), "字".repeat(39)),
+            fragment("fmt", today(8), "x", { formatted: "一句" }),
+          ]}
+          landing={new Set()}
+          onOpen={() => {}}
+        />
+      </div>,
+    );
+    const height = (id: string) => container.querySelector<HTMLElement>(`[data-frag-id=${id}]`)!.offsetHeight;
+    expect(height("long")).toBe(176);
+    expect(height("fmt")).toBe(176);
+    expect(height("short")).toBeLessThan(176);
+  });
+
+  it("moves the cards below when one grows after an image loads", async () => {
+    const { container } = render(
+      <div style={{ width: 700 }}>
+        <DayColumn offset={0} index={0} fragments={[fragment("top", today(12), "上"), fragment("below", today(11), "下")]} landing={new Set()} onOpen={() => {}} />
+      </div>,
+    );
+    const before = boxes(container)[1].top;
+    const card = container.querySelector<HTMLElement>("[data-frag-id=top]")!;
+    card.style.minHeight = "300px";
+    // The cards below slide to their new places over 500 ms.
+    await new Promise((r) => setTimeout(r, 700));
+    expect(boxes(container)[1].top).toBeGreaterThanOrEqual(before + 150);
+  });
+});
+
+describe("the wide stream follows the broadcast", () => {
+  beforeEach(() => {
+    store.fragments.push(fragment("old", today(8), "早上的"), fragment("local-cold", today(7), "开屏前排队的", { state: "processing" }));
+  });
+
+  it("lands only placeholders that appear after it was created, and never their stored records", async () => {
+    const { container } = render(<StreamScreen onOpen={() => {}} />);
+    const landing = () => [...container.querySelectorAll(".frag-landing [data-frag-id]")].map((el) => el.getAttribute("data-frag-id"));
+    expect(landing()).toEqual([]);
+
+    await act(async () => {
+      store.fragments.unshift(fragment("local-new", new Date(), "刚扔的", { state: "processing" }));
+      publish({ kind: "ok" });
+    });
+    expect(landing()).toEqual(["local-new"]);
+    expect(container.querySelector("[data-frag-id=local-new]")!.textContent).toContain("还没送到服务器");
+
+    await act(async () => {
+      store.fragments[0] = fragment("srv-1", new Date(), "刚扔的", { state: "processing", clientId: "new" });
+      publish({ kind: "ok" });
+    });
+    expect(landing()).toEqual([]);
+    expect(container.querySelector("[data-frag-id=srv-1]")!.textContent).toContain("整理中 · 稍后自动更新");
+
+    await act(async () => {
+      // The processing watch merges fields into the same record.
+      Object.assign(store.fragments[0], { state: "ready", category: "工作" });
+      publish({ kind: "ok" });
+    });
+    expect(container.querySelector("[data-frag-id=srv-1]")!.textContent).toContain("已就绪");
+  });
+
+  it.each([
+    [{ kind: "sync-fail" as const, pending: 2 }, "有 2 条还没送到服务器，已存在本机，联网后会自动补发", true],
+    [{ kind: "no-auth" as const, pending: 1 }, "没登录（或登录过期了），有 1 条已存在本机，登录后自动补发", false],
+  ])("shows the delivery line for %o", async (status, text, retry) => {
+    const { container, queryByRole } = render(<StreamScreen onOpen={() => {}} />);
+    await act(async () => publish(status));
+    expect(container.querySelector("[data-testid=delivery-line]")!.textContent).toContain(text);
+    expect(!!queryByRole("button", { name: "现在重试" })).toBe(retry);
+    await act(async () => publish({ kind: "ok" }));
+    expect(container.querySelector("[data-testid=delivery-line]")).toBeNull();
+  });
+});
