@@ -9,10 +9,14 @@ const bridge = vi.hoisted(() => ({
   present: true,
   emitted: [] as { event: string; payload: unknown; at: number }[],
   listeners: new Map<string, Set<(e: { payload: unknown }) => void>>(),
+  drags: 0,
 }));
 vi.mock("../data/host", () => ({
   hasHostBridge: () => bridge.present,
   invoke: async () => null,
+  startDrag: () => {
+    bridge.drags += 1;
+  },
   emit: async (event: string, payload: unknown = null) => {
     bridge.emitted.push({ event, payload, at: Date.now() });
   },
@@ -31,6 +35,7 @@ beforeEach(() => {
   bridge.present = true;
   bridge.emitted = [];
   bridge.listeners.clear();
+  bridge.drags = 0;
 });
 afterEach(() => {
   cleanup();
@@ -162,5 +167,21 @@ describe("look", () => {
     await vi.waitFor(() => expect(bridge.listeners.get("qlet:capture-shown")?.size).toBe(1));
     hostSays("qlet:capture-shown");
     await vi.waitFor(() => expect(c.getByTestId("capture-shortcut").textContent).toBe("Ctrl + Alt + K"));
+  });
+});
+
+describe("moving the window", () => {
+  it("starts a host drag from the background, card and header, never from the controls", async () => {
+    const c = renderCapture();
+    const press = (el: Element) => el.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, cancelable: true, button: 0 }));
+    press(c.getByText("按住拖动"));
+    press(c.container.querySelector(".sunny")!);
+    expect(bridge.drags).toBe(2);
+    press(c.editor);
+    press(c.getByText("记下"));
+    press(c.getByTitle("加粗"));
+    expect(bridge.drags).toBe(2);
+    c.getByText("扔给我").dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 2 }));
+    expect(bridge.drags).toBe(2);
   });
 });

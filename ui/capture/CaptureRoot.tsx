@@ -78,7 +78,7 @@ export function CaptureRoot() {
       className="sunny flex min-h-screen items-center justify-center overflow-hidden px-5"
       data-sky={sky}
       data-drag-region
-      onPointerDown={startDragFromPress}
+      onMouseDown={startDragFromPress}
     >
       <SkyBackdrop />
       <div className="capture-enter relative z-10 w-full max-w-[520px]">
