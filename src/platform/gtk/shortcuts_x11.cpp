@@ -199,8 +199,10 @@ struct X11Shortcuts::Grabs {
     }
     // An untrapped BadAccess would end the process; the pop syncs with the
     // server, so a grab another client holds is reported right here.
+    // owner_events False: while the grab is active, the release comes to the
+    // root window too, even when the capture window has taken the focus.
     gdk_x11_display_error_trap_push(gdk_display);
-    for (unsigned v : variants(g.modifiers)) XGrabKey(display, keycode, v, root, True, GrabModeAsync, GrabModeAsync);
+    for (unsigned v : variants(g.modifiers)) XGrabKey(display, keycode, v, root, False, GrabModeAsync, GrabModeAsync);
     const int error = gdk_x11_display_error_trap_pop(gdk_display);
     if (error != 0) {
       ungrab(g);  // leave no half-grabbed variants behind
