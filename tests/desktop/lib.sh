@@ -67,7 +67,7 @@ desktop_start() {
   export XDG_RUNTIME_DIR=$QLET_TMP/runtime
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   export HOST_LOG=$XDG_STATE_HOME/com.quillet.app/quillet-app.log
-  export NO_AT_BRIDGE=1 GTK_A11Y=none
+  export NO_AT_BRIDGE=1 GTK_A11Y=none GTK_USE_PORTAL=0
   unset WAYLAND_DISPLAY
 
   # Xvfb picks a free display itself and reports it on the given descriptor.

@@ -21,19 +21,22 @@ WebWindow::WebWindow(const platform::WindowSpec& spec, WebKitWebView* view, std:
   gtk_window_set_keep_above(w, spec.always_on_top);
   gtk_window_set_skip_taskbar_hint(w, spec.skip_taskbar);
   gtk_window_set_skip_pager_hint(w, spec.skip_taskbar);
-  gtk_window_set_resizable(w, spec.resizable);
-  if (spec.resizable) {
-    gtk_window_set_default_size(w, spec.width, spec.height);
-  } else {
-    // A fixed-size window takes its size from its content's request.
-    gtk_widget_set_size_request(GTK_WIDGET(view_), spec.width, spec.height);
-  }
+  gtk_window_set_default_size(w, spec.width, spec.height);
+  // A fixed size is min = max for the window manager; GTK's own
+  // non-resizable mode would size the window by the web view's request.
+  GdkGeometry geometry{};
+  int hints = 0;
   if (spec.min_size) {
-    GdkGeometry geometry{};
     geometry.min_width = spec.min_size->first;
     geometry.min_height = spec.min_size->second;
-    gtk_window_set_geometry_hints(w, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    hints |= GDK_HINT_MIN_SIZE;
   }
+  if (!spec.resizable) {
+    geometry.min_width = geometry.max_width = spec.width;
+    geometry.min_height = geometry.max_height = spec.height;
+    hints |= GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE;
+  }
+  if (hints) gtk_window_set_geometry_hints(w, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
 
