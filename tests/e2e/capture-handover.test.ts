@@ -1,0 +1,159 @@
+// The capture window's hand-over to the main window, in Chromium against the reference
+// service: two pages of one profile stand for the two windows, and a small stand-in for the
+// host's event bus carries events only to pages that are loaded and listening, as the host does.
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import type { BrowserContext, Page } from "playwright-core";
+import { signInByEmail, startStack, type SignedIn, type Stack } from "./support";
+
+// Events reach every loaded page of the profile (this one included) and nobody else.
+const FAKE_EVENT_MODULE = `
+const channel = new BroadcastChannel("qlet-fake-host");
+const handlers = new Map();
+const deliver = (event, payload) => (handlers.get(event) ?? new Set()).forEach((h) => h({ payload }));
+channel.onmessage = (m) => deliver(m.data.event, m.data.payload);
+export async function emit(event, payload) {
+  window.__hostEmitted.push({ event, payload });
+  channel.postMessage({ event, payload });
+  deliver(event, payload);
+}
+export async function listen(event, handler) {
+  if (!handlers.has(event)) handlers.set(event, new Set());
+  handlers.get(event).add(handler);
+  return () => handlers.get(event).delete(handler);
+}`;
+const FAKE_COMMAND_MODULE = `export async function invoke(command) { throw new Error("unknown command " + command); }`;
+
+let stack: Stack;
+let account: SignedIn;
+
+beforeAll(async () => {
+  stack = await startStack();
+  account = await signInByEmail(stack.server);
+});
+afterAll(() => stack?.stop());
+
+async function hostProfile(): Promise<BrowserContext> {
+  const context = await stack.browser!.newContext({ viewport: { width: 1080, height: 780 } });
+  await context.route("**/__host/event.js", (r) => r.fulfill({ contentType: "text/javascript", body: FAKE_EVENT_MODULE }));
+  await context.route("**/__host/invoke.js", (r) => r.fulfill({ contentType: "text/javascript", body: FAKE_COMMAND_MODULE }));
+  await context.addInitScript((seed: SignedIn) => {
+    if (!localStorage.getItem("qlet.token")) {
+      localStorage.setItem("qlet.token", seed.token);
+      localStorage.setItem("qlet.email", seed.identifier);
+    }
+    const w = window as unknown as Record<string, unknown>;
+    w.__hostEmitted = [];
+    w.__QLET_HOST__ = {
+      invoke: () => Promise.reject(new Error("unused")),
+      emit: () => Promise.resolve(),
+      listen: () => Promise.resolve(() => {}),
+      startDrag: () => {},
+    };
+  }, account);
+  return context;
+}
+
+async function fragmentsOnService(): Promise<{ content?: string; clientId?: string }[]> {
+  const response = await fetch(`${stack.server.url}/api/fragments?limit=2000`, {
+    headers: { authorization: `Bearer ${account.token}` },
+  });
+  const body = await response.json();
+  return Array.isArray(body) ? body : (body.items ?? body.fragments ?? []);
+}
+
+const withText = async (text: string) => (await fragmentsOnService()).filter((f) => f.content === text);
+const handoverKeys = (page: Page) =>
+  page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("qlet.handover.")));
+
+async function openMain(page: Page) {
+  await page.goto(stack.server.url + "/");
+  await page.waitForFunction(() => !document.getElementById("boot"));
+  await page.waitForLoadState("networkidle");
+}
+
+async function openCapture(context: BrowserContext): Promise<Page> {
+  const page = await context.newPage();
+  await page.goto(stack.server.url + "/?capture=1");
+  await page.getByRole("textbox").waitFor();
+  return page;
+}
+
+async function send(capture: Page, text: string) {
+  await capture.getByRole("textbox").click();
+  await capture.keyboard.type(text);
+  await capture.keyboard.press("Control+Enter");
+  await capture.getByText("已记下 · 稍后自动整理").waitFor();
+}
+
+const WAIT = { timeout: 20000, interval: 200 };
+
+describe("capture hand-over to the main window", () => {
+  it("a listening main window queues the capture and clears its hand-over; the window asks to hide", async () => {
+    const context = await hostProfile();
+    try {
+      const main = await context.newPage();
+      await openMain(main);
+      const capture = await openCapture(context);
+      const text = `listening ${Date.now()}`;
+      await send(capture, text);
+      await vi.waitFor(async () => expect(await withText(text)).toHaveLength(1), WAIT);
+      expect(await handoverKeys(capture)).toEqual([]);
+      await vi.waitFor(async () => {
+        const events = await capture.evaluate(() => (window as unknown as { __hostEmitted: { event: string }[] }).__hostEmitted.map((e) => e.event));
+        expect(events).toEqual(["qlet:captured", "qlet:capture-closed"]);
+      }, WAIT);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("a capture sent while the main page is away is queued exactly once when it is back", async () => {
+    const context = await hostProfile();
+    try {
+      const main = await context.newPage();
+      await openMain(main);
+      const capture = await openCapture(context);
+      await main.goto("about:blank");
+      const text = `while away ${Date.now()}`;
+      await send(capture, text);
+      expect(await handoverKeys(capture)).toHaveLength(1);
+      await new Promise((r) => setTimeout(r, 1000));
+      expect(await withText(text)).toHaveLength(0);
+
+      await openMain(main);
+      await vi.waitFor(async () => expect(await withText(text)).toHaveLength(1), WAIT);
+      expect(await handoverKeys(capture)).toEqual([]);
+      await main.reload();
+      await main.waitForLoadState("networkidle");
+      await new Promise((r) => setTimeout(r, 1000));
+      expect(await withText(text)).toHaveLength(1);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("captures sent around a reload of the main page each arrive exactly once", async () => {
+    const context = await hostProfile();
+    try {
+      const main = await context.newPage();
+      await openMain(main);
+      const capture = await openCapture(context);
+      const stamp = Date.now();
+      const texts = [`before ${stamp}`, `during ${stamp}`, `after ${stamp}`];
+      await send(capture, texts[0]);
+      const reloading = main.reload();
+      await send(capture, texts[1]);
+      await reloading;
+      await main.waitForLoadState("networkidle");
+      await send(capture, texts[2]);
+      for (const text of texts) await vi.waitFor(async () => expect(await withText(text)).toHaveLength(1), WAIT);
+      await main.reload();
+      await main.waitForLoadState("networkidle");
+      await new Promise((r) => setTimeout(r, 1000));
+      for (const text of texts) expect(await withText(text)).toHaveLength(1);
+      expect(await handoverKeys(capture)).toEqual([]);
+    } finally {
+      await context.close();
+    }
+  });
+});
