@@ -38,7 +38,7 @@ export async function openPage(
   if (Object.keys(seed).length) {
     // Only on the first load of the context: a reload keeps what the page changed.
     await context.addInitScript((values: Record<string, string>) => {
-      if (sessionStorage.getItem("qlet-e2e-seeded")) return;
+      if (!location.protocol.startsWith("http") || sessionStorage.getItem("qlet-e2e-seeded")) return;
       sessionStorage.setItem("qlet-e2e-seeded", "1");
       for (const [k, v] of Object.entries(values)) localStorage.setItem(k, v);
     }, seed);
