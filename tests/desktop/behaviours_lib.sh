@@ -1,0 +1,53 @@
+# Helpers of the capture, shortcut, focus, position, tray and smoke tests, on
+# top of lib.sh: a second X client to hand the focus back to, the shortcut
+# press, the active window, and a stand-in tray host on the session bus.
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+BEHAVIOURS_HELPER=$(dirname "${BASH_SOURCE[0]}")/behaviours_helper.py
+helper() { /usr/bin/python3 "$BEHAVIOURS_HELPER" "$@"; }
+
+# other_client_start: an xterm that stands for "the application the user was
+# in"; sets OTHER_PID and OTHER_WIN.
+other_client_start() {
+  xterm -geometry 80x24+40+40 -title other-client &
+  OTHER_PID=$!
+  track "$OTHER_PID"
+  wait_until 10 xdotool search --pid "$OTHER_PID" || { echo "desktop: xterm did not map" >&2; exit 1; }
+  OTHER_WIN=$(xdotool search --pid "$OTHER_PID" | head -1)
+}
+activate_other() { xdotool windowactivate --sync "$OTHER_WIN" >/dev/null 2>&1; wait_until 5 other_active; }
+
+active_window() {
+  local hex
+  hex=$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p')
+  [ -n "$hex" ] && echo $((hex))
+}
+is_active() { [ "$(active_window)" = "$(win_id "$1")" ]; }
+other_active() { [ "$(active_window)" = "$OTHER_WIN" ]; }
+
+press_shortcut() { xdotool key super+shift+space; }
+
+log_count() { grep -cF -- "$1" "$HOST_LOG" 2>/dev/null || true; }
+
+# host_stop: ends the host as a quit would, and waits for it.
+host_stop() { kill "$QLET_HOST_PID" 2>/dev/null; wait "$QLET_HOST_PID" 2>/dev/null; }
+
+# Outer position "X,Y" of our window LABEL on the screen.
+window_position() {
+  local id info
+  id=$(win_id "$1") || return 1
+  info=$(xwininfo -id "$id")
+  echo "$(awk '/Absolute upper-left X/ {print $4}' <<<"$info"),$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")"
+}
+
+# tray_start: a StatusNotifierWatcher for the host's indicator to register
+# with (start it before the host).
+tray_start() {
+  TRAY_STATE=$QLET_TMP/tray-item.json
+  helper watcher "$TRAY_STATE" >"$QLET_TMP/watcher.out" 2>&1 &
+  track $!
+  wait_until 10 grep -q ready "$QLET_TMP/watcher.out" || { echo "desktop: tray watcher did not start" >&2; exit 1; }
+}
+tray_registered() { test -s "$TRAY_STATE"; }
+tray_props() { helper tray "$TRAY_STATE" props; }
+tray_click() { helper tray "$TRAY_STATE" click "$1"; }
