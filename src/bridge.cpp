@@ -7,7 +7,8 @@
 
 namespace qlet {
 
-using nlohmann::json;
+// Ordered, so payload objects keep the key order the page wrote.
+using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -64,7 +65,8 @@ void Bridge::emit(const std::string& event, const std::string& payload_json) {
   auto payload = parse(payload_json);
   std::string text = payload ? payload_json : "null";
   call_listeners(event, text);
-  json message = {{"kind", "event"}, {"event", event}, {"payload", payload.value_or(nullptr)}};
+  // Envelope keys in name order, so the message text stays stable.
+  json message = {{"event", event}, {"kind", "event"}, {"payload", payload.value_or(nullptr)}};
   shell_.pages().post_to_all(to_text(message));
 }
 
@@ -94,7 +96,7 @@ void Bridge::on_page_message(const std::string& label, const std::string& text) 
     auto id = message->find("id");
     if (id == message->end() || !id->is_number_integer()) return reject("invoke without an id");
     const std::string* command = string_field(*message, "command");
-    json answer = {{"kind", "reply"}, {"id", *id}};
+    json answer = {{"id", *id}, {"kind", "reply"}};
     CommandHandler handler;
     {
       std::lock_guard lock(mutex_);

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Close requests hide; launching the program again while it runs is the
+# reopen event of the running instance.
+. "$(dirname "$0")/lib.sh"
+desktop_start
+host_start || exit 1
+
+host_alive() { kill -0 "$QLET_HOST_PID"; }
+close_window() { wmctrl -i -c "$(win_id "$1")"; }
+reopen_lines() { grep -c 'dock reopen' "$HOST_LOG"; }
+
+close_window main
+wait_until 5 window_unmapped main
+check "closing main hides it" window_unmapped main
+check "the program keeps running with no window" host_alive
+
+check "a second launch hands over and ends" host_again
+wait_until 5 window_mapped main
+check "the second launch shows main again" window_mapped main
+check "it logs why" log_has "dock reopen (pending=false, any_visible=false) -> show main"
+check "the first instance still runs" host_alive
+
+host_again
+sleep 1
+check_eq "with main visible a launch does nothing" 1 "$(reopen_lines)"
+
+# The capture window's close request hides it and does nothing else.
+window_op capture show
+wait_until 5 window_mapped capture
+close_window capture
+wait_until 5 window_unmapped capture
+check "closing capture hides it" window_unmapped capture
+check "main stays as it was" window_mapped main
+check "no position is saved on that path" test ! -e "$XDG_CONFIG_HOME/com.quillet.app/capture-pos.json"
+
+# The page survives: both windows still answer after the hides.
+check_eq "main page still runs" '"complete"' "$(page_eval main 'return document.readyState')"
+check_eq "capture page still runs" '"complete"' "$(page_eval capture 'return document.readyState')"
+
+finish
