@@ -58,6 +58,17 @@ check "capture is on all workspaces" sticky capture
 check "capture is centred" near_screen_centre capture
 check_eq "capture has no title" "" "$(title_of capture)"
 
+# A press on a drag region moves the undecorated window with the pointer.
+page_eval capture 'document.addEventListener("mousedown", (e) => { if (e.button === 0) window.__QLET_HOST__.startDrag() }); return 1' >/dev/null
+read -r x0 y0 < <(client_centre capture)
+xdotool mousemove "$x0" "$y0" mousedown 1
+sleep 0.3
+xdotool mousemove $((x0 + 60)) $((y0 + 40)); sleep 0.2
+xdotool mousemove $((x0 + 120)) $((y0 + 80)); sleep 0.3
+xdotool mouseup 1
+moved_by() { local x y; read -r x y < <(client_centre capture); [ $((x - x0)) -eq "$1" ] && [ $((y - y0)) -eq "$2" ]; }
+check "dragging the capture page moves its window" wait_until 5 moved_by 120 80
+
 window_op capture unstick
 wait_until 5 not_sticky capture
 check "capture leaves all workspaces" not_sticky capture
