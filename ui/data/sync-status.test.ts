@@ -1,5 +1,6 @@
+import { act, renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { publish, setAskSource, setUnsavedSource, subscribe } from "./sync-status";
+import { publish, setAskSource, setUnsavedSource, subscribe, useSyncStatus } from "./sync-status";
 import { refill, store } from "./store";
 import type { Fragment } from "./records";
 
@@ -57,5 +58,19 @@ describe("SyncStatus", () => {
     publish({ kind: "no-auth", pending: 3 });
     off();
     expect(listener.mock.calls[0][0]).toEqual({ kind: "no-auth", pending: 3, unsaved: 2 });
+  });
+});
+
+describe("useSyncStatus", () => {
+  it("redraws with each broadcast and keeps the same snapshot in between", () => {
+    const { result, rerender } = renderHook(() => useSyncStatus());
+    const first = result.current;
+    rerender();
+    expect(result.current).toBe(first);
+    refill(store.fragments, [{ id: "n" } as Fragment]);
+    act(() => publish({ kind: "sync-fail", pending: 1 }));
+    expect(result.current.status).toEqual({ kind: "sync-fail", pending: 1 });
+    expect(result.current.fragments.map((f) => f.id)).toEqual(["n"]);
+    expect(result.current.fragments).not.toBe(store.fragments);
   });
 });
