@@ -103,7 +103,6 @@ export function BindPhoneSheet({ appId, say, onClose }: BindPhoneSheetProps) {
             placeholder="用于登录和找回"
             inputMode="numeric"
             autoComplete="tel"
-            maxLength={13}
             value={phone}
             onChange={(e) => setPhone(formatPhone(e.target.value))}
           />

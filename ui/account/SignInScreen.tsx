@@ -234,7 +234,6 @@ export function SignInScreen({ onSignedIn }: { onSignedIn: () => void }) {
                 placeholder="用于登录和找回"
                 inputMode="numeric"
                 autoComplete="tel"
-                maxLength={13}
                 value={phone}
                 error={errors.phone}
                 onChange={(e) => {

@@ -8,7 +8,11 @@ export function phoneDigits(text: string): string {
   return digits.slice(0, 11);
 }
 
-/** Groups the digits 3, 4 and 4 with single spaces, as typed. */
+/**
+ * Groups the digits 3, 4 and 4 with single spaces, as typed. The result is at
+ * most 13 characters, so the field needs no length limit of its own, which
+ * would cut a pasted "+86 …" number before it gets here.
+ */
 export function formatPhone(text: string): string {
   const d = phoneDigits(text);
   return [d.slice(0, 3), d.slice(3, 7), d.slice(7)].filter(Boolean).join(" ");
