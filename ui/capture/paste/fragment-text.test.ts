@@ -49,6 +49,10 @@ describe("htmlToFragmentText conversion rows", () => {
     ["many blank lines collapse to one", "a<br><br><br><br>b", "a\n\nb"],
     ["tabs before a break removed", "a\t\t<br>b", "a\nb"],
     ["table cells run together", "<table><tr><td>c1</td><td>c2</td></tr></table>", "c1c2"],
+    ["source line breaks inside text read as a space", "<p>one\n   two</p>", "one two"],
+    ["indentation between inline elements keeps words apart", "<b>x</b>\n  <i>y</i>", "**x** *y*"],
+    ["indentation between blocks adds no blank lines", "<h2>A</h2>\n  <p>b</p>\n  <p>c</p>", "## A\n\nb\n\nc"],
+    ["indented nested list from pretty-printed source", "<ul>\n <li>a\n  <ul>\n   <li>b</li>\n  </ul>\n </li>\n</ul>", "- a\n    - b"],
   ])("%s", (_name, html, text) => {
     expect(htmlToFragmentText(html)).toBe(text);
   });

@@ -2,6 +2,9 @@
 // "#" headings, "- " and "1. " lists, "> " quotations and fenced code.
 
 const NBSP = /\u00a0/g;
+// Source formatting of pasted markup (indentation between tags) shows as a single space in
+// the editing area; storing it verbatim would add blank lines and indents nobody saw.
+const SOURCE_LINE_BREAK = /[ \t\r\n]*\n[ \t\r\n]*/g;
 
 function convertChildren(parent: Node, depth: number): string {
   let out = "";
@@ -83,15 +86,16 @@ function convertElement(el: Element, depth: number): string {
 }
 
 function convertNode(node: Node, depth: number): string {
-  if (node.nodeType === Node.TEXT_NODE) return (node as Text).data.replace(NBSP, " ");
+  if (node.nodeType === Node.TEXT_NODE) return (node as Text).data.replace(SOURCE_LINE_BREAK, " ").replace(NBSP, " ");
   if (node.nodeType === Node.ELEMENT_NODE) return convertElement(node as Element, depth);
   return "";
 }
 
 export function htmlToFragmentText(html: string): string {
   const body = new DOMParser().parseFromString(html, "text/html").body;
+  // Spaces before a line break go first, so that breaks they kept apart are counted as one run.
   return convertChildren(body, 0)
-    .replace(/\n{3,}/g, "\n\n")
     .replace(/[ \t]+\n/g, "\n")
+    .replace(/\n{3,}/g, "\n\n")
     .trim();
 }
