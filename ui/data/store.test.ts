@@ -1,25 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Fragment } from "./records";
+import { fragment as frag } from "./testing/fixtures";
 import { ClientStore, mergeFields, refill, searchFragments } from "./store";
-
-function frag(id: string, extra: Partial<Fragment> = {}): Fragment {
-  return {
-    id,
-    content: "",
-    contentHash: "h",
-    mediaType: "text",
-    capturedAt: "2026-01-01T00:00:00Z",
-    ingestedAt: "2026-01-01T00:00:00Z",
-    channel: "hotkey",
-    isTruncated: false,
-    state: "ready",
-    tags: [],
-    entityRefs: [],
-    aiGenerated: false,
-    processLocation: "cloud",
-    ...extra,
-  };
-}
 
 describe("searchFragments", () => {
   const list = [
