@@ -1,0 +1,91 @@
+#include "service/organise/corrections.h"
+
+#include <algorithm>
+
+#include "http/error.h"
+#include "service/organise/engine.h"
+#include "service/organise/entity_records.h"
+#include "service/organise/memos.h"
+#include "service/organise/rules.h"
+#include "service/organise/text.h"
+#include "service/organise/topics.h"
+
+namespace qlet::organise {
+
+namespace {
+
+constexpr size_t kMaxLabel = 24;
+constexpr size_t kMaxSummary = 200;
+constexpr size_t kLearnedWords = 3;
+
+std::string member(const json& body, const char* key) {
+  if (!body.contains(key) || body[key].is_null()) return "";
+  if (!body[key].is_string()) http::bad_request(std::string(key) + " 必须是文本");
+  return body[key].get<std::string>();
+}
+
+std::string required(const json& body, const char* key, size_t maxChars, const char* what) {
+  std::string v = text::trim(member(body, key));
+  if (v.empty()) http::bad_request(std::string(what) + "不能为空");
+  if (text::length(v) > maxChars) http::bad_request(std::string(what) + "最多 " + std::to_string(maxChars) + " 个字");
+  return v;
+}
+
+void markCorrected(store::Conn& c, const std::string& id, const char* field) {
+  c.run("INSERT OR IGNORE INTO org_corrected (fragment_id, field) VALUES (?1, ?2)", id, field);
+}
+
+// The fragment's strongest words now point at the category the user chose.
+void learn(store::Conn& c, const std::string& user, const std::string& content, const std::string& category) {
+  auto kws = rules::keywords(words(content));
+  for (size_t i = 0; i < kws.size() && i < kLearnedWords; ++i)
+    c.run("INSERT INTO org_learned (user_id, word, category) VALUES (?1, ?2, ?3) "
+          "ON CONFLICT (user_id, word) DO UPDATE SET category = excluded.category",
+          user, kws[i], category);
+}
+
+}  // namespace
+
+json correct(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
+             const json& body, int64_t nowMs) {
+  auto row = loadFragment(c, user, id);
+  if (!row) http::not_found("找不到这条碎片");
+  std::string field = member(body, "field");
+  if (field.empty()) http::bad_request("缺少 field");
+
+  if (field == "category") {
+    std::string category = required(body, "newValue", kMaxLabel, "类别");
+    f.set_derived(c, user, id, json{{"category", category}, {"categoryRaw", nullptr}});
+    markCorrected(c, id, "category");
+    markCorrected(c, id, "categoryRaw");
+    learn(c, user, row->content, category);
+    topics::reconcile(c, user, nowMs);
+  } else if (field == "tag-add" || field == "tag-remove") {
+    bool add = field == "tag-add";
+    std::string tag = add ? required(body, "newValue", kMaxLabel, "标签") : text::trim(member(body, "oldValue"));
+    if (tag.empty()) http::bad_request("标签不能为空");
+    json tags = json::array();
+    for (const auto& t : row->derived.value("tags", json::array()))
+      if (t != tag) tags.push_back(t);
+    if (add) tags.push_back(tag);
+    f.set_derived(c, user, id, json{{"tags", tags}});
+    markCorrected(c, id, "tags");
+  } else if (field == "entity-remove") {
+    std::string name = text::trim(member(body, "oldValue"));
+    if (name.empty()) http::bad_request("实体名不能为空");
+    entity_records::reject(c, f, user, name);
+  } else if (field == "summary") {
+    f.set_derived(c, user, id, json{{"summary", required(body, "newValue", kMaxSummary, "摘要")}});
+    markCorrected(c, id, "summary");
+  } else if (field == "reminder-accept" || field == "reminder-reject") {
+    memos::answer(c, user, id, field == "reminder-accept" ? "accepted" : "rejected");
+  } else {
+    http::bad_request("不认识的纠正项：" + field);
+  }
+  touchDerived(c, user);
+  auto fragment = f.get(c, user, id);
+  if (!fragment) http::not_found("找不到这条碎片");
+  return *fragment;
+}
+
+}  // namespace qlet::organise

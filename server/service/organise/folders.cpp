@@ -1,0 +1,112 @@
+#include "service/organise/folders.h"
+
+#include <cmath>
+#include <map>
+
+#include "http/error.h"
+#include "service/changes.h"
+
+namespace qlet::organise::folders {
+
+namespace {
+
+struct Compartment {
+  const char* id;
+  const char* name;
+  const char* category;
+};
+
+struct Drawer {
+  const char* id;
+  const char* name;
+  std::vector<Compartment> compartments;
+};
+
+const std::vector<Drawer>& drawers() {
+  static const std::vector<Drawer> d = {
+      {"d-work", "工作事务", {{"c-work", "项目与会议", "工作"}, {"c-money", "钱与账目", "财务"}}},
+      {"d-growth", "学习成长", {{"c-study", "课程笔记", "学习"}, {"c-reading", "读书摘录", "阅读"}}},
+      {"d-life", "生活日常", {{"c-life", "家务琐事", "生活"}, {"c-health", "身体", "健康"}, {"c-travel", "出行", "旅行"}}},
+      {"d-mind", "心绪灵感", {{"c-ideas", "点子", "灵感"}, {"c-mood", "心情", "情绪"}}},
+  };
+  return d;
+}
+
+// Usage fades with a half-life of two weeks, so old habits give way to new ones.
+constexpr double kHalfLifeMs = 14.0 * 24 * 3600 * 1000;
+
+double decayed(double score, int64_t atMs, int64_t nowMs) {
+  return score * std::pow(0.5, static_cast<double>(std::max<int64_t>(0, nowMs - atMs)) / kHalfLifeMs);
+}
+
+bool known(const std::string& id) {
+  for (const auto& d : drawers()) {
+    if (id == d.id) return true;
+    for (const auto& c : d.compartments)
+      if (id == c.id) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string compartmentFor(const std::string& ruleKey) {
+  for (const auto& d : drawers())
+    for (const auto& c : d.compartments)
+      if (ruleKey == c.category) return c.id;
+  return "";
+}
+
+json list(store::Conn& c, const std::string& user, const json& topics, int64_t nowMs) {
+  std::map<std::string, double> usage;
+  auto s = c.query("SELECT folder_id, score, at_ms FROM org_folder_usage WHERE user_id = ?1", user);
+  while (s.next()) usage[s.text(0)] = decayed(s.real(1), s.integer(2), nowMs);
+  auto score = [&](const std::string& id) {
+    auto it = usage.find(id);
+    return it == usage.end() ? 0.0 : std::round(it->second * 1000) / 1000;
+  };
+
+  json out = json::array();
+  int order = 0;
+  for (const auto& d : drawers()) {
+    json drawer = {{"id", d.id}, {"name", d.name}, {"displayName", d.name}, {"depth", 1}, {"parentId", ""},
+                   {"usageScore", score(d.id)}, {"orderIndex", order++}, {"recursiveCount", 0}};
+    int64_t drawerCount = 0;
+    json compartments = json::array();
+    int sub = 0;
+    for (const auto& comp : d.compartments) {
+      json names = json::array();
+      int64_t count = 0;
+      for (const auto& t : topics) {
+        if (t.value("mountedFolderId", std::string()) != comp.id) continue;
+        names.push_back(t["name"]);
+        count += t.value("memberCount", int64_t{0});
+      }
+      drawerCount += count;
+      compartments.push_back({{"id", comp.id}, {"name", comp.name}, {"displayName", comp.name}, {"depth", 2},
+                              {"parentId", d.id}, {"usageScore", score(comp.id)}, {"orderIndex", sub++},
+                              {"topicNames", names}, {"recursiveCount", count}});
+    }
+    drawer["recursiveCount"] = drawerCount;
+    out.push_back(std::move(drawer));
+    for (auto& comp : compartments) out.push_back(std::move(comp));
+  }
+  return out;
+}
+
+void recordUse(store::Conn& c, const std::string& user, const std::string& folderId, const std::string& kind,
+               int64_t nowMs) {
+  if (!known(folderId)) http::not_found("找不到这个抽屉");
+  double weight = kind == "view" ? 1 : kind == "open" ? 2 : 0;
+  if (weight == 0) http::bad_request("kind 只能是 view 或 open");
+  double current = 0;
+  auto s = c.query("SELECT score, at_ms FROM org_folder_usage WHERE user_id = ?1 AND folder_id = ?2", user, folderId);
+  if (s.next()) current = decayed(s.real(0), s.integer(1), nowMs);
+  c.run(
+      "INSERT INTO org_folder_usage (user_id, folder_id, score, at_ms) VALUES (?1, ?2, ?3, ?4) "
+      "ON CONFLICT (user_id, folder_id) DO UPDATE SET score = excluded.score, at_ms = excluded.at_ms",
+      user, folderId, current + weight, nowMs);
+  service::record_collection(c, user, "folders");
+}
+
+}  // namespace qlet::organise::folders

@@ -1,0 +1,90 @@
+#include "service/organise/memos.h"
+
+#include "http/error.h"
+#include "service/changes.h"
+#include "service/crypto.h"
+#include "service/organise/civil.h"
+#include "service/organise/text.h"
+
+namespace qlet::organise::memos {
+
+namespace {
+
+// Reminders are offered while the capture is fresh; older ones are left alone.
+constexpr int64_t kOfferWindowMs = 7LL * 24 * 3600 * 1000;
+constexpr size_t kMaxWhat = 200;
+
+json memoJson(const store::Stmt& s) {
+  json m = {{"id", s.text(0)}, {"what", s.text(3)}};
+  if (!s.is_null(1)) m["fragmentId"] = s.text(1);
+  m["at"] = s.is_null(2) ? json(nullptr) : json(s.text(2));
+  return m;
+}
+
+}  // namespace
+
+json list(store::Conn& c, const std::string& user) {
+  json out = json::array();
+  auto s = c.query("SELECT id, fragment_id, at, what FROM org_memos WHERE user_id = ?1 ORDER BY created_ms, id", user);
+  while (s.next()) out.push_back(memoJson(s));
+  return out;
+}
+
+json create(store::Conn& c, const std::string& user, const json& body, int64_t nowMs) {
+  std::optional<std::string> fragmentId, at;
+  if (body.contains("fragmentId") && !body["fragmentId"].is_null()) {
+    if (!body["fragmentId"].is_string()) http::bad_request("fragmentId 必须是文本");
+    fragmentId = body["fragmentId"].get<std::string>();
+    if (!c.integer("SELECT 1 FROM fragments WHERE id = ?1 AND user_id = ?2", *fragmentId, user))
+      http::not_found("找不到这条碎片");
+  }
+  if (body.contains("at") && !body["at"].is_null()) {
+    if (!body["at"].is_string() || !civil::parseDate(body["at"].get<std::string>()))
+      http::bad_request("at 应为 YYYY-MM-DD 形式的日期");
+    at = body["at"].get<std::string>();
+  }
+  if (!body.contains("what") || !body["what"].is_string()) http::bad_request("备忘内容不能为空");
+  std::string what = text::trim(body["what"].get<std::string>());
+  if (what.empty()) http::bad_request("备忘内容不能为空");
+  if (text::length(what) > kMaxWhat) http::bad_request("备忘最多 200 个字");
+  std::string id = service::new_id('m');
+  c.run("INSERT INTO org_memos (id, user_id, fragment_id, at, what, created_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6)", id,
+        user, fragmentId, at, what, nowMs);
+  service::record_collection(c, user, "memos");
+  json m = {{"id", id}, {"what", what}, {"at", at ? json(*at) : json(nullptr)}};
+  if (fragmentId) m["fragmentId"] = *fragmentId;
+  return m;
+}
+
+void remove(store::Conn& c, const std::string& user, const std::string& id) {
+  if (c.run("DELETE FROM org_memos WHERE id = ?1 AND user_id = ?2", id, user) == 0) http::not_found("找不到这条备忘");
+  service::record_collection(c, user, "memos");
+}
+
+void saveReminders(store::Conn& c, const std::string& user, const std::string& fragmentId, int64_t capturedMs,
+                   const std::vector<Reminder>& reminders) {
+  c.run("DELETE FROM org_reminders WHERE fragment_id = ?1 AND user_id = ?2", fragmentId, user);
+  int position = 0;
+  for (const auto& r : reminders)
+    c.run("INSERT INTO org_reminders (fragment_id, user_id, position, at, time, what, confidence, captured_ms) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+          fragmentId, user, position++, r.at, r.time, r.what, r.confidence, capturedMs);
+}
+
+json openReminders(store::Conn& c, const std::string& user, int64_t nowMs) {
+  json out = json::array();
+  auto s = c.query(
+      "SELECT fragment_id, at, what, confidence FROM org_reminders "
+      "WHERE user_id = ?1 AND answer IS NULL AND captured_ms >= ?2 AND at >= ?3 ORDER BY captured_ms, position",
+      user, nowMs - kOfferWindowMs, localDate(nowMs));
+  while (s.next())
+    out.push_back({{"fragmentId", s.text(0)}, {"at", s.text(1)}, {"what", s.text(2)}, {"confidence", s.text(3)}});
+  return out;
+}
+
+void answer(store::Conn& c, const std::string& user, const std::string& fragmentId, const std::string& answer) {
+  c.run("UPDATE org_reminders SET answer = ?1 WHERE fragment_id = ?2 AND user_id = ?3 AND answer IS NULL", answer,
+        fragmentId, user);
+}
+
+}  // namespace qlet::organise::memos

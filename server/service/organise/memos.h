@@ -1,0 +1,26 @@
+// Memos the user hangs on fragments, and the reminders the engine offers for
+// them (GET /api/fragments/pending).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "service/organise/engine.h"
+#include "service/organise/records.h"
+
+namespace qlet::organise::memos {
+
+json list(store::Conn& c, const std::string& user);
+// Validates the body {fragmentId, at, what}; returns the new Memo.
+json create(store::Conn& c, const std::string& user, const json& body, int64_t nowMs);
+void remove(store::Conn& c, const std::string& user, const std::string& id);
+
+void saveReminders(store::Conn& c, const std::string& user, const std::string& fragmentId, int64_t capturedMs,
+                   const std::vector<Reminder>& reminders);
+// Open reminders of recent fragments, due today or later, oldest capture first.
+json openReminders(store::Conn& c, const std::string& user, int64_t nowMs);
+// The user's answer to a memo ask: "accepted" or "rejected".
+void answer(store::Conn& c, const std::string& user, const std::string& fragmentId, const std::string& answer);
+
+}  // namespace qlet::organise::memos

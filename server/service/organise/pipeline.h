@@ -1,0 +1,29 @@
+// The work done on one fragment: the first organising pass, the deeper
+// reading, and the upkeep after a deletion. Each step reads outside the
+// write transaction and writes everything it derived in one transaction.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "service/fragments.h"
+#include "store/db.h"
+
+namespace qlet::organise {
+
+class Pipeline {
+ public:
+  Pipeline(store::Database& db, const service::Fragments& fragments) : db_(db), fragments_(fragments) {}
+
+  // Returns false when there was nothing to do (gone, or organised already).
+  bool organise(const std::string& user, const std::string& id, int64_t nowMs);
+  void deepen(const std::string& user, const std::string& id, int64_t nowMs);
+  // The fragment's own rows went with it; the collections built from it change.
+  void removed(const std::string& user, int64_t nowMs);
+
+ private:
+  store::Database& db_;
+  const service::Fragments& fragments_;
+};
+
+}  // namespace qlet::organise

@@ -1,0 +1,66 @@
+#include "http/error.h"
+#include "service/clock.h"
+#include "service/organise/comb.h"
+#include "service/organise/corrections.h"
+#include "service/organise/memos.h"
+#include "service/organise/routes.h"
+
+namespace qlet::organise {
+
+using http::Access;
+using http::Reply;
+using http::Request;
+
+void addFragmentRoutes(http::Router& router, service::Services& s) {
+  store::Database& db = s.db;
+  const service::Fragments& fragments = s.fragments;
+
+  router.get("/api/fragments/pending", Access::user, [&db, &fragments](Request& req) {
+    return db.read([&](store::Conn& c) {
+      json waiting = json::array();
+      for (auto& f : fragments.list(c, req.user()))
+        if (f.value("state", "") == "processing") waiting.push_back(std::move(f));
+      return Reply(json{{"fragments", waiting}, {"reminders", memos::openReminders(c, req.user(), service::now_ms())}});
+    });
+  });
+
+  router.post("/api/fragments/{id}/corrections", Access::user, [&db, &fragments](Request& req) {
+    json body = req.body();
+    json fragment = db.write(
+        [&](store::Conn& c) { return correct(c, fragments, req.user(), req.param("id"), body, service::now_ms()); });
+    return Reply(json{{"fragment", fragment}});
+  });
+
+  router.get("/api/fragments/{id}/comb", Access::user, [&db](Request& req) {
+    return Reply(db.read([&](store::Conn& c) { return comb::items(c, req.user(), req.param("id")); }));
+  });
+  router.post("/api/fragments/{id}/comb", Access::user, [&db](Request& req) {
+    json body = req.body();
+    return Reply(db.write([&](store::Conn& c) {
+      return comb::create(c, req.user(), req.param("id"), body, service::now_ms());
+    }), 201);
+  });
+  router.post("/api/fragments/{id}/comb/{itemId}", Access::user, [&db](Request& req) {
+    json body = req.body();
+    db.write([&](store::Conn& c) { comb::update(c, req.user(), req.param("id"), req.param("itemId"), body); });
+    return Reply(json{{"ok", true}});
+  });
+  router.del("/api/fragments/{id}/comb/{itemId}", Access::user, [&db](Request& req) {
+    db.write([&](store::Conn& c) { comb::remove(c, req.user(), req.param("id"), req.param("itemId")); });
+    return Reply(json{{"ok", true}});
+  });
+  router.post("/api/fragments/{id}/comb/{itemId}/thoughts", Access::user, [&db](Request& req) {
+    json body = req.body();
+    return Reply(db.write([&](store::Conn& c) {
+      return comb::addThought(c, req.user(), req.param("id"), req.param("itemId"), body);
+    }), 201);
+  });
+  router.del("/api/fragments/{id}/comb/{itemId}/thoughts/{thoughtId}", Access::user, [&db](Request& req) {
+    db.write([&](store::Conn& c) {
+      comb::removeThought(c, req.user(), req.param("id"), req.param("itemId"), req.param("thoughtId"));
+    });
+    return Reply(json{{"ok", true}});
+  });
+}
+
+}  // namespace qlet::organise

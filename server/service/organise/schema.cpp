@@ -1,0 +1,102 @@
+#include "service/organise/schema.h"
+
+namespace qlet::organise {
+
+// Versions 100-199 belong to the organising engine.
+std::vector<store::Migration> migrations() {
+  return {
+      {100, "organising engine",
+       R"sql(
+CREATE TABLE org_topics (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  rule_key TEXT NOT NULL,               -- the category the rules produce for it
+  name_user_edited INTEGER NOT NULL DEFAULT 0,
+  peak_count INTEGER NOT NULL DEFAULT 0,
+  merged_into TEXT,                     -- set while merged into another topic
+  events TEXT NOT NULL DEFAULT '[]',
+  created_ms INTEGER NOT NULL
+);
+CREATE INDEX org_topics_user ON org_topics(user_id);
+CREATE TABLE org_mentions (
+  fragment_id TEXT NOT NULL REFERENCES fragments(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  entity_id TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  name TEXT NOT NULL,
+  captured_at TEXT NOT NULL,
+  PRIMARY KEY (fragment_id, entity_id)
+);
+CREATE INDEX org_mentions_user ON org_mentions(user_id, entity_id);
+CREATE TABLE org_entity_rejects (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  PRIMARY KEY (user_id, name)
+);
+CREATE TABLE org_reminders (
+  fragment_id TEXT NOT NULL REFERENCES fragments(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  at TEXT NOT NULL,
+  time TEXT NOT NULL,
+  what TEXT NOT NULL,
+  confidence TEXT NOT NULL,
+  answer TEXT,                          -- 'accepted' or 'rejected' once the user replied
+  captured_ms INTEGER NOT NULL,
+  PRIMARY KEY (fragment_id, position)
+);
+CREATE INDEX org_reminders_user ON org_reminders(user_id, captured_ms);
+CREATE TABLE org_learned (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  word TEXT NOT NULL,
+  category TEXT NOT NULL,
+  PRIMARY KEY (user_id, word)
+);
+CREATE TABLE org_corrected (
+  fragment_id TEXT NOT NULL REFERENCES fragments(id) ON DELETE CASCADE,
+  field TEXT NOT NULL,                  -- derived field the user set; processing keeps it
+  PRIMARY KEY (fragment_id, field)
+);
+CREATE TABLE org_memos (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  fragment_id TEXT REFERENCES fragments(id) ON DELETE CASCADE,
+  at TEXT,
+  what TEXT NOT NULL,
+  created_ms INTEGER NOT NULL
+);
+CREATE INDEX org_memos_user ON org_memos(user_id, created_ms);
+CREATE TABLE org_folder_usage (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  folder_id TEXT NOT NULL,
+  score REAL NOT NULL,
+  at_ms INTEGER NOT NULL,
+  PRIMARY KEY (user_id, folder_id)
+);
+CREATE TABLE org_comb (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  fragment_id TEXT NOT NULL REFERENCES fragments(id) ON DELETE CASCADE,
+  item TEXT NOT NULL,                   -- the CombItem as JSON, thoughts included
+  created_ms INTEGER NOT NULL
+);
+CREATE INDEX org_comb_fragment ON org_comb(fragment_id, created_ms);
+CREATE TABLE org_settings (
+  user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  insights_enabled INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE org_usage (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  period TEXT NOT NULL,                 -- YYYY-MM
+  task TEXT NOT NULL,
+  count INTEGER NOT NULL,
+  cost REAL NOT NULL,
+  last_ms INTEGER NOT NULL,
+  PRIMARY KEY (user_id, period, task)
+);
+)sql"},
+  };
+}
+
+}  // namespace qlet::organise

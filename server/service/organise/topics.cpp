@@ -1,0 +1,375 @@
+#include "service/organise/topics.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "http/error.h"
+#include "service/changes.h"
+#include "service/crypto.h"
+#include "service/organise/civil.h"
+#include "service/organise/folders.h"
+#include "service/organise/text.h"
+
+namespace qlet::organise::topics {
+
+namespace {
+
+struct Topic {
+  std::string id, name, ruleKey, mergedInto;
+  bool nameUserEdited = false;
+  int64_t peak = 0;
+  json events = json::array();
+  int64_t createdMs = 0;
+};
+
+std::vector<Topic> load(store::Conn& c, const std::string& user) {
+  std::vector<Topic> out;
+  auto s = c.query(
+      "SELECT id, name, rule_key, coalesce(merged_into, ''), name_user_edited, peak_count, events, created_ms "
+      "FROM org_topics WHERE user_id = ?1 ORDER BY created_ms, id",
+      user);
+  while (s.next()) {
+    json ev = json::parse(s.text(6), nullptr, false);
+    out.push_back({s.text(0), s.text(1), s.text(2), s.text(3), s.integer(4) != 0, s.integer(5),
+                   ev.is_array() ? ev : json::array(), s.integer(7)});
+  }
+  return out;
+}
+
+void save(store::Conn& c, const Topic& t) {
+  c.run("UPDATE org_topics SET name = ?1, merged_into = ?2, name_user_edited = ?3, peak_count = ?4, events = ?5 "
+        "WHERE id = ?6",
+        t.name, t.mergedInto.empty() ? std::optional<std::string>() : std::optional<std::string>(t.mergedInto),
+        t.nameUserEdited, t.peak, t.events.dump(), t.id);
+}
+
+Topic find(store::Conn& c, const std::string& user, const std::string& id) {
+  for (auto& t : load(c, user))
+    if (t.id == id && t.mergedInto.empty()) return t;
+  http::not_found("找不到这个主题");
+}
+
+json event(const char* type, int64_t nowMs, bool undoable) {
+  return {{"type", type}, {"at", civil::isoUtc(nowMs)}, {"relatedTopicIds", json::array()}, {"undoable", undoable}};
+}
+
+std::string lastType(const Topic& t) { return t.events.empty() ? "" : t.events.back().value("type", ""); }
+
+// Moves every fragment of one category to another; returns the ids moved.
+std::vector<std::string> recategorise(store::Conn& c, const service::Fragments& f, const std::string& user,
+                                      const std::string& from, const std::string& to,
+                                      const std::set<std::string>* only = nullptr) {
+  std::vector<std::string> moved;
+  for (const auto& row : loadFragments(c, user)) {
+    if (row.category() != from || (only && !only->count(row.id))) continue;
+    f.set_derived(c, user, row.id, json{{"category", to}});
+    moved.push_back(row.id);
+  }
+  return moved;
+}
+
+void requireFreeName(const std::vector<Topic>& all, const std::string& name, const std::string& exceptId) {
+  for (const auto& t : all)
+    if (t.mergedInto.empty() && t.name == name && t.id != exceptId)
+      throw http::Error(409, "已有同名主题「" + name + "」，可以直接并入它");
+}
+
+json publicEvents(const json& events) {
+  json out = json::array();
+  for (const auto& e : events) {
+    json copy = json::object();
+    for (auto& [k, v] : e.items())
+      if (k.empty() || k[0] != '_') copy[k] = v;
+    out.push_back(std::move(copy));
+  }
+  return out;
+}
+
+struct Members {
+  int64_t count = 0;
+  std::string lastActive;
+  std::map<std::string, int> tags;
+};
+
+std::map<std::string, Members> members(const std::vector<FragRow>& rows) {
+  std::map<std::string, Members> out;
+  for (const auto& r : rows) {
+    std::string cat = r.category();
+    if (cat.empty() || r.state == "processing") continue;
+    Members& m = out[cat];
+    ++m.count;
+    m.lastActive = std::max(m.lastActive, r.capturedAt);
+    for (const auto& tag : r.derived.value("tags", json::array()))
+      if (tag.is_string()) ++m.tags[tag.get<std::string>()];
+  }
+  return out;
+}
+
+json namingBasis(const std::string& name, const Members& m) {
+  std::vector<std::pair<std::string, int>> ranked(m.tags.begin(), m.tags.end());
+  std::stable_sort(ranked.begin(), ranked.end(), [](auto& a, auto& b) { return a.second > b.second; });
+  json out = json::array();
+  for (auto& [tag, n] : ranked) {
+    if (tag == name) continue;
+    out.push_back(tag);
+    if (out.size() == 5) break;
+  }
+  return out;
+}
+
+std::vector<std::string> topTags(const std::vector<const FragRow*>& rows, size_t n) {
+  std::map<std::string, int> counts;
+  std::vector<std::string> order;
+  for (const auto* r : rows)
+    for (const auto& tag : r->derived.value("tags", json::array()))
+      if (tag.is_string() && counts[tag.get<std::string>()]++ == 0) order.push_back(tag.get<std::string>());
+  std::stable_sort(order.begin(), order.end(), [&](auto& a, auto& b) { return counts[a] > counts[b]; });
+  if (order.size() > n) order.resize(n);
+  return order;
+}
+
+std::string label(const FragRow& r) {
+  std::string t = r.title();
+  return t.empty() ? text::clip(r.content, 12) : t;
+}
+
+json ids(const std::vector<const FragRow*>& rows, size_t max = 8) {
+  json out = json::array();
+  for (const auto* r : rows) {
+    if (out.size() == max) break;
+    out.push_back(r->id);
+  }
+  return out;
+}
+
+json buildBrief(store::Conn& c, const std::string& user, const std::vector<const FragRow*>& week) {
+  if (week.size() < 3) return nullptr;
+  json sentences = json::array();
+  auto tags = topTags(week, 2);
+  std::string lead = "这周记了 " + std::to_string(week.size()) + " 条";
+  if (!tags.empty()) {
+    lead += "，最常出现的是";
+    for (const auto& t : tags) lead += "「" + t + "」";
+  }
+  sentences.push_back({{"text", lead + "。"}, {"fragIds", ids(week)}});
+  for (const auto& tag : tags) {
+    std::vector<const FragRow*> with;
+    for (const auto* r : week)
+      for (const auto& t : r->derived.value("tags", json::array()))
+        if (t == tag) with.push_back(r);
+    std::string names;
+    for (size_t i = 0; i < with.size() && i < 3; ++i) names += (i ? "；" : "") + label(*with[i]);
+    sentences.push_back({{"text", "「" + tag + "」相关 " + std::to_string(with.size()) + " 条：" + names + "。"},
+                         {"fragIds", ids(with, 3)}});
+  }
+  std::vector<const FragRow*> dated;
+  for (const auto* r : week)
+    if (c.integer("SELECT 1 FROM org_reminders WHERE fragment_id = ?1 LIMIT 1", r->id)) dated.push_back(r);
+  if (!dated.empty())
+    sentences.push_back({{"text", "其中 " + std::to_string(dated.size()) + " 条带着日子，别忘了回头看。"},
+                         {"fragIds", ids(dated)}});
+
+  // Groups by main character: the entities the week's fragments mention.
+  std::map<std::string, std::vector<const FragRow*>> byEntity;
+  std::vector<std::string> order;
+  for (const auto* r : week) {
+    auto s = c.query("SELECT name FROM org_mentions WHERE fragment_id = ?1 AND user_id = ?2", r->id, user);
+    while (s.next()) {
+      auto& list = byEntity[s.text(0)];
+      if (list.empty()) order.push_back(s.text(0));
+      list.push_back(r);
+    }
+  }
+  json out = {{"sentences", sentences}};
+  if (order.size() >= 2) {
+    json groups = json::array();
+    for (const auto& name : order) groups.push_back({{"name", name}, {"fragIds", ids(byEntity[name], 50)}});
+    out["groups"] = groups;
+    out["groupsSource"] = "entity";
+  }
+  return out;
+}
+
+std::vector<const FragRow*> weekOf(const std::vector<FragRow>& rows, const std::string& category,
+                                   const std::string& week) {
+  std::vector<const FragRow*> out;
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+    if (it->category() == category && it->state != "processing" && weekKey(it->capturedMs) == week)
+      out.push_back(&*it);
+  return out;
+}
+
+}  // namespace
+
+std::string resolve(store::Conn& c, const std::string& user, const std::string& category) {
+  if (category.empty()) return category;
+  auto all = load(c, user);
+  const Topic* t = nullptr;
+  for (const auto& x : all)
+    if (x.mergedInto.empty() && x.name == category) return x.name;
+  for (const auto& x : all)
+    if (x.ruleKey == category) t = &x;
+  for (int hops = 0; t && !t->mergedInto.empty() && hops < 32; ++hops) {
+    const Topic* next = nullptr;
+    for (const auto& x : all)
+      if (x.id == t->mergedInto) next = &x;
+    t = next;
+  }
+  return t ? t->name : category;
+}
+
+void reconcile(store::Conn& c, const std::string& user, int64_t nowMs) {
+  auto rows = loadFragments(c, user);
+  auto counts = members(rows);
+  auto all = load(c, user);
+  std::set<std::string> named;
+  for (auto& t : all) {
+    if (!t.mergedInto.empty()) continue;
+    named.insert(t.name);
+    int64_t n = counts.count(t.name) ? counts[t.name].count : 0;
+    bool changed = false;
+    if (n == 0 && lastType(t) != "died") {
+      t.events.push_back(event("died", nowMs, false));
+      changed = true;
+    } else if (n > 0 && lastType(t) == "died") {
+      t.events.push_back(event("born", nowMs, false));
+      changed = true;
+    }
+    if (n > t.peak) t.peak = n, changed = true;
+    if (changed) save(c, t);
+  }
+  for (const auto& [name, m] : counts) {
+    if (named.count(name)) continue;
+    json events = json::array({event("born", nowMs, false)});
+    c.run("INSERT INTO org_topics (id, user_id, name, rule_key, peak_count, events, created_ms) "
+          "VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6)",
+          service::new_id('t'), user, name, m.count, events.dump(), nowMs);
+  }
+  service::record_collection(c, user, "topics");
+}
+
+json list(store::Conn& c, const std::string& user, int64_t nowMs) {
+  auto rows = loadFragments(c, user);
+  auto counts = members(rows);
+  std::string thisWeek = weekKey(nowMs);
+  json out = json::array();
+  for (const auto& t : load(c, user)) {
+    if (!t.mergedInto.empty()) continue;
+    const Members& m = counts[t.name];
+    json topic = {{"id", t.id},
+                  {"name", t.name},
+                  {"displayName", t.name},
+                  {"memberCount", m.count},
+                  {"peakCount", std::max(t.peak, m.count)},
+                  {"nameUserEdited", t.nameUserEdited},
+                  {"namingBasis", namingBasis(t.name, m)},
+                  {"lastActiveAt", m.lastActive.empty() ? civil::isoUtc(t.createdMs) : m.lastActive},
+                  {"events", publicEvents(t.events)}};
+    if (auto folder = folders::compartmentFor(t.ruleKey); !folder.empty()) topic["mountedFolderId"] = folder;
+    json b = buildBrief(c, user, weekOf(rows, t.name, thisWeek));
+    if (!b.is_null()) topic["brief"] = b;
+    out.push_back(std::move(topic));
+  }
+  // Most recently active first; topics that died keep their history at the end.
+  std::stable_sort(out.begin(), out.end(), [](const json& a, const json& b) {
+    bool la = a["memberCount"].get<int64_t>() > 0, lb = b["memberCount"].get<int64_t>() > 0;
+    if (la != lb) return la;
+    return a["lastActiveAt"].get<std::string>() > b["lastActiveAt"].get<std::string>();
+  });
+  return out;
+}
+
+void rename(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
+            const std::string& rawName, int64_t nowMs) {
+  std::string name = text::trim(rawName);
+  if (name.empty()) http::bad_request("主题名不能为空");
+  if (text::length(name) > 24) http::bad_request("主题名最多 24 个字");
+  Topic t = find(c, user, id);
+  if (name == t.name) return;
+  requireFreeName(load(c, user), name, t.id);
+  recategorise(c, f, user, t.name, name);
+  json e = event("renamed", nowMs, true);
+  e["prevName"] = t.name;
+  e["newName"] = name;
+  t.events.push_back(e);
+  t.name = name;
+  t.nameUserEdited = true;
+  save(c, t);
+  touchDerived(c, user);
+}
+
+void merge(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
+           const std::string& intoId, int64_t nowMs) {
+  if (intoId.empty()) http::bad_request("缺少要并入的主题 intoId");
+  if (intoId == id) http::bad_request("不能并入自己");
+  Topic source = find(c, user, id);
+  Topic target = find(c, user, intoId);
+  auto moved = recategorise(c, f, user, source.name, target.name);
+  source.mergedInto = target.id;
+  json e = event("merged", nowMs, true);
+  e["movedCount"] = moved.size();
+  e["relatedTopicIds"] = json::array({source.id});
+  e["_moved"] = moved;
+  e["_sourceName"] = source.name;
+  target.events.push_back(e);
+  save(c, source);
+  save(c, target);
+  reconcile(c, user, nowMs);
+  touchDerived(c, user);
+}
+
+void undo(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
+          int64_t index, int64_t nowMs) {
+  Topic t = find(c, user, id);
+  if (index < 0 || index >= static_cast<int64_t>(t.events.size())) http::bad_request("没有这一步");
+  json& e = t.events[static_cast<size_t>(index)];
+  if (!e.value("undoable", false)) throw http::Error(409, "这一步撤销不了");
+  std::string type = e.value("type", "");
+  auto all = load(c, user);
+  if (type == "renamed") {
+    std::string prev = e.value("prevName", ""), now = e.value("newName", "");
+    if (t.name != now) throw http::Error(409, "主题后来又改过名，先撤销后面那次");
+    requireFreeName(all, prev, t.id);
+    recategorise(c, f, user, t.name, prev);
+    e["undoable"] = false;
+    json back = event("renamed", nowMs, false);
+    back["prevName"] = now;
+    back["newName"] = prev;
+    t.events.push_back(back);
+    t.name = prev;
+    t.nameUserEdited = t.name != t.ruleKey;
+  } else if (type == "merged") {
+    std::string sourceId = e["relatedTopicIds"].empty() ? "" : e["relatedTopicIds"][0].get<std::string>();
+    auto it = std::find_if(all.begin(), all.end(), [&](const Topic& x) { return x.id == sourceId; });
+    if (it == all.end() || it->mergedInto != t.id) throw http::Error(409, "这次合并已经撤销过了");
+    Topic source = *it;
+    requireFreeName(all, source.name, source.id);
+    std::set<std::string> movedIds;
+    for (const auto& m : e.value("_moved", json::array())) movedIds.insert(m.get<std::string>());
+    auto back = recategorise(c, f, user, t.name, source.name, &movedIds);
+    source.mergedInto.clear();
+    save(c, source);
+    e["undoable"] = false;
+    json split = event("split", nowMs, false);
+    split["relatedTopicIds"] = json::array({source.id});
+    split["movedCount"] = back.size();
+    t.events.push_back(split);
+  } else {
+    throw http::Error(409, "这一步撤销不了");
+  }
+  save(c, t);
+  reconcile(c, user, nowMs);
+  touchDerived(c, user);
+}
+
+json brief(store::Conn& c, const std::string& user, const std::string& id, const std::string& week) {
+  bool valid = week.size() == 8 && week.substr(4, 2) == "-W" &&
+               std::all_of(week.begin(), week.begin() + 4, ::isdigit) && ::isdigit(week[6]) && ::isdigit(week[7]);
+  if (!valid) http::bad_request("week 的格式应为 2026-W51");
+  Topic t = find(c, user, id);
+  auto rows = loadFragments(c, user);
+  return {{"brief", buildBrief(c, user, weekOf(rows, t.name, week))}, {"pending", false}};
+}
+
+}  // namespace qlet::organise::topics
