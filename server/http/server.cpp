@@ -52,6 +52,12 @@ Server::Server(const Router& router, ServerOptions options, std::ostream& log)
   // many concurrent clients.
   http_.new_task_queue = [] { return new httplib::ThreadPool(128); };
   http_.set_payload_max_length(12 * 1024 * 1024);
+  // httplib's default also sets SO_REUSEPORT, which would let a second
+  // instance share a busy port silently.
+  http_.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   http_.set_keep_alive_max_count(1000);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
   http_.Get(".*", handler);
