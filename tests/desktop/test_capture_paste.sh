@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Pasting into the capture window with the paste key: the host reads the X clipboard (HTML and
+# text flavours, as real browsers offer them) and the stored text keeps only the formatting.
+. "$(dirname "$0")/behaviours_lib.sh"
+
+fixtures=$(cd "$(dirname "$0")/../fixtures/clipboard" && pwd)
+capture_eval() { page_eval capture "$1"; }
+editor_focused() { [ "$(capture_eval 'return document.hasFocus() && document.activeElement?.isContentEditable === true')" = true ]; }
+last_outbox_entry() { page_eval main 'const list = JSON.parse(localStorage.getItem("qlet.outbox") || "[]"); return list.length ? list[list.length - 1].content : null'; }
+paste_log_paths() { capture_eval 'return JSON.parse(localStorage.getItem("qlet.pasteDebug") || "[]").map((r) => r.path).join(",")'; }
+
+# serve_clipboard ENCODING HTML_FILE TEXT: owns the clipboard until the next call.
+serve_clipboard() {
+  [ -n "${CLIP_PID:-}" ] && kill "$CLIP_PID" 2>/dev/null
+  /usr/bin/python3 "$(dirname "$0")/clipboard_helper.py" --html-encoding "$1" --html "$(cat "$2")" --text "$3" \
+    >"$QLET_TMP/clip.out" 2>&1 &
+  CLIP_PID=$!
+  track "$CLIP_PID"
+  wait_until 5 grep -q ready "$QLET_TMP/clip.out"
+}
+
+# paste_and_send: shows the capture window, pastes with Ctrl+V, sends with Ctrl+Enter.
+paste_and_send() {
+  activate_other
+  press_shortcut
+  wait_until 5 window_mapped capture && wait_until 5 editor_focused || return 1
+  xdotool key ctrl+v
+  wait_until 5 eval '[ "$(capture_eval "return document.querySelector(\"[contenteditable]\").textContent.length > 0")" = true ]' || return 1
+  xdotool key ctrl+Return
+  wait_until 5 window_unmapped capture
+}
+
+desktop_start
+other_client_start
+host_start
+check "the capture shortcut is registered" wait_until 10 log_has "[hotkey] 'Cmd+Shift+Space' registered"
+
+for browser in chromium:utf-8 firefox:utf-16; do
+  name=${browser%%:*}
+  serve_clipboard "${browser#*:}" "$fixtures/$name-office-doc.html" "Meeting notes (plain)"
+  check "$name clipboard: pasted and sent" paste_and_send
+  expected=$(jq -Rs 'rtrimstr("\n")' <"$fixtures/$name-office-doc.expected.md")
+  check_eq "$name clipboard: the stored text keeps headings, emphasis, lists and links" "$expected" "$(last_outbox_entry)"
+done
+check_eq "both pastes went through the host's clipboard read" '"native-clip-html,native-clip-html"' "$(paste_log_paths)"
+
+# A clipboard with only plain text pastes that text.
+serve_clipboard utf-8 /dev/null "just a line"
+check "plain clipboard: pasted and sent" paste_and_send
+check_eq "plain clipboard: the text is stored as it is" '"just a line"' "$(last_outbox_entry)"
+finish
