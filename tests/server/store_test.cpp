@@ -1,0 +1,92 @@
+// The SQLite layer in-process: group commit and migrations.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "service_fixture.h"
+#include "store/db.h"
+#include "store/migrate.h"
+
+namespace qlet::test {
+namespace {
+namespace fs = std::filesystem;
+
+const store::Migration kItems{1, "items", "CREATE TABLE items (id INTEGER PRIMARY KEY, v TEXT NOT NULL UNIQUE)"};
+
+class Store : public ::testing::Test {
+ protected:
+  fs::path dir = make_temp_dir("qlet-store");
+  std::string path = (dir / "t.db").string();
+  ~Store() override { fs::remove_all(dir); }
+};
+
+int64_t count(store::Database& db, const char* sql = "SELECT COUNT(*) FROM items") {
+  return db.read([&](store::Conn& c) { return *c.integer(sql); });
+}
+
+TEST_F(Store, ConcurrentWritesAllCommitAndAFailingJobUndoesOnlyItself) {
+  store::Database db(path, {kItems});
+  constexpr int kThreads = 32, kEach = 25;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        try {
+          db.write([&](store::Conn& c) {
+            c.run("INSERT INTO items(v) VALUES(?1)", std::to_string(t) + "-" + std::to_string(i));
+            // Every fifth job writes and then fails: its row must vanish, its neighbours' must stay.
+            if (i % 5 == 0) c.run("INSERT INTO items(v) VALUES('dup')"), c.run("INSERT INTO items(v) VALUES('dup')");
+          });
+        } catch (const store::Error& e) {
+          EXPECT_FALSE(e.unavailable());  // a constraint, not a busy database
+          ++failures;
+        }
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures, kThreads * kEach / 5);
+  EXPECT_EQ(count(db), kThreads * kEach * 4 / 5);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM items WHERE v = 'dup'"), 0);
+}
+
+TEST_F(Store, AWriteIsVisibleToReadsOnceItReturns) {
+  store::Database db(path, {kItems});
+  int64_t id = db.write([](store::Conn& c) { return *c.integer("INSERT INTO items(v) VALUES('x') RETURNING id"); });
+  EXPECT_EQ(db.read([&](store::Conn& c) { return c.text("SELECT v FROM items WHERE id = ?1", id); }), "x");
+}
+
+TEST_F(Store, ValuesAreBoundNeverSpliced) {
+  store::Database db(path, {kItems});
+  const std::string hostile = "x'); DROP TABLE items; --";
+  db.write([&](store::Conn& c) { c.run("INSERT INTO items(v) VALUES(?1)", hostile); });
+  EXPECT_EQ(db.read([](store::Conn& c) { return c.text("SELECT v FROM items"); }), hostile);
+}
+
+TEST_F(Store, MigrationsRunOnceInOrder) {
+  const store::Migration add_column{2, "column", "ALTER TABLE items ADD COLUMN w TEXT"};
+  { store::Database db(path, {add_column, kItems}); }
+  store::Database db(path, {kItems, add_column});  // a second start applies nothing again
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM schema_migrations"), 2);
+  db.write([](store::Conn& c) { c.run("INSERT INTO items(v, w) VALUES('a', 'b')"); });
+}
+
+TEST_F(Store, BadMigrationSetsAreRefused) {
+  EXPECT_THROW(store::Database(path, {kItems, {1, "again", "SELECT 1"}}), std::logic_error);
+  { store::Database db(path, {kItems, {7, "later", "SELECT 1"}}); }
+  // An older build that does not know version 7 must not run on this database.
+  EXPECT_THROW(store::Database(path, {kItems}), std::runtime_error);
+}
+
+TEST_F(Store, AFailingMigrationLeavesNoTrace) {
+  const store::Migration broken{2, "broken", "CREATE TABLE half (a); CREATE TABLE oops ("};
+  EXPECT_THROW(store::Database(path, {kItems, broken}), store::Error);
+  store::Database db(path, {kItems});
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'half'"), 0);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM schema_migrations"), 1);
+}
+
+}  // namespace
+}  // namespace qlet::test
