@@ -30,7 +30,7 @@ press_shortcut() { xdotool key super+shift+space; }
 log_count() { grep -cF -- "$1" "$HOST_LOG" 2>/dev/null || true; }
 
 # host_stop: ends the host as a quit would, and waits for it.
-host_stop() { kill "$QLET_HOST_PID" 2>/dev/null; wait "$QLET_HOST_PID" 2>/dev/null; }
+host_stop() { kill "$QLET_HOST_PID" 2>/dev/null; wait "$QLET_HOST_PID" 2>/dev/null || true; }
 
 # Outer position "X,Y" of our window LABEL on the screen.
 window_position() {

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Host benchmark under Xvfb + openbox (see README.md beside this file):
+#   1. shortcut latency: X key event -> capture window active, and -> the
+#      capture page's editor focused (p50/p95 over PRESSES presses);
+#   2. start-up to both pages loaded, and PSS of the host with its web and
+#      network processes, for our page and for the same host embedding an
+#      empty page, alternated ROUNDS times in one run; medians and ratios.
+#
+#   bench/host/run.sh                 PRESSES=60 ROUNDS=5 by default
+#
+# QLET_HOST_BIN is the host under test (default build/quillet). The empty-
+# page host is built into QLET_BENCH_EMPTY_BUILD (default build/bench-empty-page).
+# Results go to bench/host/results.json and are printed.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+PRESSES=${PRESSES:-60}
+ROUNDS=${ROUNDS:-5}
+export QLET_HOST_BIN=$(realpath -m "${QLET_HOST_BIN:-$root/build/quillet}")
+empty_build=$(realpath -m "${QLET_BENCH_EMPTY_BUILD:-$root/build/bench-empty-page}")
+results=$here/results.json
+
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -z "${QLET_BENCH_IN_SESSION:-}" ]; then
+  exec env QLET_BENCH_IN_SESSION=1 dbus-run-session -- "$0" "$@"
+fi
+
+# The same host with an empty page embedded instead of ours: a fresh build
+# tree whose page output is a blank index.html, stamped newer than the page
+# sources so the build keeps it.
+build_empty_host() {
+  cmake -S "$root" -B "$empty_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || return 1
+  mkdir -p "$empty_build/ui-dist"
+  rm -rf "${empty_build:?}/ui-dist/"*
+  printf '<!doctype html><html><head><meta charset="utf-8"><title>empty</title></head><body></body></html>\n' \
+    >"$empty_build/ui-dist/index.html"
+  touch "$empty_build/ui-dist.stamp"
+  cmake --build "$empty_build" -j "$(nproc)" --target quillet >/dev/null
+}
+echo "bench: building the empty-page host in $empty_build" >&2
+build_empty_host || { echo "bench: cannot build the empty-page host" >&2; exit 1; }
+EMPTY_HOST_BIN=$empty_build/quillet
+
+. "$root/tests/desktop/behaviours_lib.sh"
+desktop_start
+other_client_start
+
+# The reference service, if it runs, so our page's requests are answered.
+server=${QLET_SERVER_BIN:-$root/build/quillet-server}
+service="none"
+if curl -s -o /dev/null -m 2 http://127.0.0.1:47780/api/app-version; then
+  service="already running"
+else
+  "$server" --port 47780 --data "$QLET_TMP/server" >"$QLET_TMP/server.out" 2>&1 &
+  track $!
+  wait_until 5 curl -fs -o /dev/null http://127.0.0.1:47780/api/app-version && service="reference service"
+fi
+
+fresh_dirs() {
+  export HOME=$QLET_TMP/home-$1
+  export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
+  export XDG_STATE_HOME=$HOME/.local/state XDG_CACHE_HOME=$HOME/.cache
+  export HOST_LOG=$XDG_STATE_HOME/com.quillet.app/quillet-app.log
+  mkdir -p "$HOME"
+}
+
+# --- 1. shortcut latency ----------------------------------------------------
+fresh_dirs latency
+host_start || exit 1
+wait_until 10 log_has "registered"
+# The first show realises the capture window; measure from then on.
+press_shortcut; wait_until 5 window_mapped capture; press_shortcut; wait_until 5 window_unmapped capture
+latency=$(/usr/bin/python3 "$here/press_latency.py" "$(win_id capture)" "$OTHER_WIN" "$QLET_HOOKS_DIR" "$PRESSES" \
+  "$QLET_TMP/latency.json") || { echo "bench: latency run failed" >&2; exit 1; }
+host_stop
+
+# --- 2. start-up and memory -------------------------------------------------
+descendants() {  # the process and all its descendants
+  local pid=$1 child
+  echo "$pid"
+  for child in $(ps -o pid= --ppid "$pid"); do descendants "$child"; done
+}
+pss_kib() {
+  local total=0 pid kb
+  for pid in $(descendants "$1"); do
+    kb=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null)
+    total=$((total + ${kb:-0}))
+  done
+  echo "$total"
+}
+# One launch: prints "STARTUP_MS PSS_KIB TITLE".
+measure() {
+  local bin=$1 tag=$2 t0 main_end capture_end title
+  fresh_dirs "$tag"
+  t0=$(($(date +%s%N) / 1000000))
+  QLET_HOST_BIN=$bin host_start >&2 || return 1
+  wait_until 10 eval '[ "$(page_eval main "return performance.timing.loadEventEnd > 0")" = true ]'
+  wait_until 10 eval '[ "$(page_eval capture "return performance.timing.loadEventEnd > 0")" = true ]'
+  main_end=$(page_eval main 'return performance.timing.loadEventEnd')
+  capture_end=$(page_eval capture 'return performance.timing.loadEventEnd')
+  title=$(page_eval main 'return document.title' | jq -r .)
+  sleep 3  # let both pages settle before reading memory
+  echo "$(( (main_end > capture_end ? main_end : capture_end) - t0 )) $(pss_kib "$QLET_HOST_PID") $title"
+  host_stop
+}
+
+: >"$QLET_TMP/rounds"
+for round in $(seq "$ROUNDS"); do
+  for variant in ours empty; do
+    bin=$QLET_HOST_BIN
+    [ "$variant" = empty ] && bin=$EMPTY_HOST_BIN
+    line=$(measure "$bin" "$variant-$round") || { echo "bench: launch of $variant failed" >&2; tail -5 "$QLET_TMP/host.out" >&2; exit 1; }
+    echo "$variant $line" | tee -a "$QLET_TMP/rounds" >&2
+  done
+done
+
+median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
+field() { awk -v v="$1" -v f="$2" '$1 == v {print $f}' "$QLET_TMP/rounds"; }
+ours_ms=$(field ours 2 | median); empty_ms=$(field empty 2 | median)
+ours_kib=$(field ours 3 | median); empty_kib=$(field empty 3 | median)
+empty_title=$(field empty 4 | sort -u | tr '\n' ' ')
+
+jq -n --argjson latency "$latency" --arg service "$service" --arg empty_title "$empty_title" \
+  --argjson rounds "$ROUNDS" --argjson ours_ms "$ours_ms" --argjson empty_ms "$empty_ms" \
+  --argjson ours_kib "$ours_kib" --argjson empty_kib "$empty_kib" '{
+    latency: $latency,
+    startup: {rounds: $rounds, service: $service, empty_page_title: $empty_title,
+              ours_ms: $ours_ms, empty_ms: $empty_ms, ratio: (($ours_ms / $empty_ms * 100 | round) / 100)},
+    pss: {ours_mib: (($ours_kib / 1024 * 10 | round) / 10), empty_mib: (($empty_kib / 1024 * 10 | round) / 10),
+          ratio: (($ours_kib / $empty_kib * 100 | round) / 100)}
+  }' | tee "$results"
