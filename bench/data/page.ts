@@ -51,6 +51,8 @@ export function runBench(runs = 25) {
   let write = 0;
   const storageWrite = time(runs, () => {}, () => localStorage.setItem(snapshotKey(), variants[write++ % 4]));
   const hydrate = time(runs, () => store.clear(), () => hydrateSnapshot());
+  const storageRead = time(runs, () => {}, () => localStorage.getItem(snapshotKey()));
+  const parse = time(runs, () => {}, () => JSON.parse(text));
   setRevision(0, "");
 
   const search: Record<string, { ms: number; hits: number }> = {};
@@ -66,6 +68,10 @@ export function runBench(runs = 25) {
     saveStringifyMs: stringify,
     saveStorageWriteMs: storageWrite,
     hydrateMs: hydrate,
+    hydrateStorageReadMs: storageRead,
+    hydrateParseMs: parse,
+    /** WebKit counts a text with any character past Latin-1 at two bytes per unit. */
+    snapshotWebKitBytes: /[^\u0000-\u00ff]/.test(text) ? text.length * 2 : text.length,
     snapshotUnits: text.length,
     searchMs: search,
     searchMedianMs: median(Object.values(search).map((s) => s.ms)),
