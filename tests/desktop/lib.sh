@@ -19,7 +19,9 @@
 #
 # page_eval LABEL BODY runs BODY as an async function body in that page's
 # main world (like page code) and prints its JSON result; a thrown error
-# makes it fail with the message on stderr. Environment after desktop_start:
+# makes it fail with the message on stderr; page_json LABEL BODY prints the
+# result as the page's JSON.stringify writes it (key order kept). Environment
+# after desktop_start:
 # DISPLAY, HOME, XDG_{CONFIG,DATA,STATE,CACHE}_HOME under $QLET_TMP, and
 # HOST_LOG (the host log file). Extra variables for the host go as
 # arguments: host_start QLET_SMOKE_HOTKEY=Ctrl+Alt+KeyK.
@@ -117,6 +119,14 @@ _request() {  # _request NAME.LABEL.EXT BODY TIMEOUT -> prints the answer
 }
 
 page_eval() { _request "r$BASHPID$RANDOM$RANDOM.$1.js" "$2" "${3:-10}"; }
+# Like page_eval, but prints JSON.stringify of the result as the page itself
+# writes it: object keys keep their order (page_eval's answer crosses from
+# the web process and may reorder them).
+page_json() {
+  local out
+  out=$(page_eval "$1" "return JSON.stringify(await (async () => { $2 })())" "${3:-10}") || return 1
+  jq -r . <<<"$out"
+}
 window_op() { [ "$(_request "w$BASHPID$RANDOM$RANDOM.$1.op" "$2" 10)" = ok ]; }
 
 # X window id of our window LABEL (WM_WINDOW_ROLE), mapped or not.

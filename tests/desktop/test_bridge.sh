@@ -7,14 +7,16 @@ host_start || exit 1
 helper=$(dirname "$0")/clipboard_helper.py
 
 # clip ARGS...: puts ARGS on the clipboard through the helper (kept running).
+clips=0
 clip() {
   [ -n "${clip_pid:-}" ] && kill "$clip_pid" 2>/dev/null
-  /usr/bin/python3 "$helper" "$@" >"$QLET_TMP/clip.out" &
+  local out=$QLET_TMP/clip$((++clips)).out
+  /usr/bin/python3 "$helper" "$@" >"$out" &
   clip_pid=$!
   track "$clip_pid"
-  wait_until 10 grep -qx ready "$QLET_TMP/clip.out"
+  wait_until 10 grep -qx ready "$out"
 }
-read_clipboard() { page_eval "$1" 'return await (await import("/__host/invoke.js")).invoke("read_clipboard_html")'; }
+read_clipboard() { page_json "$1" 'return await (await import("/__host/invoke.js")).invoke("read_clipboard_html")'; }
 
 # Both pages run the embedded page's own script (it removes the start-up
 # indicator) and find the bridge object.
@@ -57,8 +59,8 @@ check_eq "capture listens" '"function"' "$(page_eval capture "$listen_js")"
 page_eval capture 'await (await import("/__host/event.js")).emit("qlet:captured", {text: "一条", mediaIds: ["m1"]}); return 1' >/dev/null
 heard() { [ "$(page_eval "$1" 'return window.heard.length')" = "$2" ]; }
 wait_until 5 heard main 1
-check_eq "the other page got it" '[{"text":"一条","mediaIds":["m1"]}]' "$(page_eval main 'return window.heard')"
-check_eq "the sender got it" '[{"text":"一条","mediaIds":["m1"]}]' "$(page_eval capture 'return window.heard')"
+check_eq "the other page got it" '[{"text":"一条","mediaIds":["m1"]}]' "$(page_json main 'return window.heard')"
+check_eq "the sender got it" '[{"text":"一条","mediaIds":["m1"]}]' "$(page_json capture 'return window.heard')"
 page_eval main 'window.unlisten(); return 1' >/dev/null
 page_eval capture 'await window.__QLET_HOST__.emit("qlet:captured", "second"); return 1' >/dev/null
 wait_until 5 heard capture 2
