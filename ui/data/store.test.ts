@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Fragment } from "./records";
 import { fragment as frag } from "./testing/fixtures";
-import { ClientStore, mergeFields, refill, searchFragments } from "./store";
+import { BUILD_STAMP, ClientStore, mergeFields, refill, searchFragments, stampOf } from "./store";
 
 describe("searchFragments", () => {
   const list = [
@@ -68,5 +68,12 @@ describe("container rule", () => {
     expect(s.entityHistories.size).toBe(0);
     expect(s.topics).toHaveLength(0);
     expect(s.digest.moodCoord).toEqual({ v: 0.5, a: 0.5, confidence: 0 });
+  });
+});
+
+describe("build stamp", () => {
+  it("is the build's local date and time to the minute", () => {
+    expect(stampOf(new Date(2026, 10, 4, 9, 7, 59))).toBe("2026-11-04 09:07");
+    expect(BUILD_STAMP).toMatch(/^\d{4}-\d{2}-\d{2} \d{2}:\d{2}$/);
   });
 });
