@@ -51,5 +51,33 @@ press_shortcut
 check "the next press hides it" wait_until 5 window_unmapped capture
 check "and hands the focus back" wait_until 5 other_active
 
+# Our own main window in front: it stays up and nothing is handed back.
+window_op main focus
+wait_until 5 is_active main
+press_shortcut
+check "the capture window comes up over our main window" wait_until 5 is_active capture
+check "our own process is skipped" log_has "[focus] skip self (pid $QLET_HOST_PID)"
+check "the main window stays mapped" window_mapped main
+check "the show line says nothing was hidden" log_has "capture show (main_hidden=false, temp_hide=false)"
+restores=$(log_count "[focus] restore")
+press_shortcut
+check "the capture window hides" wait_until 5 window_unmapped capture
+check_eq "nothing is activated" "$restores" "$(log_count "[focus] restore")"
+check "the main window is still mapped" window_mapped main
+
+# The application handed back to quits while the capture window is shown.
+xterm -title short-lived &
+gone_pid=$!
+track "$gone_pid"
+wait_until 10 xdotool search --pid "$gone_pid"
+xdotool windowactivate --sync "$(xdotool search --pid "$gone_pid" | head -1)"
+press_shortcut
+wait_until 5 is_active capture
+check "the short-lived client was recorded" log_has "[focus] remember: XTerm (pid $gone_pid)"
+kill "$gone_pid"; wait "$gone_pid" 2>/dev/null
+press_shortcut
+check "hiding after it quit hides the capture window" wait_until 5 window_unmapped capture
+check "and logs that it is gone" log_has "[focus] restore: XTerm (pid $gone_pid) already gone"
+
 check_eq "no smoke probes without QLET_SMOKE" 0 "$(grep -cE '\[(smoke|spike)\]' "$HOST_LOG")"
 finish

@@ -29,39 +29,21 @@ class X {
 
   Window root() const { return DefaultRootWindow(display_); }
 
-  std::vector<unsigned long> cardinals(Window w, const char* property, Atom type) const {
+  std::vector<unsigned long> numbers(Window w, const char* property, Atom type) const {
     std::vector<unsigned long> values;
-    unsigned char* data = nullptr;
-    Atom actual_type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    gdk_x11_display_error_trap_push(gdk_);
-    const int status = XGetWindowProperty(display_, w, atom(property), 0, 4096, False, type, &actual_type,
-                                          &format, &count, &after, &data);
-    const int error = gdk_x11_display_error_trap_pop(gdk_);
-    if (status == Success && error == 0 && data && format == 32 && actual_type == type) {
+    read(w, property, type, 32, [&](unsigned char* data, unsigned long count) {
       // Xlib hands format-32 data back as longs.
       auto* longs = reinterpret_cast<unsigned long*>(data);
       values.assign(longs, longs + count);
-    }
-    if (data) XFree(data);
+    });
     return values;
   }
 
   std::optional<std::string> text(Window w, const char* property, Atom type) const {
-    unsigned char* data = nullptr;
-    Atom actual_type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    gdk_x11_display_error_trap_push(gdk_);
-    const int status = XGetWindowProperty(display_, w, atom(property), 0, 4096, False, type, &actual_type,
-                                          &format, &count, &after, &data);
-    const int error = gdk_x11_display_error_trap_pop(gdk_);
     std::optional<std::string> value;
-    if (status == Success && error == 0 && data && format == 8 && actual_type == type && count > 0) {
-      value.emplace(reinterpret_cast<char*>(data), count);
-    }
-    if (data) XFree(data);
+    read(w, property, type, 8, [&](unsigned char* data, unsigned long count) {
+      if (count > 0) value.emplace(reinterpret_cast<char*>(data), count);
+    });
     return value;
   }
 
@@ -84,21 +66,21 @@ class X {
   }
 
   std::optional<int32_t> pid(Window w) const {
-    auto values = cardinals(w, "_NET_WM_PID", XA_CARDINAL);
+    auto values = numbers(w, "_NET_WM_PID", XA_CARDINAL);
     if (values.empty() || values[0] == 0) return std::nullopt;
     return static_cast<int32_t>(values[0]);
   }
 
   std::optional<Window> active_window() const {
-    auto values = cardinals(root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    auto values = numbers(root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     if (values.empty() || values[0] == None) return std::nullopt;
     return static_cast<Window>(values[0]);
   }
 
   // Managed windows, topmost first.
   std::vector<Window> clients() const {
-    auto ids = cardinals(root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
-    if (ids.empty()) ids = cardinals(root(), "_NET_CLIENT_LIST", XA_WINDOW);
+    auto ids = numbers(root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    if (ids.empty()) ids = numbers(root(), "_NET_CLIENT_LIST", XA_WINDOW);
     std::reverse(ids.begin(), ids.end());
     return {ids.begin(), ids.end()};
   }
@@ -123,6 +105,24 @@ class X {
   explicit X(GdkDisplay* gdk) : gdk_(gdk), display_(GDK_DISPLAY_XDISPLAY(gdk)) {}
 
   Atom atom(const char* name) const { return gdk_x11_get_xatom_by_name_for_display(gdk_, name); }
+
+  // Hands a property's items to `take` when it exists with that type and
+  // format; anything else, a vanished window included, reads as absent.
+  template <class Take>
+  void read(Window w, const char* property, Atom type, int format, Take take) const {
+    unsigned char* data = nullptr;
+    Atom actual_type = None;
+    int actual_format = 0;
+    unsigned long count = 0, after = 0;
+    gdk_x11_display_error_trap_push(gdk_);
+    const int status = XGetWindowProperty(display_, w, atom(property), 0, 4096, False, type, &actual_type,
+                                          &actual_format, &count, &after, &data);
+    const int error = gdk_x11_display_error_trap_pop(gdk_);
+    if (status == Success && error == 0 && data && actual_format == format && actual_type == type) {
+      take(data, count);
+    }
+    if (data) XFree(data);
+  }
 
   // The server's current time, read off a property change on one of our
   // own windows; the last user event's time when none is realised.
