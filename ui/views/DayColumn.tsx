@@ -3,16 +3,55 @@ import { monthDayText } from "../capture/time-labels";
 import type { Fragment } from "../data/records";
 import { StreamCard } from "./StreamCard";
 import { cardSignature } from "./card-model";
-import { INITIAL_BOARD_HEIGHT, PROVISIONAL_SPACING, newestFirst, placeCards, type Placed } from "./day-board";
+import {
+  BOARD_FOOT,
+  INITIAL_BOARD_HEIGHT,
+  MIN_BOARD_HEIGHT,
+  MIN_GAP,
+  PROVISIONAL_SPACING,
+  UNMEASURED_HEIGHT,
+  newestFirst,
+  placeCards,
+  type Placed,
+} from "./day-board";
 import { REVEAL_SHARE, revealDelayMs, revealedDays } from "./revealed-days";
 import { dayLabel, dayOfOffset } from "./stream-model";
 
 interface DayColumnProps {
   offset: number;
   index: number;
+  /** Draw the cards at once; other days draw them when they come near the view. */
+  eager: boolean;
   fragments: Fragment[];
   landing: ReadonlySet<string>;
   onOpen: (fragment: Fragment) => void;
+}
+
+/** Cards a day draws with its first frame. */
+export const FIRST_CARDS = 12;
+
+/** Height kept for a day whose cards are not drawn yet. */
+export function estimatedBoardHeight(cards: number): number {
+  return Math.max(MIN_BOARD_HEIGHT, cards * (UNMEASURED_HEIGHT + MIN_GAP) + BOARD_FOOT);
+}
+
+// Once near the view a day stays drawn, so scrolling back never re-lays it out.
+function useNearView(ref: React.RefObject<HTMLElement | null>, eager: boolean): boolean {
+  const [near, setNear] = useState(eager);
+  useEffect(() => {
+    const el = ref.current;
+    if (near || !el) return;
+    if (typeof IntersectionObserver === "undefined") return setNear(true);
+    const observer = new IntersectionObserver((entries) => {
+      if (entries.some((e) => e.isIntersecting)) {
+        observer.disconnect();
+        setNear(true);
+      }
+    }, { rootMargin: "150% 0px" });
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [ref, near]);
+  return near;
 }
 
 function useReveal(offset: number) {
@@ -42,8 +81,19 @@ function useReveal(offset: number) {
 }
 
 /** One day of the wide stream: its heading and the board with the time rail. */
-export function DayColumn({ offset, index, fragments, landing, onOpen }: DayColumnProps) {
-  const sorted = useMemo(() => newestFirst(fragments), [fragments]);
+export function DayColumn({ offset, index, eager, fragments, landing, onOpen }: DayColumnProps) {
+  const { ref, revealed } = useReveal(offset);
+  const near = useNearView(ref, eager);
+  // A day draws its first cards with the first frame and the rest in the next one:
+  // placement runs top-down, so the first cards are final and the rest land out of view.
+  const [full, setFull] = useState(false);
+  const all = useMemo(() => newestFirst(fragments), [fragments]);
+  const sorted = useMemo(() => (!near ? [] : full ? all : all.slice(0, FIRST_CARDS)), [all, near, full]);
+  useEffect(() => {
+    if (!near || full || all.length <= FIRST_CARDS) return;
+    const frame = requestAnimationFrame(() => setTimeout(() => setFull(true)));
+    return () => cancelAnimationFrame(frame);
+  }, [near, full, all.length]);
   const signatures = sorted.map(cardSignature);
   const layoutKey = signatures.join("\u0002");
   const cardRefs = useRef(new Map<string, HTMLDivElement>());
@@ -52,7 +102,6 @@ export function DayColumn({ offset, index, fragments, landing, onOpen }: DayColu
   const measured = useRef(new Map<string, number>());
   // Slides start only once the first placement has been painted.
   const animate = useRef(false);
-  const { ref, revealed } = useReveal(offset);
 
   // Measure and place before paint, so cards never show at provisional places.
   useLayoutEffect(() => {
@@ -78,7 +127,9 @@ export function DayColumn({ offset, index, fragments, landing, onOpen }: DayColu
     return () => observer.disconnect();
   }, [layoutKey]);
 
-  const boardHeight = layout?.boardHeight ?? INITIAL_BOARD_HEIGHT;
+  const boardHeight =
+    (!near ? estimatedBoardHeight(fragments.length) : (layout?.boardHeight ?? INITIAL_BOARD_HEIGHT)) +
+    (near && !full ? estimatedBoardHeight(Math.max(0, all.length - sorted.length)) - MIN_BOARD_HEIGHT : 0);
   return (
     <section
       ref={ref}

@@ -7,7 +7,7 @@ import { store } from "../data/store";
 import { subscribe, type SyncStatus } from "../data/sync-status";
 import { DayColumn } from "./DayColumn";
 import { MemoList } from "./MemoList";
-import { askQuestion, deliveryLine, groupByDay } from "./stream-model";
+import { askQuestion, deliveryLine, eagerDayCount, groupByDay } from "./stream-model";
 
 function AskBanner({ ask, onDone }: { ask: MemoAsk; onDone: () => void }) {
   return (
@@ -78,6 +78,7 @@ export function StreamScreen({ onOpen }: { onOpen: (fragment: Fragment) => void 
   }, [ask, shownAsk]);
 
   const days = useMemo(() => groupByDay(fragments), [fragments]);
+  const eagerDays = eagerDayCount(days.map((d) => d.fragments.length));
   const send = useCallback(({ text, mediaIds }: { text: string; mediaIds: string[] }) => void createCapture(text, mediaIds), []);
 
   return (
@@ -90,7 +91,7 @@ export function StreamScreen({ onOpen }: { onOpen: (fragment: Fragment) => void 
       <MemoList memos={store.memos.slice()} onChange={redrawMemos} />
       <div className="mt-6 flex flex-col gap-6">
         {days.map((day, index) => (
-          <DayColumn key={day.offset} offset={day.offset} index={index} fragments={day.fragments} landing={landing} onOpen={onOpen} />
+          <DayColumn key={day.offset} offset={day.offset} index={index} eager={index < eagerDays} fragments={day.fragments} landing={landing} onOpen={onOpen} />
         ))}
       </div>
     </div>

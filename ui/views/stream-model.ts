@@ -32,6 +32,22 @@ export function dayOfOffset(offset: number, now: Date = new Date()): Date {
   return new Date(now.getFullYear(), now.getMonth(), now.getDate() - offset);
 }
 
+/** Cards drawn with the first frame; later days are drawn as they come near the view. */
+export const EAGER_CARDS = 24;
+
+/** How many leading days are drawn at once: enough to fill the first screens, at least one. */
+export function eagerDayCount(cardsPerDay: readonly number[], budget = EAGER_CARDS, firstCards = 12): number {
+  let count = 0;
+  let cards = 0;
+  while (count < cardsPerDay.length) {
+    const drawn = Math.min(cardsPerDay[count], firstCards);
+    if (count > 0 && cards + drawn > budget) break;
+    cards += drawn;
+    count++;
+  }
+  return count;
+}
+
 /** A memo is due when its date is not later than today's date in UTC. */
 export function isMemoDue(memo: Memo, now: Date = new Date()): boolean {
   return typeof memo.at === "string" && memo.at !== "" && memo.at <= now.toISOString().slice(0, 10);

@@ -59,7 +59,7 @@ describe("a day board in a real layout", () => {
     // Whatever the first effect measured is what the first frame shows: no provisional spacing.
     const { container } = render(
       <div style={{ width: 700 }}>
-        <DayColumn offset={0} index={0} fragments={list} landing={new Set()} onOpen={() => {}} />
+        <DayColumn offset={0} index={0} eager fragments={list} landing={new Set()} onOpen={() => {}} />
       </div>,
     );
     const placed = boxes(container);
@@ -82,7 +82,7 @@ describe("a day board in a real layout", () => {
         <DayColumn
           offset={0}
           index={0}
-          fragments={[
+          eager fragments={[
             fragment("long", today(10), "字".repeat(40)),
             fragment("short", today(9), "字".repeat(39)),
             fragment("fmt", today(8), "x", { formatted: "一句" }),
@@ -101,7 +101,7 @@ describe("a day board in a real layout", () => {
   it("moves the cards below when one grows after an image loads", async () => {
     const { container } = render(
       <div style={{ width: 700 }}>
-        <DayColumn offset={0} index={0} fragments={[fragment("top", today(12), "上"), fragment("below", today(11), "下")]} landing={new Set()} onOpen={() => {}} />
+        <DayColumn offset={0} index={0} eager fragments={[fragment("top", today(12), "上"), fragment("below", today(11), "下")]} landing={new Set()} onOpen={() => {}} />
       </div>,
     );
     const before = boxes(container)[1].top;
