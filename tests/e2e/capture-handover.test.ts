@@ -86,74 +86,74 @@ async function send(capture: Page, text: string) {
 }
 
 const WAIT = { timeout: 20000, interval: 200 };
+const settle = () => new Promise((r) => setTimeout(r, 1000));
+
+/** A profile with the main page up and a capture page, closed afterwards. */
+async function withWindows(run: (main: Page, capture: Page) => Promise<void>) {
+  const context = await hostProfile();
+  try {
+    const main = await context.newPage();
+    await openMain(main);
+    await run(main, await openCapture(context));
+  } finally {
+    await context.close();
+  }
+}
+
+async function reloadMain(main: Page) {
+  await main.reload();
+  await main.waitForLoadState("networkidle");
+}
 
 describe("capture hand-over to the main window", () => {
-  it("a listening main window queues the capture and clears its hand-over; the window asks to hide", async () => {
-    const context = await hostProfile();
-    try {
-      const main = await context.newPage();
-      await openMain(main);
-      const capture = await openCapture(context);
+  it("a listening main window queues the capture and clears its hand-over; the window asks to hide", () =>
+    withWindows(async (main, capture) => {
       const text = `listening ${Date.now()}`;
       await send(capture, text);
       await vi.waitFor(async () => expect(await withText(text)).toHaveLength(1), WAIT);
+      // Two Chromium tabs see each other's storage writes a moment late (the host's two views
+      // share one web process), so the key may outlive the queueing until the next boot; that
+      // boot must neither lose it nor send it twice.
+      await reloadMain(main);
+      await settle();
       expect(await handoverKeys(capture)).toEqual([]);
+      expect(await withText(text)).toHaveLength(1);
       await vi.waitFor(async () => {
         const events = await capture.evaluate(() => (window as unknown as { __hostEmitted: { event: string }[] }).__hostEmitted.map((e) => e.event));
         expect(events).toEqual(["qlet:captured", "qlet:capture-closed"]);
       }, WAIT);
-    } finally {
-      await context.close();
-    }
-  });
+    }));
 
-  it("a capture sent while the main page is away is queued exactly once when it is back", async () => {
-    const context = await hostProfile();
-    try {
-      const main = await context.newPage();
-      await openMain(main);
-      const capture = await openCapture(context);
+  it("a capture sent while the main page is away is queued exactly once when it is back", () =>
+    withWindows(async (main, capture) => {
       await main.goto("about:blank");
       const text = `while away ${Date.now()}`;
       await send(capture, text);
       expect(await handoverKeys(capture)).toHaveLength(1);
-      await new Promise((r) => setTimeout(r, 1000));
+      await settle();
       expect(await withText(text)).toHaveLength(0);
 
       await openMain(main);
       await vi.waitFor(async () => expect(await withText(text)).toHaveLength(1), WAIT);
-      expect(await handoverKeys(capture)).toEqual([]);
-      await main.reload();
-      await main.waitForLoadState("networkidle");
-      await new Promise((r) => setTimeout(r, 1000));
+      await vi.waitFor(async () => expect(await handoverKeys(capture)).toEqual([]), WAIT);
+      await reloadMain(main);
+      await settle();
       expect(await withText(text)).toHaveLength(1);
-    } finally {
-      await context.close();
-    }
-  });
+    }));
 
-  it("captures sent around a reload of the main page each arrive exactly once", async () => {
-    const context = await hostProfile();
-    try {
-      const main = await context.newPage();
-      await openMain(main);
-      const capture = await openCapture(context);
+  it("captures sent around a reload of the main page each arrive exactly once", () =>
+    withWindows(async (main, capture) => {
       const stamp = Date.now();
       const texts = [`before ${stamp}`, `during ${stamp}`, `after ${stamp}`];
       await send(capture, texts[0]);
-      const reloading = main.reload();
+      const reloading = reloadMain(main);
       await send(capture, texts[1]);
       await reloading;
-      await main.waitForLoadState("networkidle");
       await send(capture, texts[2]);
       for (const text of texts) await vi.waitFor(async () => expect(await withText(text)).toHaveLength(1), WAIT);
-      await main.reload();
-      await main.waitForLoadState("networkidle");
-      await new Promise((r) => setTimeout(r, 1000));
+      await reloadMain(main);
+      await settle();
       for (const text of texts) expect(await withText(text)).toHaveLength(1);
-      expect(await handoverKeys(capture)).toEqual([]);
-    } finally {
-      await context.close();
-    }
-  });
+      await vi.waitFor(async () => expect(await handoverKeys(capture)).toEqual([]), WAIT);
+    }));
 });

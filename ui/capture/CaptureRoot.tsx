@@ -4,6 +4,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { hasHostBridge, listen } from "../data/host";
 import { SkyBackdrop } from "../views/SkyBackdrop";
 import { Composer, type SendPayload } from "./composer/Composer";
+import { Confirmation } from "./Confirmation";
 import { startDragFromPress } from "./drag-region";
 import { focusFirstEditor, FOCUS_DELAY_MS } from "./focus-editor";
 import { CAPTURE_SHOWN_EVENT, handOverCapture, requestCaptureHide } from "./hand-over";
@@ -95,15 +96,7 @@ export function CaptureRoot() {
             </span>
           </div>
           <Composer onSend={onSend} compact autoFocus minRows={1} placeholder={CAPTURE_PLACEHOLDER} />
-          {sending && (
-            <div
-              key={confirmation}
-              role="status"
-              className="capture-confirm pointer-events-none absolute top-16 right-6 left-6 rounded-xl border border-[var(--panel-edge)] bg-[var(--panel)] px-4 py-2.5 text-center text-[14px] text-[var(--ink)] shadow-[var(--shadow)]"
-            >
-              已记下 · 稍后自动整理
-            </div>
-          )}
+          {sending && <Confirmation replay={confirmation} motion="capture-confirm" />}
         </div>
       </div>
     </div>

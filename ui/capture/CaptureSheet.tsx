@@ -6,6 +6,7 @@ import { emit, hasHostBridge, listen } from "../data/host";
 import { dispatchPageEvent, onPageEvent, PageEvent } from "../data/page-events";
 import { Composer, type SendPayload } from "./composer/Composer";
 import { CAPTURE_PLACEHOLDER } from "./CaptureRoot";
+import { Confirmation } from "./Confirmation";
 import { requestCaptureHide } from "./hand-over";
 import { displayCombo, HOTKEY_CHANGED, matchesCombo, readHotkey } from "./hotkey";
 import "./capture.css";
@@ -107,15 +108,7 @@ export function CaptureSheet() {
             <span className="ml-auto font-mono text-[11px] text-ink-2">{displayCombo(shortcut)}</span>
           </div>
           <Composer onSend={onSend} autoFocus={open} minRows={2} placeholder={CAPTURE_PLACEHOLDER} />
-          {sent > 0 && (
-            <div
-              key={sent}
-              role="status"
-              className="sheet-confirm pointer-events-none absolute top-16 right-6 left-6 rounded-xl border border-panel-edge bg-panel px-4 py-2.5 text-center text-[14px] text-ink shadow-[var(--shadow-panel)]"
-            >
-              已记下 · 稍后自动整理
-            </div>
-          )}
+          {sent > 0 && <Confirmation replay={sent} motion="sheet-confirm" />}
         </div>
       </div>
     </>
