@@ -1,0 +1,549 @@
+// The organising engine over real HTTP: processing to "ready", reminders,
+// corrections, topics, folders, entities, digest, insights, memos and comb.
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "service_fixture.h"
+
+namespace qlet::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// ISO time `offset` from now, in UTC.
+std::string isoFromNow(std::chrono::seconds offset = 0s) {
+  auto t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + offset);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S.000Z", &tm);
+  return buf;
+}
+
+// The users' local date (UTC+8) `days` from today.
+std::string localDateFromNow(int days) {
+  auto t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + 8h + days * 24h);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  return buf;
+}
+
+const json* findBy(const json& list, const std::string& key, const json& value) {
+  for (const auto& x : list)
+    if (x.contains(key) && x[key] == value) return &x;
+  return nullptr;
+}
+
+bool contains(const json& list, const json& value) { return std::find(list.begin(), list.end(), value) != list.end(); }
+
+class Organise : public ::testing::Test {
+ protected:
+  explicit Organise(std::vector<std::string> flags = {"--process-delay-ms", "30", "--deep-delay-ms", "60"})
+      : svc(std::move(flags)) {}
+
+  std::string add(const std::string& content, const std::string& capturedAt = isoFromNow(),
+                  const std::string& tok = {}) {
+    auto res = svc.post("/api/fragments",
+                        {{"content", content}, {"channel", "hotkey"}, {"clientId", "c-" + std::to_string(++seq)},
+                         {"capturedAt", capturedAt}},
+                        tok.empty() ? token : tok);
+    EXPECT_EQ(res.status, 201) << res.raw;
+    return res.body["fragment"]["id"];
+  }
+
+  json fragment(const std::string& id, const std::string& tok = {}) {
+    for (const auto& f : svc.get("/api/fragments", tok.empty() ? token : tok).body)
+      if (f["id"] == id) return f;
+    return nullptr;
+  }
+
+  // Polls until the fragment satisfies `done`; fails the test after 10 s.
+  template <class Pred>
+  json waitFor(const std::string& id, Pred done, const std::string& tok = {}) {
+    for (int i = 0; i < 400; ++i) {
+      json f = fragment(id, tok);
+      if (!f.is_null() && done(f)) return f;
+      std::this_thread::sleep_for(25ms);
+    }
+    ADD_FAILURE() << "fragment " << id << " never got there";
+    return fragment(id, tok);
+  }
+  json ready(const std::string& id, const std::string& tok = {}) {
+    return waitFor(id, [](const json& f) { return f["state"] == "ready"; }, tok);
+  }
+  json deep(const std::string& id) {
+    return waitFor(id, [](const json& f) { return f.contains("deep"); });
+  }
+
+  json correct(const std::string& id, const json& body, int status = 200) {
+    auto res = svc.post("/api/fragments/" + id + "/corrections", body, token);
+    EXPECT_EQ(res.status, status) << res.raw;
+    return res.body;
+  }
+  json topics() { return svc.get("/api/topics", token).body; }
+  const json* topicNamed(const json& list, const std::string& name) { return findBy(list, "name", name); }
+
+  ServiceProcess svc;
+  std::string token = svc.sign_in("org@example.com");
+  int seq = 0;
+};
+
+TEST_F(Organise, ACaptureGoesFromProcessingToReadyWithItsAnalysis) {
+  const std::string id = add("明天下午3点和老王开会讨论需求 #周会");
+  json f = ready(id);
+  EXPECT_EQ(f["category"], "工作");
+  EXPECT_TRUE(contains(f["tags"], "周会")) << f["tags"];
+  EXPECT_FALSE(f["entityRefs"].empty());
+  EXPECT_EQ(f["title"], "明天下午3点和老王开会讨论需求 #周会");
+  EXPECT_FALSE(f["summary"].get<std::string>().empty());
+  EXPECT_FALSE(f["formatted"].get<std::string>().empty());
+  EXPECT_FALSE(f["contextDesc"].get<std::string>().empty());
+  EXPECT_EQ(f["modelVersion"], "rule-engine-v1");
+  EXPECT_EQ(f["aiGenerated"], true);
+  EXPECT_EQ(f["content"], "明天下午3点和老王开会讨论需求 #周会");  // processing never changes the capture
+
+  json d = deep(id)["deep"];
+  EXPECT_EQ(d["nature"], "待办");
+  EXPECT_EQ(d["memoSuppressed"], false);
+  EXPECT_TRUE(d.contains("style"));
+}
+
+TEST_F(Organise, PendingListsWaitingFragmentsAndOffersReminders) {
+  const std::string id = add("明天下午3点交周报");
+  ready(id);
+  json p = svc.get("/api/fragments/pending", token).body;
+  EXPECT_TRUE(p["fragments"].empty());
+  ASSERT_EQ(p["reminders"].size(), 1u) << p;
+  EXPECT_EQ(p["reminders"][0]["fragmentId"], id);
+  EXPECT_EQ(p["reminders"][0]["at"], localDateFromNow(1));
+  EXPECT_EQ(p["reminders"][0]["confidence"], "high");
+  EXPECT_EQ(p["reminders"][0]["what"], "明天下午3点交周报");
+
+  // An answered ask is not offered again.
+  correct(id, {{"field", "reminder-reject"}, {"note", "明天下午3点交周报"}});
+  EXPECT_TRUE(svc.get("/api/fragments/pending", token).body["reminders"].empty());
+}
+
+class SlowOrganise : public Organise {
+ protected:
+  SlowOrganise() : Organise({"--process-delay-ms", "2500", "--deep-delay-ms", "60"}) {}
+};
+
+TEST_F(SlowOrganise, WaitingFragmentsAreListedAndSurviveARestart) {
+  const std::string id = add("下周一和客户开会");
+  json p = svc.get("/api/fragments/pending", token).body;
+  ASSERT_EQ(p["fragments"].size(), 1u);
+  EXPECT_EQ(p["fragments"][0]["id"], id);
+  EXPECT_EQ(p["fragments"][0]["state"], "processing");
+
+  // Stopped before the delay ran out: the new process picks the capture up.
+  svc.restart();
+  json f = ready(id);
+  EXPECT_EQ(f["category"], "工作");
+}
+
+TEST_F(Organise, NearDuplicatesShareAMergeGroup) {
+  const std::string a = add("记得明天下午三点和老王开会讨论预算");
+  ready(a);
+  const std::string b = add("记得明天下午三点和老王开会讨论一下预算");
+  const std::string c = add("周末去爬山");
+  json fb = ready(b), fc = ready(c);
+  json fa = fragment(a);
+  ASSERT_TRUE(fb.contains("mergeGroupId"));
+  EXPECT_EQ(fa["mergeGroupId"], fb["mergeGroupId"]);
+  EXPECT_FALSE(fc.contains("mergeGroupId"));
+}
+
+TEST_F(Organise, CategoryCorrectionsMoveTheFragmentAndTeachTheRules) {
+  const std::string id = add("晚上练习吉他半小时");
+  EXPECT_EQ(ready(id)["category"], "学习");
+  json res = correct(id, {{"field", "category"}, {"oldValue", "学习"}, {"newValue", " 爱好 "}});
+  EXPECT_EQ(res["fragment"]["category"], "爱好");
+
+  json list = topics();
+  ASSERT_TRUE(topicNamed(list, "爱好"));
+  EXPECT_EQ((*topicNamed(list, "爱好"))["memberCount"], 1);
+  const json* old = topicNamed(list, "学习");
+  ASSERT_TRUE(old);
+  EXPECT_EQ((*old)["memberCount"], 0);
+  EXPECT_EQ((*old)["events"].back()["type"], "died");
+
+  // The next capture with the same words lands where the user put the first.
+  EXPECT_EQ(ready(add("周末练习吉他"))["category"], "爱好");
+}
+
+TEST_F(Organise, TagSummaryAndEntityCorrections) {
+  const std::string id = add("和老王聊了新版本的排期");
+  json f = ready(id);
+  json after = correct(id, {{"field", "tag-add"}, {"newValue", " 排期 "}})["fragment"];
+  EXPECT_TRUE(contains(after["tags"], "排期"));
+  after = correct(id, {{"field", "tag-remove"}, {"oldValue", "排期"}})["fragment"];
+  EXPECT_FALSE(contains(after["tags"], "排期"));
+  after = correct(id, {{"field", "summary"}, {"newValue", "  和老王对排期  "}})["fragment"];
+  EXPECT_EQ(after["summary"], "和老王对排期");
+  ASSERT_FALSE(f["entityRefs"].empty());
+  after = correct(id, {{"field", "entity-remove"}, {"oldValue", "老王"}})["fragment"];
+  EXPECT_TRUE(after["entityRefs"].empty()) << after["entityRefs"];
+  // The rejected name is not extracted again.
+  EXPECT_TRUE(ready(add("老王又来问排期"))["entityRefs"].empty());
+}
+
+TEST_F(Organise, BadCorrectionsAreRefused) {
+  const std::string id = add("随手一记");
+  ready(id);
+  struct Case {
+    json body;
+    int status;
+  } cases[] = {
+      {{{"field", "nonsense"}}, 400},
+      {{{"oldValue", "x"}}, 400},
+      {{{"field", "category"}, {"newValue", "   "}}, 400},
+      {{{"field", "summary"}, {"newValue", 5}}, 400},
+      {{{"field", "tag-add"}, {"newValue", std::string(30, 'x')}}, 400},
+  };
+  for (const auto& c : cases) correct(id, c.body, c.status);
+  correct("f-missing", {{"field", "summary"}, {"newValue", "x"}}, 404);
+}
+
+TEST_F(Organise, TopicRenameIsFollowedByFragmentsAndCanBeUndone) {
+  const std::string a = add("下午和客户开会");
+  ready(a);
+  json t = *topicNamed(topics(), "工作");
+  const std::string tid = t["id"];
+  EXPECT_EQ(t["events"][0]["type"], "born");
+  EXPECT_EQ(t["mountedFolderId"], "c-work");
+
+  ASSERT_EQ(svc.post("/api/topics/" + tid + "/rename", {{"name", "职场"}}, token).status, 200);
+  EXPECT_EQ(fragment(a)["category"], "职场");
+  json renamed = *findBy(topics(), "id", tid);
+  EXPECT_EQ(renamed["name"], "职场");
+  EXPECT_EQ(renamed["nameUserEdited"], true);
+  const json& ev = renamed["events"].back();
+  EXPECT_EQ(ev["type"], "renamed");
+  EXPECT_EQ(ev["prevName"], "工作");
+  EXPECT_EQ(ev["newName"], "职场");
+  EXPECT_EQ(ev["undoable"], true);
+  // New captures of the same rule join the renamed topic.
+  EXPECT_EQ(ready(add("周报要交给老板"))["category"], "职场");
+
+  const int index = static_cast<int>(renamed["events"].size()) - 1;
+  ASSERT_EQ(svc.post("/api/topics/" + tid + "/undo", {{"eventIndex", index}}, token).status, 200);
+  EXPECT_EQ(fragment(a)["category"], "工作");
+  json back = *findBy(topics(), "id", tid);
+  EXPECT_EQ(back["name"], "工作");
+  EXPECT_EQ(back["memberCount"], 2);
+  EXPECT_EQ(back["events"][index]["undoable"], false);
+  // Undoing twice, or undoing a birth, is refused.
+  EXPECT_EQ(svc.post("/api/topics/" + tid + "/undo", {{"eventIndex", index}}, token).status, 409);
+  EXPECT_EQ(svc.post("/api/topics/" + tid + "/undo", {{"eventIndex", 0}}, token).status, 409);
+  EXPECT_EQ(svc.post("/api/topics/" + tid + "/undo", {{"eventIndex", 99}}, token).status, 400);
+}
+
+TEST_F(Organise, TopicRenameRefusesBadNames) {
+  ready(add("下午和客户开会"));
+  ready(add("晚上去跑步"));
+  json list = topics();
+  const std::string work = (*topicNamed(list, "工作"))["id"];
+  EXPECT_EQ(svc.post("/api/topics/" + work + "/rename", {{"name", "  "}}, token).status, 400);
+  EXPECT_EQ(svc.post("/api/topics/" + work + "/rename", {{"name", "健康"}}, token).status, 409);
+  EXPECT_EQ(svc.post("/api/topics/" + work + "/rename", json::object(), token).status, 400);
+  EXPECT_EQ(svc.post("/api/topics/t-missing/rename", {{"name", "x"}}, token).status, 404);
+}
+
+TEST_F(Organise, MergeMovesFragmentsAndUndoSplitsThemBack) {
+  const std::string w = add("下午和客户开会");
+  const std::string h = add("晚上去跑步");
+  ready(w);
+  ready(h);
+  json list = topics();
+  const std::string work = (*topicNamed(list, "工作"))["id"], health = (*topicNamed(list, "健康"))["id"];
+  EXPECT_EQ(svc.post("/api/topics/" + health + "/merge", {{"intoId", health}}, token).status, 400);
+  ASSERT_EQ(svc.post("/api/topics/" + health + "/merge", {{"intoId", work}}, token).status, 200);
+
+  EXPECT_EQ(fragment(h)["category"], "工作");
+  list = topics();
+  EXPECT_FALSE(findBy(list, "id", health));
+  json target = *findBy(list, "id", work);
+  EXPECT_EQ(target["memberCount"], 2);
+  const json& merged = target["events"].back();
+  EXPECT_EQ(merged["type"], "merged");
+  EXPECT_EQ(merged["movedCount"], 1);
+  EXPECT_EQ(merged["relatedTopicIds"], json::array({health}));
+  EXPECT_FALSE(merged.contains("_moved"));  // bookkeeping stays inside the service
+  // A capture for the merged-away rule goes to the target.
+  const std::string later = add("明早跑步五公里");
+  EXPECT_EQ(ready(later)["category"], "工作");
+
+  const int index = static_cast<int>(target["events"].size()) - 1;
+  ASSERT_EQ(svc.post("/api/topics/" + work + "/undo", {{"eventIndex", index}}, token).status, 200);
+  EXPECT_EQ(fragment(h)["category"], "健康");
+  EXPECT_EQ(fragment(later)["category"], "工作");  // only what the merge moved goes back
+  list = topics();
+  ASSERT_TRUE(findBy(list, "id", health));
+  EXPECT_EQ((*findBy(list, "id", work))["events"].back()["type"], "split");
+}
+
+TEST_F(Organise, WeeklyBriefCitesTheTopicsFragments) {
+  std::vector<std::string> ids;
+  for (const char* text : {"和客户开会对需求", "客户要改方案", "周报写完交给老板"}) ids.push_back(add(text));
+  for (const auto& id : ids) ready(id);
+  json t = *topicNamed(topics(), "工作");
+  ASSERT_TRUE(t.contains("brief")) << t;
+  const json& sentences = t["brief"]["sentences"];
+  ASSERT_FALSE(sentences.empty());
+  for (const auto& s : sentences)
+    for (const auto& fid : s["fragIds"]) EXPECT_TRUE(contains(json(ids), fid)) << fid;
+
+  // A week without three fragments has none.
+  const std::string tid = t["id"];
+  auto other = svc.get("/api/topics/" + tid + "/brief?week=2020-W01", token);
+  ASSERT_EQ(other.status, 200);
+  EXPECT_TRUE(other.body["brief"].is_null());
+  EXPECT_EQ(other.body["pending"], false);
+  EXPECT_EQ(svc.get("/api/topics/" + tid + "/brief?week=soon", token).status, 400);
+}
+
+TEST_F(Organise, FoldersHoldTheTopicsAndLearnFromUse) {
+  ready(add("下午和客户开会"));
+  json folders = svc.get("/api/folders", token).body;
+  int drawers = 0;
+  for (const auto& f : folders) drawers += f["depth"] == 1;
+  EXPECT_EQ(drawers, 4);
+  const json* work = findBy(folders, "id", "c-work");
+  ASSERT_TRUE(work);
+  EXPECT_EQ((*work)["depth"], 2);
+  EXPECT_EQ((*work)["parentId"], "d-work");
+  EXPECT_EQ((*work)["recursiveCount"], 1);
+  EXPECT_TRUE(contains((*work)["topicNames"], "工作"));
+  EXPECT_EQ((*findBy(folders, "id", "d-work"))["recursiveCount"], 1);
+
+  ASSERT_EQ(svc.post("/api/folders/d-life/usage", {{"kind", "view"}}, token).status, 200);
+  ASSERT_EQ(svc.post("/api/folders/c-health/usage", {{"kind", "open"}}, token).status, 200);
+  folders = svc.get("/api/folders", token).body;
+  EXPECT_GT((*findBy(folders, "id", "d-life"))["usageScore"].get<double>(), 0.9);
+  EXPECT_GT((*findBy(folders, "id", "c-health"))["usageScore"].get<double>(),
+            (*findBy(folders, "id", "d-life"))["usageScore"].get<double>());
+  EXPECT_EQ((*findBy(folders, "id", "d-work"))["usageScore"], 0);
+  EXPECT_EQ(svc.post("/api/folders/d-life/usage", {{"kind", "stare"}}, token).status, 400);
+  EXPECT_EQ(svc.post("/api/folders/nope/usage", {{"kind", "view"}}, token).status, 404);
+}
+
+TEST_F(Organise, EntitiesGrowFromRepeatedMentionsAndHaveAHistory) {
+  const std::string a = add("和老王吃饭", isoFromNow(-40 * 24h));
+  const std::string b = add("老王推荐了一本书", isoFromNow(-39 * 24h));
+  ready(a);
+  ready(b);
+  EXPECT_TRUE(svc.get("/api/entities", token).body.empty());  // two mentions are not enough
+  const std::string c = add("老王说下周再聚", isoFromNow(-1 * 24h));
+  ready(c);
+  json list = svc.get("/api/entities", token).body;
+  const json* wang = findBy(list, "displayName", "老王");
+  ASSERT_TRUE(wang) << list;
+  EXPECT_EQ((*wang)["type"], "person");
+  EXPECT_EQ((*wang)["mentionCount"], 3);
+  EXPECT_TRUE(contains(fragment(c)["entityRefs"], (*wang)["id"]));
+
+  auto h = svc.get("/api/entities/" + (*wang)["id"].get<std::string>() + "/history", token);
+  ASSERT_EQ(h.status, 200);
+  ASSERT_EQ(h.body["gaps"].size(), 1u);
+  EXPECT_EQ(h.body["gaps"][0]["userTotalRecords"], 0);
+  ASSERT_EQ(h.body["phases"].size(), 2u);
+  EXPECT_TRUE(contains(h.body["phases"][0]["overviewSentences"][0]["sourceFragIds"], a));
+  EXPECT_EQ(h.body["modelVersion"], "rule-engine-v1");
+  EXPECT_EQ(svc.get("/api/entities/e-missing/history", token).status, 404);
+
+  // Deleting a mention brings the count down.
+  ASSERT_EQ(svc.del("/api/fragments/" + c, token).status, 200);
+  EXPECT_TRUE(svc.get("/api/entities", token).body.empty());
+}
+
+TEST_F(Organise, MemosAreCreatedListedAndRemoved) {
+  const std::string id = add("明天交报告");
+  auto made = svc.post("/api/memos", {{"fragmentId", id}, {"at", "2026-12-31"}, {"what", "交报告"}}, token);
+  ASSERT_EQ(made.status, 201) << made.raw;
+  EXPECT_EQ(made.body["fragmentId"], id);
+  EXPECT_EQ(made.body["at"], "2026-12-31");
+  auto bare = svc.post("/api/memos", {{"fragmentId", id}, {"at", nullptr}, {"what", "再看一眼"}}, token);
+  ASSERT_EQ(bare.status, 201);
+  EXPECT_TRUE(bare.body["at"].is_null());
+  EXPECT_EQ(svc.get("/api/memos", token).body.size(), 2u);
+
+  struct Case {
+    json body;
+    int status;
+  } bad[] = {
+      {{{"fragmentId", id}, {"what", "  "}}, 400},
+      {{{"fragmentId", id}, {"at", "12/31"}, {"what", "x"}}, 400},
+      {{{"fragmentId", "f-missing"}, {"what", "x"}}, 404},
+      {{{"what", 3}}, 400},
+  };
+  for (const auto& c : bad) EXPECT_EQ(svc.post("/api/memos", c.body, token).status, c.status) << c.body;
+
+  EXPECT_EQ(svc.del("/api/memos/" + made.body["id"].get<std::string>(), token).status, 200);
+  EXPECT_EQ(svc.del("/api/memos/" + made.body["id"].get<std::string>(), token).status, 404);
+  // Deleting the fragment takes its memos with it.
+  ASSERT_EQ(svc.del("/api/fragments/" + id, token).status, 200);
+  EXPECT_TRUE(svc.get("/api/memos", token).body.empty());
+}
+
+TEST_F(Organise, DigestSummarisesTheWeekWithAMood) {
+  std::vector<std::string> ids;
+  for (const char* text : {"今天好开心，项目上线成功了", "和客户开会很顺利", "晚上跑步，很放松"}) ids.push_back(add(text));
+  for (const auto& id : ids) ready(id);
+  json list = svc.get("/api/digests", token).body;
+  ASSERT_FALSE(list.empty());
+  const json& d = list[0];
+  EXPECT_FALSE(d["id"].get<std::string>().empty());
+  EXPECT_LE(d["periodStart"].get<std::string>(), localDateFromNow(0));
+  EXPECT_GE(d["periodEnd"].get<std::string>(), localDateFromNow(0));
+  EXPECT_EQ(d["statsSummary"]["total"], 3);
+  EXPECT_EQ(d["statsSummary"]["byCategory"]["工作"], 2);
+  EXPECT_GT(d["moodCoord"]["v"].get<double>(), 0.6);
+  EXPECT_GT(d["moodCoord"]["confidence"].get<double>(), 0);
+  ASSERT_FALSE(d["entries"].empty());
+  for (const auto& e : d["entries"]) {
+    EXPECT_FALSE(e["responseOptions"].empty());
+    EXPECT_EQ(e["consumed"], false);
+    for (const auto& fid : e["sourceFragIds"]) EXPECT_TRUE(contains(json(ids), fid));
+  }
+}
+
+TEST_F(Organise, InsightsStayOffUntilSwitchedOn) {
+  json off = svc.get("/api/insights", token).body;
+  EXPECT_EQ(off["enabled"], false);
+  EXPECT_TRUE(off["items"].empty());
+  auto on = svc.post("/api/insights/toggle", {{"enabled", true}}, token);
+  ASSERT_EQ(on.status, 200);
+  EXPECT_TRUE(on.body["items"].is_array());
+  EXPECT_EQ(svc.get("/api/insights", token).body["enabled"], true);
+  EXPECT_EQ(svc.post("/api/insights/toggle", {{"enabled", "yes"}}, token).status, 400);
+}
+
+TEST_F(Organise, UsageLedgerCountsProcessing) {
+  const std::string id = add("随手一记");
+  ready(id);
+  deep(id);
+  json u = svc.get("/api/usage", token).body;
+  EXPECT_EQ(u["byTask"].size(), 2u) << u;
+  EXPECT_EQ(u["throttled"], false);
+  EXPECT_GT(u["limit"].get<double>(), 0);
+  EXPECT_FALSE(u["lastBatchLog"].get<std::string>().empty());
+}
+
+TEST_F(Organise, CombPilesAndThoughts) {
+  const std::string id = add("先把需求拆开，再排优先级");
+  const std::string base = "/api/fragments/" + id + "/comb";
+  EXPECT_TRUE(svc.get(base, token).body["items"].empty());
+  auto quoted = svc.post(base, {{"quoteStart", 0}, {"quoteEnd", 6}, {"quoteText", "先把需求拆开"}}, token);
+  ASSERT_EQ(quoted.status, 201) << quoted.raw;
+  EXPECT_EQ(quoted.body["status"], "todo");
+  auto free = svc.post(base, {{"free", true}, {"title", "这个方向关于…"}}, token);
+  ASSERT_EQ(free.status, 201);
+  EXPECT_EQ(free.body["free"], true);
+  const std::string item = quoted.body["id"];
+
+  struct Case {
+    json body;
+    int status;
+  } bad[] = {
+      {{{"quoteStart", 5}, {"quoteEnd", 5}, {"quoteText", "x"}}, 400},
+      {{{"quoteStart", 0}, {"quoteEnd", 999}, {"quoteText", "x"}}, 400},
+      {{{"quoteStart", 0}, {"quoteEnd", 2}, {"quoteText", std::string(601, 'x')}}, 400},
+      {{{"free", true}, {"title", ""}}, 400},
+  };
+  for (const auto& c : bad) EXPECT_EQ(svc.post(base, c.body, token).status, c.status) << c.body;
+
+  EXPECT_EQ(svc.post(base + "/" + item, {{"status", "thinking"}}, token).status, 200);
+  EXPECT_EQ(svc.post(base + "/" + item, {{"status", "maybe"}}, token).status, 400);
+  EXPECT_EQ(svc.post(base + "/" + item, {{"spawned", true}}, token).status, 200);
+  auto thought = svc.post(base + "/" + item + "/thoughts", {{"who", "风险"}, {"txt", " 排期太紧 "}}, token);
+  ASSERT_EQ(thought.status, 201);
+  EXPECT_EQ(thought.body["txt"], "排期太紧");
+  EXPECT_EQ(svc.post(base + "/" + item + "/thoughts", {{"who", "路人"}, {"txt", "x"}}, token).status, 400);
+
+  json items = svc.get(base, token).body["items"];
+  const json* pile = findBy(items, "id", item);
+  ASSERT_TRUE(pile);
+  EXPECT_EQ((*pile)["status"], "thinking");
+  EXPECT_EQ((*pile)["spawned"], true);
+  ASSERT_EQ((*pile)["thoughts"].size(), 1u);
+
+  const std::string tid = thought.body["id"];
+  EXPECT_EQ(svc.del(base + "/" + item + "/thoughts/" + tid, token).status, 200);
+  EXPECT_EQ(svc.del(base + "/" + item + "/thoughts/" + tid, token).status, 404);
+  EXPECT_EQ(svc.del(base + "/" + item, token).status, 200);
+  EXPECT_EQ(svc.get(base, token).body["items"].size(), 1u);
+}
+
+TEST_F(Organise, AnotherAccountsIdsReadAsMissing) {
+  const std::string mine = add("和老王开会，老王说下周上线");
+  ready(mine);
+  const std::string memo = svc.post("/api/memos", {{"fragmentId", mine}, {"what", "x"}}, token).body["id"];
+  const std::string pile =
+      svc.post("/api/fragments/" + mine + "/comb", {{"free", true}, {"title", "t"}}, token).body["id"];
+  const std::string topic = (*topicNamed(topics(), "工作"))["id"];
+
+  const std::string other = svc.sign_in("other@example.com");
+  struct Case {
+    const char* method;
+    std::string path;
+    json body;
+  } cases[] = {
+      {"POST", "/api/fragments/" + mine + "/corrections", {{"field", "summary"}, {"newValue", "x"}}},
+      {"GET", "/api/fragments/" + mine + "/comb", nullptr},
+      {"POST", "/api/fragments/" + mine + "/comb", {{"free", true}, {"title", "t"}}},
+      {"POST", "/api/fragments/" + mine + "/comb/" + pile, {{"status", "done"}}},
+      {"DELETE", "/api/fragments/" + mine + "/comb/" + pile, nullptr},
+      {"POST", "/api/fragments/" + mine + "/comb/" + pile + "/thoughts", {{"who", "方向"}, {"txt", "x"}}},
+      {"POST", "/api/memos", {{"fragmentId", mine}, {"what", "x"}}},
+      {"DELETE", "/api/memos/" + memo, nullptr},
+      {"POST", "/api/topics/" + topic + "/rename", {{"name", "他的"}}},
+      {"POST", "/api/topics/" + topic + "/merge", {{"intoId", topic}}},
+      {"POST", "/api/topics/" + topic + "/undo", {{"eventIndex", 0}}},
+      {"GET", "/api/topics/" + topic + "/brief?week=2026-W51", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto res = svc.request(c.method, c.path, c.body.is_null() ? std::nullopt : std::optional<json>(c.body), other);
+    EXPECT_EQ(res.status, c.method == std::string("POST") && c.path.find("/merge") != std::string::npos ? 400 : 404)
+        << c.method << " " << c.path << " " << res.raw;
+  }
+  EXPECT_TRUE(svc.get("/api/topics", other).body.empty());
+  EXPECT_TRUE(svc.get("/api/memos", other).body.empty());
+  EXPECT_TRUE(svc.get("/api/fragments/pending", other).body["reminders"].empty());
+  // Nothing of mine changed.
+  EXPECT_NE(fragment(mine)["summary"], "x");
+  EXPECT_EQ(svc.get("/api/memos", token).body.size(), 1u);
+  EXPECT_EQ(svc.get("/api/fragments/" + mine + "/comb", token).body["items"].size(), 1u);
+}
+
+TEST_F(Organise, DerivedCollectionsTravelWithDeltaSync) {
+  const int64_t rev = svc.get("/api/sync?since=0", token).body["rev"];
+  ready(add("下午和客户开会"));
+  json d = svc.get("/api/sync?since=" + std::to_string(rev), token).body;
+  ASSERT_TRUE(d.contains("colls")) << d;
+  EXPECT_TRUE(topicNamed(d["colls"]["topics"], "工作"));
+  EXPECT_TRUE(d["colls"].contains("folders"));
+  EXPECT_TRUE(d["colls"].contains("digests"));
+}
+
+TEST_F(Organise, DeletingTheLastFragmentOfATopicEndsIt) {
+  const std::string id = add("下午和客户开会");
+  ready(id);
+  ASSERT_EQ(svc.del("/api/fragments/" + id, token).status, 200);
+  for (int i = 0; i < 200; ++i) {
+    json list = topics();
+    const json* t = topicNamed(list, "工作");
+    if (t && (*t)["events"].back()["type"] == "died") {
+      EXPECT_EQ((*t)["memberCount"], 0);
+      return;
+    }
+    std::this_thread::sleep_for(25ms);
+  }
+  ADD_FAILURE() << "the topic never died";
+}
+
+}  // namespace
+}  // namespace qlet::test
