@@ -92,3 +92,58 @@ describe("paste the web view performs itself", () => {
     expect(c.sent[0].text).toMatch(/^(\[the doc\]\(https:\/\/example\.test\/doc\)|the doc)$/);
   });
 });
+
+describe("insertHtmlAtCaret", () => {
+  function editorWith(html: string) {
+    const editor = document.createElement("div");
+    editor.contentEditable = "true";
+    editor.innerHTML = html;
+    document.body.append(editor);
+    return editor;
+  }
+  const select = (node: Node, start: number, end = start) => {
+    const range = document.createRange();
+    range.setStart(node, start);
+    range.setEnd(node, end);
+    getSelection()!.removeAllRanges();
+    getSelection()!.addRange(range);
+  };
+
+  it.each([
+    ["at the caret, caret after the insertion", (e: HTMLElement) => select(e.firstChild!, 2), "ab<b>X</b>cd"],
+    ["replacing the selection", (e: HTMLElement) => select(e.firstChild!, 1, 3), "a<b>X</b>d"],
+    // Focusing the area puts the caret into it (at its start), so a paste never lands outside.
+    ["where focusing put the caret when nothing is selected", () => getSelection()!.removeAllRanges(), "<b>X</b>abcd"],
+    [
+      "where focusing put the caret when the selection is elsewhere in the page",
+      () => {
+        const outside = document.createElement("p");
+        outside.textContent = "elsewhere";
+        document.body.append(outside);
+        select(outside.firstChild!, 3);
+      },
+      "<b>X</b>abcd",
+    ],
+  ])("inserts %s", async (_name, place, expected) => {
+    const { insertHtmlAtCaret } = await import("./insert");
+    const editor = editorWith("abcd");
+    place(editor);
+    insertHtmlAtCaret(editor, "<b>X</b>");
+    expect(editor.innerHTML).toBe(expected);
+    expect(document.activeElement).toBe(editor);
+    document.body.querySelectorAll("p").forEach((p) => p.remove());
+    editor.remove();
+  });
+
+  it("leaves the caret just after the inserted markup", async () => {
+    const { insertHtmlAtCaret } = await import("./insert");
+    const editor = editorWith("abcd");
+    select(editor.firstChild!, 2);
+    insertHtmlAtCaret(editor, "<b>X</b>");
+    const sel = getSelection()!;
+    expect(sel.isCollapsed).toBe(true);
+    expect(sel.anchorNode).toBe(editor);
+    expect(editor.childNodes[sel.anchorOffset - 1]).toBe(editor.querySelector("b"));
+    editor.remove();
+  });
+});
