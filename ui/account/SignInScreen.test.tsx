@@ -6,7 +6,7 @@ import { SignInScreen } from "./SignInScreen";
 const COLLECTIONS = ["/api/fragments", "/api/topics", "/api/folders", "/api/entities", "/api/digests", "/api/memos"];
 
 let svc: FakeService;
-let signedIn: ReturnType<typeof vi.fn>;
+let signedIn: ReturnType<typeof vi.fn<() => void>>;
 
 function serviceThatWorks() {
   svc = fakeService()
@@ -35,7 +35,7 @@ const toast = () => document.querySelector("[role=status][aria-live=polite]")!.t
 
 beforeEach(async () => {
   serviceThatWorks();
-  signedIn = vi.fn();
+  signedIn = vi.fn<() => void>();
   render(<SignInScreen onSignedIn={signedIn} />);
   await flush();
 });
