@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "service/clock.h"
-#include "service/module.h"
+#include "service/organise/module.h"
 #include "service/organise/pipeline.h"
 #include "service/organise/routes.h"
 #include "service/organise/schema.h"
