@@ -40,6 +40,7 @@ echo "bench: building the empty-page host in $empty_build" >&2
 build_empty_host || { echo "bench: cannot build the empty-page host" >&2; exit 1; }
 EMPTY_HOST_BIN=$empty_build/quillet
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 . "$root/tests/desktop/behaviours_lib.sh"
 desktop_start
 other_client_start
@@ -79,15 +80,24 @@ descendants() {  # the process and all its descendants
   echo "$pid"
   for child in $(ps -o pid= --ppid "$pid"); do descendants "$child"; done
 }
+# PSS in KiB of the process tree: "TOTAL HOST WEB NETWORK OTHER" (other:
+# sandbox helpers such as bwrap or xdg-dbus-proxy, if any).
 pss_kib() {
-  local total=0 pid kb
+  local host=0 web=0 net=0 other=0 pid kb comm
   for pid in $(descendants "$1"); do
     kb=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null)
-    total=$((total + ${kb:-0}))
+    kb=${kb:-0}
+    comm=$(cat "/proc/$pid/comm" 2>/dev/null)
+    case $pid:$comm in
+      "$1":*) host=$((host + kb)) ;;
+      *:WebKitWebProces*) web=$((web + kb)) ;;
+      *:WebKitNetworkPr*) net=$((net + kb)) ;;
+      *) other=$((other + kb)) ;;
+    esac
   done
-  echo "$total"
+  echo "$((host + web + net + other)) $host $web $net $other"
 }
-# One launch: prints "STARTUP_MS PSS_KIB TITLE".
+# One launch: prints "STARTUP_MS PSS_TOTAL PSS_HOST PSS_WEB PSS_NETWORK PSS_OTHER TITLE".
 measure() {
   local bin=$1 tag=$2 t0 main_end capture_end title
   fresh_dirs "$tag"
@@ -117,14 +127,23 @@ median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2
 field() { awk -v v="$1" -v f="$2" '$1 == v {print $f}' "$QLET_TMP/rounds"; }
 ours_ms=$(field ours 2 | median); empty_ms=$(field empty 2 | median)
 ours_kib=$(field ours 3 | median); empty_kib=$(field empty 3 | median)
-empty_title=$(field empty 4 | sort -u | tr '\n' ' ')
+empty_title=$(field empty 8 | sort -u | tr -d '\n')
+mib() { awk '{printf "%.1f", $1 / 1024}'; }
+breakdown() {  # medians per process kind, MiB
+  printf '{"host":%s,"web":%s,"network":%s,"other":%s}' "$(field "$1" 4 | median | mib)" \
+    "$(field "$1" 5 | median | mib)" "$(field "$1" 6 | median | mib)" "$(field "$1" 7 | median | mib)"
+}
 
 jq -n --argjson latency "$latency" --arg service "$service" --arg empty_title "$empty_title" \
+  --arg load "$load_before -> $(cut -d' ' -f1-3 /proc/loadavg)" \
+  --argjson ours_parts "$(breakdown ours)" --argjson empty_parts "$(breakdown empty)" \
   --argjson rounds "$ROUNDS" --argjson ours_ms "$ours_ms" --argjson empty_ms "$empty_ms" \
   --argjson ours_kib "$ours_kib" --argjson empty_kib "$empty_kib" '{
+    load_average: $load,
     latency: $latency,
     startup: {rounds: $rounds, service: $service, empty_page_title: $empty_title,
               ours_ms: $ours_ms, empty_ms: $empty_ms, ratio: (($ours_ms / $empty_ms * 100 | round) / 100)},
     pss: {ours_mib: (($ours_kib / 1024 * 10 | round) / 10), empty_mib: (($empty_kib / 1024 * 10 | round) / 10),
-          ratio: (($ours_kib / $empty_kib * 100 | round) / 100)}
+          ratio: (($ours_kib / $empty_kib * 100 | round) / 100),
+          ours_by_process_mib: $ours_parts, empty_by_process_mib: $empty_parts}
   }' | tee "$results"
