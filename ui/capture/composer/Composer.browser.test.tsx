@@ -283,4 +283,14 @@ describe("images", () => {
     panel.dispatchEvent(new DragEvent("dragleave", { dataTransfer: data, bubbles: true, relatedTarget: document.body }));
     await vi.waitFor(() => expect(panel.dataset.dragOver).toBeUndefined());
   });
+
+  it("leaves a drop of text to the editor", () => {
+    const c = renderComposer();
+    const data = new DataTransfer();
+    data.setData("text/plain", "moved words");
+    const drop = new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true });
+    c.editor.dispatchEvent(drop);
+    expect(drop.defaultPrevented).toBe(false);
+    expect(c.tiles()).toHaveLength(0);
+  });
 });

@@ -123,6 +123,8 @@ export function Composer({ onSend, placeholder, compact = false, autoFocus = fal
   };
 
   const onDrop = (event: DragEvent) => {
+    // Text dragged within the editing area moves as the editor moves it.
+    if (!hasFiles(event)) return;
     event.preventDefault();
     setDragOver(false);
     const files = Array.from(event.dataTransfer.files).filter((f) => f.type.startsWith("image/"));
