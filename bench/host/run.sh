@@ -10,7 +10,7 @@
 #
 # QLET_HOST_BIN is the host under test (default build/quillet). The empty-
 # page host is built into QLET_BENCH_EMPTY_BUILD (default build/bench-empty-page).
-# Results go to bench/host/results.json and are printed.
+# Results go to QLET_BENCH_RESULTS (default build/bench-host.json) and are printed.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -18,7 +18,7 @@ PRESSES=${PRESSES:-60}
 ROUNDS=${ROUNDS:-5}
 export QLET_HOST_BIN=$(realpath -m "${QLET_HOST_BIN:-$root/build/quillet}")
 empty_build=$(realpath -m "${QLET_BENCH_EMPTY_BUILD:-$root/build/bench-empty-page}")
-results=$here/results.json
+results=$(realpath -m "${QLET_BENCH_RESULTS:-$root/build/bench-host.json}")
 
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -z "${QLET_BENCH_IN_SESSION:-}" ]; then
   exec env QLET_BENCH_IN_SESSION=1 dbus-run-session -- "$0" "$@"
@@ -146,4 +146,4 @@ jq -n --argjson latency "$latency" --arg service "$service" --arg empty_title "$
     pss: {ours_mib: (($ours_kib / 1024 * 10 | round) / 10), empty_mib: (($empty_kib / 1024 * 10 | round) / 10),
           ratio: (($ours_kib / $empty_kib * 100 | round) / 100),
           ours_by_process_mib: $ours_parts, empty_by_process_mib: $empty_parts}
-  }' | tee "$results"
+  }' | { mkdir -p "$(dirname "$results")"; tee "$results"; }
