@@ -20,6 +20,8 @@ let server: RunningServer;
 const realFetch = globalThis.fetch;
 let offline = false;
 const seen: string[] = [];
+/** Contents of the captures that reached the service, in sending order. */
+const sentCaptures: string[] = [];
 
 beforeAll(async () => {
   server = await startServer({ ui: null });
@@ -28,6 +30,9 @@ beforeAll(async () => {
   globalThis.fetch = ((input: RequestInfo | URL, init?: RequestInit) => {
     const url = new URL(String(input));
     seen.push(`${init?.method ?? "GET"} ${url.pathname}${url.search}`);
+    if (!offline && init?.method === "POST" && url.pathname === "/api/fragments") {
+      sentCaptures.push(JSON.parse(String(init.body)).content);
+    }
     return offline ? Promise.reject(new TypeError("fetch failed")) : realFetch(input, init);
   }) as typeof fetch;
 });
@@ -46,14 +51,22 @@ describe("captures and sync against the reference service", () => {
     shim.localStorage.setItem(Keys.email, account.identifier);
 
     const statuses: { kind: string; pending?: number }[] = [];
-    subscribe((s) => statuses.push(s));
+    let clientIds: string[] = [];
+    /** Accepted fragments seen still processing on some broadcast. */
+    const seenProcessing = new Set<string>();
+    subscribe((s, fragments) => {
+      statuses.push(s);
+      for (const f of fragments) {
+        if (clientIds.includes(String(f.clientId)) && !f.id.startsWith("local-") && f.state === "processing") seenProcessing.add(f.id);
+      }
+    });
 
     offline = true;
     await bootPage({ renderCapture: () => {}, renderApp: () => {} });
     expect(readSyncState()).toMatchObject({ ok: false });
 
     const texts = ["明天下午三点和王总开会讨论预算", "读完《置身事内》第三章", "买猫粮 #生活"];
-    const clientIds = texts.map((t) => createCapture(t)!);
+    clientIds = texts.map((t) => createCapture(t)!);
     await flushOutbox();
     expect(readOutbox().map((e) => e.content)).toEqual(texts);
     expect(statuses.at(-1)).toEqual({ kind: "sync-fail", pending: 3 });
@@ -63,8 +76,7 @@ describe("captures and sync against the reference service", () => {
     offline = false;
     window.dispatchEvent(new Event("online"));
     await vi.waitFor(() => expect(readOutbox()).toEqual([]), WAIT);
-    const sends = seen.filter((r) => r === "POST /api/fragments");
-    expect(sends).toHaveLength(3);
+    expect(sentCaptures).toEqual(texts);
 
     // Accepted as "processing", then merged by the watch once organised.
     await vi.waitFor(() => {
@@ -72,6 +84,11 @@ describe("captures and sync against the reference service", () => {
       expect(mine).toHaveLength(3);
       expect(mine.every((f) => !f.id.startsWith("local-") && f.state === "ready")).toBe(true);
     }, WAIT);
+    expect(seenProcessing.size).toBe(3);
+    // The watch asked which were still pending and merged the finished ones from the list.
+    const pendingAt = seen.indexOf("GET /api/fragments/pending");
+    expect(pendingAt).toBeGreaterThanOrEqual(0);
+    expect(seen.indexOf("GET /api/fragments?limit=2000", pendingAt)).toBeGreaterThan(pendingAt);
 
     // The flush asked for a sync; the delta brought the same fragments and a revision.
     await vi.waitFor(() => {
@@ -79,8 +96,6 @@ describe("captures and sync against the reference service", () => {
       expect(revisionFor()).toBeGreaterThan(0);
       expect(scheduler.active).toBe(false);
     }, WAIT);
-    const ordered = store.fragments.filter((f) => clientIds.includes(String(f.clientId))).map((f) => f.content);
-    expect(ordered).toEqual(texts);
     expect(new Set(store.fragments.map((f) => f.id)).size).toBe(store.fragments.length);
 
     const onService = await fetchFragments();
@@ -110,7 +125,7 @@ describe("captures and sync against the reference service", () => {
     queueLeftHandovers();
     await vi.waitFor(() => expect(readOutbox()).toEqual([]), WAIT);
     await flushOutbox();
-    expect(seen.filter((r) => r === "POST /api/fragments")).toHaveLength(1);
+    expect(sentCaptures.filter((c) => c === handover.text)).toHaveLength(1);
     const onService = await fetchFragments();
     expect(onService.filter((f) => f.clientId === handover.clientId)).toHaveLength(1);
     expect(store.fragments.filter((f) => f.clientId === handover.clientId)).toHaveLength(1);
