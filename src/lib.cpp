@@ -4,6 +4,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "app_icon.h"
 #include "capture.h"
 #include "capture_pos.h"
 #include "clipboard.h"
@@ -41,7 +42,7 @@ platform::AppConfig app_config() {
       .product_name = "Quillet",
       .version = "0.6.14",
       .windows = {main_window, capture_window},
-      .icon = std::nullopt,
+      .icon = app_icon(),
       .content_security_policy = content_security_policy(QLET_SERVICE_BASE_URL, QLET_CAPTCHA_SCRIPT_URL),
   };
 }

@@ -37,4 +37,23 @@ check "no position is saved on that path" test ! -e "$XDG_CONFIG_HOME/com.quille
 check_eq "main page still runs" '"complete"' "$(page_eval main 'return document.readyState')"
 check_eq "capture page still runs" '"complete"' "$(page_eval capture 'return document.readyState')"
 
+# The desktop key equivalents: Ctrl+W closes (hides) the active window,
+# Ctrl+Q quits with status 0.
+main_active() { xprop -root _NET_ACTIVE_WINDOW | grep -q "$(printf '0x%x' "$(win_id main)")"; }
+host_ended() { ! host_alive; }
+window_op main focus
+wait_until 5 main_active
+xdotool key --clearmodifiers ctrl+w
+check "Ctrl+W hides the active window" wait_until 5 window_unmapped main
+check "the program keeps running" host_alive
+window_op main show
+window_op main focus
+wait_until 5 main_active
+xdotool key --clearmodifiers ctrl+q
+check "Ctrl+Q ends the program" wait_until 10 host_ended
+if host_ended; then
+  wait "$QLET_HOST_PID"
+  check_eq "with exit status 0" 0 "$?"
+fi
+
 finish

@@ -70,6 +70,8 @@ platform::Status GtkShell::start() {
     if (spec.visible_at_start) gtk_widget_show(GTK_WIDGET(window->gtk_window()));
     windows_[spec.label] = std::move(window);
   }
+  install_accelerators();
+  if (config_->icon) gtk_window_set_default_icon_from_file(config_->icon->c_str(), nullptr);
   // Hidden windows do not keep a GtkApplication alive; the program runs
   // until it is told to quit.
   g_application_hold(G_APPLICATION(app_));
@@ -79,6 +81,29 @@ platform::Status GtkShell::start() {
   }
   if (handlers_.setup) handlers_.setup();
   return platform::Status::success();
+}
+
+// The key equivalents of a desktop menu bar: Ctrl+Q quits, Ctrl+W closes
+// (hides) the active window. Editing keys are the web views' own.
+void GtkShell::install_accelerators() {
+  static const GActionEntry kActions[] = {
+      {.name = "quit",
+       .activate = [](GSimpleAction*, GVariant*, gpointer self) { static_cast<GtkShell*>(self)->exit(0); }},
+      {.name = "close",
+       .activate =
+           [](GSimpleAction*, GVariant*, gpointer data) {
+             auto* self = static_cast<GtkShell*>(data);
+             GtkWindow* active = gtk_application_get_active_window(self->app_);
+             for (auto& [label, w] : self->windows_) {
+               if (w->gtk_window() == active && self->handlers_.close_requested) self->handlers_.close_requested(label);
+             }
+           }},
+  };
+  g_action_map_add_action_entries(G_ACTION_MAP(app_), kActions, G_N_ELEMENTS(kActions), this);
+  const char* quit[] = {"<Primary>q", nullptr};
+  const char* close[] = {"<Primary>w", nullptr};
+  gtk_application_set_accels_for_action(app_, "app.quit", quit);
+  gtk_application_set_accels_for_action(app_, "app.close", close);
 }
 
 void GtkShell::exit(int status) {

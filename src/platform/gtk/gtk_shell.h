@@ -42,6 +42,7 @@ class GtkShell : public platform::Shell {
   static void on_activate(GtkApplication* app, gpointer self);
   // First activation: builds everything and runs the setup handler.
   platform::Status start();
+  void install_accelerators();
   std::vector<unsigned long> own_toplevels() const;
 
   const platform::AppConfig* config_ = nullptr;
