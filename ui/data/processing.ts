@@ -12,7 +12,7 @@ import {
   postMemo,
   storedToken,
 } from "./service";
-import { store } from "./store";
+import { listOf, store } from "./store";
 import { publish, setAskSource } from "./sync-status";
 
 export const POLL_MS = 3000;
@@ -69,7 +69,7 @@ async function mergeFinished(ids: string[], list: () => Promise<Fragment[]>): Pr
   } catch {
     return false;
   }
-  const answered = new Map((Array.isArray(answer) ? answer : []).map((f) => [f.id, f]));
+  const answered = new Map(listOf<Fragment>(answer).map((f) => [f?.id, f]));
   let changed = false;
   for (const id of ids) {
     const stored = store.fragmentById(id);
@@ -136,11 +136,11 @@ export async function watchPass(): Promise<void> {
   const list = onceFetched();
   let changed = false;
 
-  const stillPending = new Set((Array.isArray(answer?.fragments) ? answer.fragments : []).map((f) => f.id));
+  const stillPending = new Set(listOf<Fragment>(answer?.fragments).map((f) => f?.id));
   const finished = watched.filter((id) => !stillPending.has(id));
   if (finished.length && (await mergeFinished(finished, list))) changed = true;
 
-  const reminders = Array.isArray(answer?.reminders) ? answer.reminders : [];
+  const reminders = listOf<Reminder>(answer?.reminders).filter((r) => r && typeof r.fragmentId === "string");
   if (upkeepAsk(reminders)) changed = true;
   if (chooseAsk(reminders)) changed = true;
 

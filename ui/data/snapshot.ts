@@ -5,7 +5,7 @@ import { Keys, LocalStore } from "./local-store";
 import { dispatchPageEvent, PageEvent } from "./page-events";
 import { isPlaceholderId, type EntityHistory } from "./records";
 import { accountIdentifier } from "./service";
-import { mergeFields, refill, store } from "./store";
+import { listOf, mergeFields, refill, store } from "./store";
 
 export const REDUCED_FRAGMENT_LIMIT = 800;
 
@@ -62,10 +62,6 @@ export function saveSnapshot(rev = 0): void {
     insights: [],
     fragments: full.fragments.slice(0, REDUCED_FRAGMENT_LIMIT),
   });
-}
-
-function listOf<T>(value: unknown): T[] {
-  return Array.isArray(value) ? (value as T[]) : [];
 }
 
 /** Fills the store from this account's snapshot; false leaves the store untouched. */

@@ -53,6 +53,11 @@ export function refill<T>(list: T[], items: readonly T[]): void {
   for (const item of items) list.push(item);
 }
 
+/** A list from an answer or a snapshot; anything that is not a list counts as empty. */
+export function listOf<T>(value: unknown): T[] {
+  return Array.isArray(value) ? (value as T[]) : [];
+}
+
 /** Copies the incoming object's fields over the target; missing fields keep their value. */
 export function mergeFields<T extends object>(target: T, incoming: unknown): void {
   if (incoming && typeof incoming === "object" && !Array.isArray(incoming)) {

@@ -340,3 +340,24 @@ describe("SyncScheduler", () => {
     });
   });
 });
+
+describe("answers of the wrong shape", () => {
+  it("a delta with non-list parts applies what it can and never throws", () => {
+    refill(store.topics, [{ id: "t0" } as never]);
+    refill(store.fragments, [fragment("a")]);
+    expect(() =>
+      applyDelta({ puts: "x" as never, dels: 5 as never, colls: { topics: {} as never, digests: "d" as never }, rev: 4 }),
+    ).not.toThrow();
+    expect(ids(store.fragments)).toEqual(["a"]);
+    expect(store.topics).toEqual([]);
+    expect(revisionFor()).toBe(4);
+  });
+
+  it("a full refresh whose lists are not lists fills empty lists", async () => {
+    signIn();
+    serveAllCollections();
+    svc.on("GET /api/fragments", { body: { fragments: [] } });
+    expect(await fullRefresh()).toEqual({ ok: true, live: true });
+    expect(store.fragments).toEqual([]);
+  });
+});

@@ -21,7 +21,7 @@ import {
   type InsightsAnswer,
 } from "./service";
 import { revisionFor, saveSnapshot, setRevision } from "./snapshot";
-import { byCapturedAt, mergeFields, refill, store } from "./store";
+import { byCapturedAt, listOf, mergeFields, refill, store } from "./store";
 
 export interface SyncResult {
   ok: boolean;
@@ -57,17 +57,17 @@ function failed(error: unknown): SyncResult {
 // ---- applying answers ---------------------------------------------------
 
 function applyInsights(answer: InsightsAnswer | null | undefined): void {
-  refill(store.insights, Array.isArray(answer?.items) ? answer.items : []);
+  refill(store.insights, listOf(answer?.items));
   LocalStore.set(Keys.insights, answer?.enabled === true ? "1" : "0");
 }
 
 /** Merges one delta answer into the store. */
 export function applyDelta(delta: DeltaResponse): void {
-  const puts = Array.isArray(delta.puts) ? delta.puts : [];
+  const puts = listOf<Fragment>(delta.puts).filter((f) => f && typeof f.id === "string");
   if (delta.reset === true) {
     refill(store.fragments, puts);
   } else {
-    const gone = new Set(Array.isArray(delta.dels) ? delta.dels : []);
+    const gone = new Set(listOf<string>(delta.dels));
     const kept = gone.size ? store.fragments.filter((f) => !gone.has(f.id)) : store.fragments.slice();
     const byId = new Map<string, Fragment>();
     for (const f of kept) byId.set(f.id, f);
@@ -84,11 +84,11 @@ export function applyDelta(delta: DeltaResponse): void {
     refill(store.fragments, kept);
   }
   const colls = delta.colls ?? {};
-  if (colls.topics) refill(store.topics, colls.topics);
-  if (colls.folders) refill(store.folders, colls.folders);
-  if (colls.entities) refill(store.entities, colls.entities);
-  if (colls.memos) refill(store.memos, colls.memos);
-  if (Array.isArray(colls.digests) && colls.digests.length) mergeFields(store.digest, colls.digests[0]);
+  if (colls.topics) refill(store.topics, listOf(colls.topics));
+  if (colls.folders) refill(store.folders, listOf(colls.folders));
+  if (colls.entities) refill(store.entities, listOf(colls.entities));
+  if (colls.memos) refill(store.memos, listOf(colls.memos));
+  if (colls.digests) mergeFields(store.digest, listOf(colls.digests)[0]);
   if (colls.insights) applyInsights(colls.insights);
   if (colls.usage) mergeFields(store.usage, colls.usage);
   setRevision(delta.rev);
@@ -140,14 +140,14 @@ export const fullRefresh = singleFlight(async () => {
     return failed(error);
   }
   const [fragments, topics, folders, entities, digests, insights, usage, memos] = answers;
-  refill(store.fragments, fragments ?? []);
-  refill(store.topics, topics ?? []);
-  refill(store.folders, folders ?? []);
-  refill(store.entities, entities ?? []);
-  if (Array.isArray(digests) && digests.length) mergeFields(store.digest, digests[0]);
+  refill(store.fragments, listOf(fragments));
+  refill(store.topics, listOf(topics));
+  refill(store.folders, listOf(folders));
+  refill(store.entities, listOf(entities));
+  mergeFields(store.digest, listOf(digests)[0]);
   applyInsights(insights);
   mergeFields(store.usage, usage);
-  refill(store.memos, memos ?? []);
+  refill(store.memos, listOf(memos));
   dispatchPageEvent(PageEvent.hydrated);
 
   await Promise.all(
