@@ -135,9 +135,9 @@ std::string period(int64_t ms) { return localDate(ms).substr(0, 7); }
 }  // namespace
 
 json digests(store::Conn& c, const std::string& user, int64_t nowMs) {
-  auto rows = loadFragments(c, user);
-  json out = json::array();
   Week current = weekOf(nowMs);
+  auto rows = loadFragments(c, user, startMs(civil::addDays(current.monday, -7)), startMs(civil::addDays(current.sunday, 1)));
+  json out = json::array();
   for (Week w : {current, Week{civil::addDays(current.monday, -7), civil::addDays(current.sunday, -7)}}) {
     json d = buildDigest(c, user, rows, w);
     if (!d.is_null()) out.push_back(std::move(d));
@@ -163,7 +163,7 @@ json insights(store::Conn& c, const std::string& user, int64_t nowMs) {
     civil::Date today = localDay(nowMs);
     civil::Date thisMonth{today.y, today.m, 1};
     civil::Date lastMonth = today.m == 1 ? civil::Date{today.y - 1, 12, 1} : civil::Date{today.y, today.m - 1, 1};
-    auto rows = loadFragments(c, user);
+    auto rows = loadFragments(c, user, startMs(lastMonth), nowMs + 1);
     auto now = between(rows, startMs(thisMonth), nowMs + 1);
     auto before = between(rows, startMs(lastMonth), startMs(thisMonth));
     json window = {{"start", civil::iso(lastMonth)}, {"end", civil::iso(today)}};

@@ -20,9 +20,10 @@ FragRow row(const store::Stmt& s) {
 
 }  // namespace
 
-std::vector<FragRow> loadFragments(store::Conn& c, const std::string& user) {
+std::vector<FragRow> loadFragments(store::Conn& c, const std::string& user, int64_t fromMs, int64_t toMs) {
   std::vector<FragRow> out;
-  auto s = c.query(std::string(kSelect) + " ORDER BY captured_ms, id", user);
+  auto s = c.query(std::string(kSelect) + " AND captured_ms >= ?2 AND captured_ms < ?3 ORDER BY captured_ms, id",
+                   user, fromMs, toMs);
   while (s.next()) out.push_back(row(s));
   return out;
 }

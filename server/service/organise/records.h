@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -29,8 +30,9 @@ struct FragRow {
   std::string title() const { return derived.value("title", std::string()); }
 };
 
-// All of a user's fragments, oldest capture first.
-std::vector<FragRow> loadFragments(store::Conn& c, const std::string& user);
+// A user's fragments captured in [fromMs, toMs), oldest capture first.
+std::vector<FragRow> loadFragments(store::Conn& c, const std::string& user, int64_t fromMs = INT64_MIN,
+                                   int64_t toMs = INT64_MAX);
 std::optional<FragRow> loadFragment(store::Conn& c, const std::string& user, const std::string& id);
 
 // Marks the collections built from fragments as changed for delta sync.

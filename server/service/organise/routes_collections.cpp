@@ -30,8 +30,7 @@ void addCollectionRoutes(http::Router& router, service::Services& s) {
   service::Collections& colls = s.collections;
   colls.provide("topics", [](store::Conn& c, const std::string& u) { return topics::list(c, u, service::now_ms()); });
   colls.provide("folders", [](store::Conn& c, const std::string& u) {
-    int64_t now = service::now_ms();
-    return folders::list(c, u, topics::list(c, u, now), now);
+    return folders::list(c, u, topics::mounted(c, u), service::now_ms());
   });
   colls.provide("entities", [](store::Conn& c, const std::string& u) { return entity_records::list(c, u); });
   colls.provide("digests", [](store::Conn& c, const std::string& u) { return digest::digests(c, u, service::now_ms()); });

@@ -15,6 +15,8 @@ namespace qlet::organise::topics {
 
 namespace {
 
+constexpr int64_t kDayMs = 24LL * 3600 * 1000;
+
 struct Topic {
   std::string id, name, ruleKey, mergedInto;
   bool nameUserEdited = false;
@@ -60,13 +62,15 @@ std::string lastType(const Topic& t) { return t.events.empty() ? "" : t.events.b
 std::vector<std::string> recategorise(store::Conn& c, const service::Fragments& f, const std::string& user,
                                       const std::string& from, const std::string& to,
                                       const std::set<std::string>* only = nullptr) {
-  std::vector<std::string> moved;
-  for (const auto& row : loadFragments(c, user)) {
-    if (row.category() != from || (only && !only->count(row.id))) continue;
-    f.set_derived(c, user, row.id, json{{"category", to}});
-    moved.push_back(row.id);
+  std::vector<std::string> ids;
+  {
+    auto s = c.query("SELECT id FROM fragments WHERE user_id = ?1 AND json_extract(derived, '$.category') = ?2", user,
+                     from);
+    while (s.next())
+      if (!only || only->count(s.text(0))) ids.push_back(s.text(0));
   }
-  return moved;
+  for (const auto& id : ids) f.set_derived(c, user, id, json{{"category", to}});
+  return ids;
 }
 
 void requireFreeName(const std::vector<Topic>& all, const std::string& name, const std::string& exceptId) {
@@ -92,17 +96,21 @@ struct Members {
   std::map<std::string, int> tags;
 };
 
-std::map<std::string, Members> members(const std::vector<FragRow>& rows) {
+// Counts, last activity and tag use per category, computed in SQLite so no
+// fragment's JSON is parsed here.
+std::map<std::string, Members> members(store::Conn& c, const std::string& user) {
   std::map<std::string, Members> out;
-  for (const auto& r : rows) {
-    std::string cat = r.category();
-    if (cat.empty() || r.state == "processing") continue;
-    Members& m = out[cat];
-    ++m.count;
-    m.lastActive = std::max(m.lastActive, r.capturedAt);
-    for (const auto& tag : r.derived.value("tags", json::array()))
-      if (tag.is_string()) ++m.tags[tag.get<std::string>()];
-  }
+  auto s = c.query(
+      "SELECT json_extract(derived, '$.category') AS cat, count(*), max(captured_at) FROM fragments "
+      "WHERE user_id = ?1 AND state != 'processing' AND cat IS NOT NULL AND cat != '' GROUP BY cat",
+      user);
+  while (s.next()) out[s.text(0)] = Members{s.integer(1), s.text(2), {}};
+  auto t = c.query(
+      "SELECT json_extract(f.derived, '$.category') AS cat, j.value, count(*) FROM fragments f, "
+      "json_each(f.derived, '$.tags') j WHERE f.user_id = ?1 AND f.state != 'processing' AND j.type = 'text' "
+      "AND cat IS NOT NULL AND cat != '' GROUP BY cat, j.value",
+      user);
+  while (t.next()) out[t.text(0)].tags[t.text(1)] = static_cast<int>(t.integer(2));
   return out;
 }
 
@@ -220,8 +228,7 @@ std::string resolve(store::Conn& c, const std::string& user, const std::string& 
 }
 
 void reconcile(store::Conn& c, const std::string& user, int64_t nowMs) {
-  auto rows = loadFragments(c, user);
-  auto counts = members(rows);
+  auto counts = members(c, user);
   auto all = load(c, user);
   std::set<std::string> named;
   for (auto& t : all) {
@@ -250,8 +257,9 @@ void reconcile(store::Conn& c, const std::string& user, int64_t nowMs) {
 }
 
 json list(store::Conn& c, const std::string& user, int64_t nowMs) {
-  auto rows = loadFragments(c, user);
-  auto counts = members(rows);
+  auto counts = members(c, user);
+  // A week spans at most seven days: only the last eight can be in this one.
+  auto rows = loadFragments(c, user, nowMs - 8 * kDayMs, nowMs + kDayMs);
   std::string thisWeek = weekKey(nowMs);
   json out = json::array();
   for (const auto& t : load(c, user)) {
@@ -277,6 +285,19 @@ json list(store::Conn& c, const std::string& user, int64_t nowMs) {
     if (la != lb) return la;
     return a["lastActiveAt"].get<std::string>() > b["lastActiveAt"].get<std::string>();
   });
+  return out;
+}
+
+json mounted(store::Conn& c, const std::string& user) {
+  auto counts = members(c, user);
+  json out = json::array();
+  for (const auto& t : load(c, user)) {
+    if (!t.mergedInto.empty()) continue;
+    auto it = counts.find(t.name);
+    out.push_back({{"name", t.name},
+                   {"mountedFolderId", folders::compartmentFor(t.ruleKey)},
+                   {"memberCount", it == counts.end() ? 0 : it->second.count}});
+  }
   return out;
 }
 

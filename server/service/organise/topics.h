@@ -20,6 +20,8 @@ std::string resolve(store::Conn& c, const std::string& user, const std::string& 
 void reconcile(store::Conn& c, const std::string& user, int64_t nowMs);
 
 json list(store::Conn& c, const std::string& user, int64_t nowMs);
+// Just what the folders need of each live topic: name, mountedFolderId, memberCount.
+json mounted(store::Conn& c, const std::string& user);
 
 void rename(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
             const std::string& name, int64_t nowMs);
