@@ -10,10 +10,7 @@
 #include "http/server.h"
 #include "service/app.h"
 #include "service/cli.h"
-#if __has_include("service/organise/module.h")
 #include "service/organise/module.h"
-#define QLET_HAS_ORGANISE 1
-#endif
 
 namespace fs = std::filesystem;
 using namespace qlet;
@@ -63,9 +60,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<service::App> app;
   try {
     std::vector<std::unique_ptr<service::Module>> modules;
-#ifdef QLET_HAS_ORGANISE
     modules.push_back(service::make_organise_module());
-#endif
     app = std::make_unique<service::App>(cl.app, std::move(modules));
   } catch (const std::exception& e) {
     std::cerr << "quillet-server: cannot open the data in " << cl.app.service.data_dir << ": " << e.what() << "\n";

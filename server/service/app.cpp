@@ -64,6 +64,13 @@ App::App(AppOptions options, std::vector<std::unique_ptr<Module>> modules)
   init_crypto();
   const fs::path data = options_.service.data_dir;
   db_ = std::make_unique<store::Database>((data / "quillet.db").string(), all_migrations(modules_));
+  db_->write([](store::Conn& c) {
+    // Fragments stored before documents were kept get theirs now.
+    std::vector<std::string> ids;
+    auto s = c.query("SELECT id FROM fragments WHERE doc IS NULL");
+    while (s.next()) ids.push_back(s.text(0));
+    for (const auto& id : ids) refresh_document(c, id);
+  });
   media_ = std::make_unique<MediaStore>(data);
   fragments_ = std::make_unique<Fragments>(*media_);
   services_ = std::make_unique<Services>(Services{*db_, *fragments_, collections_, options_.service});

@@ -139,8 +139,8 @@ void add_capture_routes(http::Router& router, Services& services, const MediaSto
       }
       if (limit < 1 || limit > 5000) http::bad_request("limit 须在 1 到 5000 之间");
     }
-    auto list = db.read([&](store::Conn& c) { return fragments.list(c, req.user(), 0, limit); });
-    return Reply(json(std::move(list)));
+    return Reply::bytes(db.read([&](store::Conn& c) { return fragments.list_text(c, req.user(), 0, limit); }),
+                        "application/json");
   });
 
   router.del("/api/fragments/{id}", Access::user, [&db, &processor, &media](Request& req) {

@@ -45,48 +45,75 @@ bool is_core_field(const std::string& name) {
   return core.count(name) > 0;
 }
 
-std::vector<json> Fragments::rows(store::Stmt& s, store::Conn& c, const std::string& user_id) const {
-  std::vector<json> out;
-  std::map<std::string, size_t> index;
-  while (s.next()) {
-    index[s.text(0)] = out.size();
-    out.push_back(base_json(s));
+void refresh_document(store::Conn& c, const std::string& fragment_id) {
+  std::string doc;
+  {
+    auto s = c.query(std::string("SELECT ") + kColumns + " FROM fragments WHERE id = ?1", fragment_id);
+    if (!s.next()) return;
+    doc = base_json(s).dump(-1, ' ', false, json::error_handler_t::replace);
   }
-  if (out.empty()) return out;
-  // Attachments of all the user's fragments in one pass; cheaper than one query per fragment.
+  c.run("UPDATE fragments SET doc = ?1 WHERE id = ?2", doc, fragment_id);
+}
+
+std::map<std::string, std::vector<std::string>> Fragments::attachments(store::Conn& c,
+                                                                       const std::string& user_id) const {
+  std::map<std::string, std::vector<std::string>> out;
   auto a = c.query(
       "SELECT fm.fragment_id, fm.media_id FROM fragment_media fm JOIN fragments f ON f.id = fm.fragment_id "
       "WHERE f.user_id = ?1 ORDER BY fm.fragment_id, fm.position",
       user_id);
-  while (a.next()) {
-    auto it = index.find(a.text(0));
-    if (it == index.end()) continue;
-    json& f = out[it->second];
-    const std::string mid = a.text(1);
-    f["attachments"].push_back({{"id", mid}, {"kind", "image"}, {"url", media_.url(mid)}});
-  }
+  while (a.next()) out[a.text(0)].push_back(a.text(1));
   return out;
 }
 
+json Fragments::attachment_list(const std::vector<std::string>& media_ids) const {
+  json list = json::array();
+  for (const auto& mid : media_ids) list.push_back({{"id", mid}, {"kind", "image"}, {"url", media_.url(mid)}});
+  return list;
+}
+
 std::optional<json> Fragments::get(store::Conn& c, const std::string& user_id, const std::string& id) const {
-  auto s = c.query(std::string("SELECT ") + kColumns + " FROM fragments WHERE id = ?1 AND user_id = ?2", id,
-                   user_id);
-  if (!s.next()) return std::nullopt;
-  json f = base_json(s);
+  auto doc = c.text("SELECT doc FROM fragments WHERE id = ?1 AND user_id = ?2", id, user_id);
+  if (!doc) return std::nullopt;
+  json f = json::parse(*doc);
+  std::vector<std::string> media_ids;
   auto a = c.query("SELECT media_id FROM fragment_media WHERE fragment_id = ?1 ORDER BY position", id);
-  while (a.next()) {
-    const std::string mid = a.text(0);
-    f["attachments"].push_back({{"id", mid}, {"kind", "image"}, {"url", media_.url(mid)}});
-  }
+  while (a.next()) media_ids.push_back(a.text(0));
+  if (!media_ids.empty()) f["attachments"] = attachment_list(media_ids);
   return f;
+}
+
+std::string Fragments::list_text(store::Conn& c, const std::string& user_id, int64_t after_rev,
+                                 int64_t limit) const {
+  const auto media = attachments(c, user_id);
+  std::string out = "[";
+  // Without a revision the order index serves the whole list; a delta is small enough to sort.
+  auto s = after_rev > 0 ? c.query(
+                               "SELECT id, doc FROM fragments WHERE user_id = ?1 AND rev > ?2 "
+                               "ORDER BY captured_ms DESC, id LIMIT ?3",
+                               user_id, after_rev, limit)
+                         : c.query(
+                               "SELECT id, doc FROM fragments WHERE user_id = ?1 "
+                               "ORDER BY captured_ms DESC, id LIMIT ?2",
+                               user_id, limit);
+  while (s.next()) {
+    if (out.size() > 1) out += ',';
+    std::string doc = s.text(1);
+    if (auto it = media.find(s.text(0)); it != media.end()) {
+      doc.pop_back();  // the closing brace
+      doc += ",\"attachments\":" + attachment_list(it->second).dump() + "}";
+    }
+    out += doc;
+  }
+  out += ']';
+  return out;
 }
 
 std::vector<json> Fragments::list(store::Conn& c, const std::string& user_id, int64_t after_rev,
                                   int64_t limit) const {
-  auto s = c.query(std::string("SELECT ") + kColumns +
-                       " FROM fragments WHERE user_id = ?1 AND rev > ?2 ORDER BY captured_ms DESC, id LIMIT ?3",
-                   user_id, after_rev, limit);
-  return rows(s, c, user_id);
+  std::vector<json> out;
+  for (json& f : json::parse(list_text(c, user_id, after_rev, limit))) out.push_back(std::move(f));
+  return out;
 }
 
 std::optional<Fragments::Text> Fragments::text(store::Conn& c, const std::string& user_id,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ class MediaStore;
 // Fields the service itself owns; derived fields may not overwrite them.
 bool is_core_field(const std::string& name);
 
+// Rebuilds the stored JSON document of a fragment from its columns; called by
+// record_put, so every recorded change refreshes it.
+void refresh_document(store::Conn& c, const std::string& fragment_id);
+
 class Fragments {
  public:
   explicit Fragments(const MediaStore& media) : media_(media) {}
@@ -25,6 +30,10 @@ class Fragments {
   // Newest capture first. `after_rev` > 0 keeps only fragments changed since then.
   std::vector<json> list(store::Conn& c, const std::string& user_id, int64_t after_rev = 0,
                          int64_t limit = -1) const;
+  // The same list as JSON text, assembled from the stored documents without
+  // parsing them: the fast path for sync and the full list.
+  std::string list_text(store::Conn& c, const std::string& user_id, int64_t after_rev = 0,
+                        int64_t limit = -1) const;
 
   struct Text {
     std::string content;
@@ -42,7 +51,9 @@ class Fragments {
                    const std::string& state = {}) const;
 
  private:
-  std::vector<json> rows(store::Stmt& s, store::Conn& c, const std::string& user_id) const;
+  // Attachment media ids of the user's fragments, by fragment id.
+  std::map<std::string, std::vector<std::string>> attachments(store::Conn& c, const std::string& user_id) const;
+  json attachment_list(const std::vector<std::string>& media_ids) const;
   const MediaStore& media_;
 };
 

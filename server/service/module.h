@@ -76,7 +76,4 @@ class Module {
   virtual void stop() {}
 };
 
-// Defined by the organising engine.
-std::unique_ptr<Module> make_organise_module();
-
 }  // namespace qlet::service

@@ -5,15 +5,13 @@
 
 namespace qlet::service {
 
-json delta(store::Conn& c, const Fragments& fragments, const Collections& collections, const std::string& user_id,
-           int64_t since) {
+std::string delta(store::Conn& c, const Fragments& fragments, const Collections& collections,
+                  const std::string& user_id, int64_t since) {
   auto s = c.query("SELECT rev, min_rev FROM users WHERE id = ?1", user_id);
   if (!s.next()) throw http::Error(401, "登录已过期，请重新登录");
   const int64_t rev = s.integer(0), min_rev = s.integer(1);
   const bool reset = since <= 0 || since > rev || since < min_rev;
 
-  json out{{"reset", reset}, {"rev", rev}};
-  out["puts"] = fragments.list(c, user_id, reset ? 0 : since);
   json dels = json::array();
   json colls = json::object();
   if (reset) {
@@ -27,8 +25,11 @@ json delta(store::Conn& c, const Fragments& fragments, const Collections& collec
       if (collections.has(name)) colls[name] = collections.build(c, user_id, name);
     }
   }
-  out["dels"] = std::move(dels);
-  if (!colls.empty()) out["colls"] = std::move(colls);
+  // Assembled as text: the fragments are already stored as JSON.
+  std::string out = std::string("{\"reset\":") + (reset ? "true" : "false") + ",\"rev\":" + std::to_string(rev) +
+                    ",\"puts\":" + fragments.list_text(c, user_id, reset ? 0 : since) + ",\"dels\":" + dels.dump();
+  if (!colls.empty()) out += ",\"colls\":" + colls.dump(-1, ' ', false, json::error_handler_t::replace);
+  out += '}';
   return out;
 }
 
@@ -45,9 +46,9 @@ void add_sync_routes(http::Router& router, Services& services) {
         http::bad_request("since 必须是整数");
       }
     }
-    return http::Reply(services.db.read([&](store::Conn& c) {
+    return http::Reply::bytes(services.db.read([&](store::Conn& c) {
       return delta(c, services.fragments, services.collections, req.user(), since);
-    }));
+    }), "application/json");
   });
 }
 

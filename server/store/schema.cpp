@@ -103,6 +103,15 @@ CREATE TABLE fragment_media (
 );
 CREATE INDEX fragment_media_media ON fragment_media(media_id);
 )sql"},
+      // Each fragment's JSON as the client reads it (without attachment
+      // addresses, which expire), so a full sync need not rebuild 2,000 objects.
+      {4, "fragment documents",
+       R"sql(
+ALTER TABLE fragments ADD COLUMN doc TEXT;
+-- The list order, so a full list is read in order instead of sorted.
+DROP INDEX fragments_time;
+CREATE INDEX fragments_order ON fragments(user_id, captured_ms DESC, id);
+)sql"},
   };
 }
 

@@ -4,8 +4,10 @@
 namespace qlet::test {
 namespace {
 
-class Sync : public ServiceTest {
+// Organising is held back, so only the changes a test makes move the revision.
+class Sync : public ::testing::Test {
  protected:
+  ServiceProcess svc{{"--process-delay-ms", "3600000"}};
   std::string token = svc.sign_in("sync@example.com");
 
   json sync(int64_t since) {
