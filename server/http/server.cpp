@@ -59,6 +59,8 @@ Server::Server(const Router& router, ServerOptions options, std::ostream& log)
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
   http_.set_keep_alive_max_count(1000);
+  // Small JSON answers must not wait for Nagle's algorithm.
+  http_.set_tcp_nodelay(true);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
   http_.Get(".*", handler);
   http_.Post(".*", handler);
