@@ -62,7 +62,17 @@ describe("capturing from the stream's composer", () => {
     await card(page, "王总").screenshot({ path: join(SHOTS, "capture-card.png") });
 
     // The next load draws from the snapshot before the service has answered anything.
-    await page.waitForFunction(() => Object.keys(localStorage).some((k) => k.startsWith("qlet.cache.v1:")));
+    // The snapshot is written after a sync; ask for one so it holds the organised record.
+    await page.evaluate(() => window.dispatchEvent(new Event("qlet:sync-now")));
+    await page.waitForFunction(
+      () => {
+        const key = Object.keys(localStorage).find((k) => k.startsWith("qlet.cache.v1:"));
+        const snap = key && JSON.parse(localStorage.getItem(key)!);
+        return snap?.fragments?.some((f: { content: string; state: string }) => f.content.includes("王总") && f.state === "ready");
+      },
+      null,
+      WAIT,
+    );
     await page.route("**/api/**", async (route) => {
       await new Promise((r) => setTimeout(r, 4000));
       await route.continue().catch(() => {});
@@ -73,6 +83,15 @@ describe("capturing from the stream's composer", () => {
     expect(Date.now() - started).toBeLessThan(3000);
     expect(await badge(page, "王总")).toBe("已就绪");
     await page.unroute("**/api/**");
+
+    // The category the service gave it shows on the narrow card's chip.
+    const category = await page.evaluate(() => {
+      const key = Object.keys(localStorage).find((k) => k.startsWith("qlet.cache.v1:"))!;
+      return JSON.parse(localStorage.getItem(key)!).fragments.find((f: { content: string }) => f.content.includes("王总")).category as string;
+    });
+    expect(category).toBeTruthy();
+    await page.setViewportSize({ width: 420, height: 800 });
+    await expect.poll(() => card(page, "王总").textContent(), WAIT).toContain(category);
     expect(errors).toEqual([]);
   });
 
