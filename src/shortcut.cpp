@@ -111,7 +111,6 @@ std::optional<std::string> named_code(std::string_view token) {
       {"comma", "Comma"},
       {"period", "Period"},
       {"slash", "Slash"},
-      {"intlbackslash", "IntlBackslash"},
       {"printscreen", "PrintScreen"},
       {"scrolllock", "ScrollLock"},
       {"pause", "Pause"},
@@ -148,8 +147,9 @@ std::optional<std::string> named_code(std::string_view token) {
   auto numbered = [&](std::string_view prefix, int lo, int hi) -> std::optional<int> {
     if (t.size() <= prefix.size() || t.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
     const std::string digits = t.substr(prefix.size());
-    if (digits.size() > 2 || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) return std::nullopt;
-    if (digits.size() == 2 && digits[0] == '0') return std::nullopt;
+    const bool plain_number = digits.size() <= 2 && digits.find_first_not_of("0123456789") == std::string::npos &&
+                              !(digits.size() == 2 && digits[0] == '0');
+    if (!plain_number) return std::nullopt;
     const int n = std::stoi(digits);
     if (n < lo || n > hi) return std::nullopt;
     return n;
@@ -185,8 +185,7 @@ std::optional<Shortcut> parse_shortcut(std::string_view text) {
     mods = text.substr(0, plus);
     has_modifiers = true;
   }
-  if (key.empty() || modifier(key)) return std::nullopt;
-
+  // A modifier in the key's place ("Cmd+Shift") names no key either.
   Shortcut shortcut;
   auto code = key_code(key);
   if (!code) return std::nullopt;
