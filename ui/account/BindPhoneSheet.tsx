@@ -1,8 +1,8 @@
 import { useEffect, useRef, useState } from "react";
 import { bindIdent, requestCode } from "../data/service";
 import { CaptchaSlot, type CaptchaSlotHandle } from "./CaptchaSlot";
-import { Field, PrimaryButton, SideButton } from "./fields";
-import { TEXT, boundToast, checkSmsRequest, countdownLabel, formatPhone, isSixDigits, phoneDigits, type CaptchaPass } from "./sign-in-rules";
+import { PhoneField, PrimaryButton, SideButton, SmsCodeField } from "./fields";
+import { TEXT, boundToast, checkSmsRequest, countdownLabel, isSixDigits, phoneDigits, type CaptchaPass } from "./sign-in-rules";
 import { useCountdown } from "./useCountdown";
 
 interface BindPhoneSheetProps {
@@ -96,26 +96,13 @@ export function BindPhoneSheet({ appId, say, onClose }: BindPhoneSheetProps) {
         <h2 className="text-[22px] font-semibold">绑一下手机号</h2>
         <p className="mt-1 text-[13.5px] text-[var(--ink-3)]">绑好手机号，换台设备也能回来，记下的不会丢。</p>
         <div className="mt-5 space-y-4">
-          <Field
-            ref={phoneRef}
-            id="bind-phone"
-            label="手机号"
-            placeholder="用于登录和找回"
-            inputMode="numeric"
-            autoComplete="tel"
-            value={phone}
-            onChange={(e) => setPhone(formatPhone(e.target.value))}
-          />
+          <PhoneField ref={phoneRef} id="bind-phone" value={phone} onValue={setPhone} />
           <CaptchaSlot ref={slot} appId={appId} pass={pass} onPass={setPass} say={setError} />
-          <Field
+          <SmsCodeField
             ref={codeRef}
             id="bind-code"
-            label="短信验证码"
-            placeholder="6 位数字"
-            inputMode="numeric"
-            maxLength={6}
             value={code}
-            onChange={(e) => setCode(e.target.value.replace(/\D/g, "").slice(0, 6))}
+            onValue={setCode}
             side={
               <SideButton disabled={left > 0 || busy} onClick={() => void sendCode()}>
                 {countdownLabel("获取验证码", left)}

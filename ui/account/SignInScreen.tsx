@@ -4,13 +4,12 @@ import { fullRefresh } from "../data/sync";
 import { BindPhoneSheet } from "./BindPhoneSheet";
 import { BrandCard } from "./BrandCard";
 import { CaptchaSlot, type CaptchaSlotHandle } from "./CaptchaSlot";
-import { Field, PrimaryButton, SideButton } from "./fields";
+import { Field, PhoneField, PrimaryButton, SideButton, SmsCodeField } from "./fields";
 import {
   TEXT,
   checkPhoneSignIn,
   checkSmsRequest,
   countdownLabel,
-  formatPhone,
   isValidEmail,
   phoneDigits,
   planEmailSignIn,
@@ -227,32 +226,23 @@ export function SignInScreen({ onSignedIn }: { onSignedIn: () => void }) {
             <h2 className="mt-4 text-[24px] font-semibold">今天，想记点什么？</h2>
             <p className="mt-1 text-[13.5px] text-[var(--ink-3)]">用手机号登录，记下的念头都会回来。</p>
             <div className="mt-6 space-y-4">
-              <Field
+              <PhoneField
                 ref={refs.phone}
                 id="signin-phone"
-                label="手机号"
-                placeholder="用于登录和找回"
-                inputMode="numeric"
-                autoComplete="tel"
                 value={phone}
                 error={errors.phone}
-                onChange={(e) => {
-                  setPhone(formatPhone(e.target.value));
+                onValue={(value) => {
+                  setPhone(value);
                   clearError("phone");
                 }}
               />
-              <Field
+              <SmsCodeField
                 ref={refs.code}
                 id="signin-sms"
-                label="短信验证码"
-                placeholder="6 位数字"
-                inputMode="numeric"
-                autoComplete="one-time-code"
-                maxLength={6}
                 value={smsCode}
                 error={errors.code}
-                onChange={(e) => {
-                  setSmsCode(e.target.value.replace(/\D/g, "").slice(0, 6));
+                onValue={(value) => {
+                  setSmsCode(value);
                   clearError("code");
                 }}
                 side={

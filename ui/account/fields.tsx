@@ -1,4 +1,5 @@
 import type { InputHTMLAttributes, ReactNode, Ref } from "react";
+import { formatPhone } from "./sign-in-rules";
 
 interface FieldProps extends InputHTMLAttributes<HTMLInputElement> {
   label: string;
@@ -66,5 +67,36 @@ export function PrimaryButton({ busy, busyText, children, ...props }: React.Butt
         children
       )}
     </button>
+  );
+}
+
+interface EntryProps {
+  id: string;
+  value: string;
+  onValue: (value: string) => void;
+  error?: string;
+  side?: ReactNode;
+  ref?: Ref<HTMLInputElement>;
+}
+
+/** The phone number, grouped 3-4-4 as it is typed or pasted. */
+export function PhoneField({ onValue, ...props }: EntryProps) {
+  return (
+    <Field {...props} label="手机号" placeholder="用于登录和找回" inputMode="numeric" autoComplete="tel" onChange={(e) => onValue(formatPhone(e.target.value))} />
+  );
+}
+
+/** The six-digit SMS code; anything but digits is dropped. */
+export function SmsCodeField({ onValue, ...props }: EntryProps) {
+  return (
+    <Field
+      {...props}
+      label="短信验证码"
+      placeholder="6 位数字"
+      inputMode="numeric"
+      autoComplete="one-time-code"
+      maxLength={6}
+      onChange={(e) => onValue(e.target.value.replace(/\D/g, "").slice(0, 6))}
+    />
   );
 }

@@ -3,6 +3,7 @@ import { renderFormatted } from "../capture/render";
 import type { Fragment } from "../data/records";
 import { AttachmentStrip } from "./AttachmentStrip";
 import { Pill } from "./Pill";
+import { cardActivation } from "./card-activation";
 import { StateBadge } from "./StateBadge";
 import { isLong } from "./card-model";
 
@@ -10,11 +11,7 @@ import { isLong } from "./card-model";
 export function CompactCard({ fragment, onOpen }: { fragment: Fragment; onOpen: (fragment: Fragment) => void }) {
   return (
     <article
-      role="button"
-      tabIndex={0}
-      data-frag-id={fragment.id}
-      onClick={() => onOpen(fragment)}
-      onKeyDown={(e) => (e.key === "Enter" || e.key === " ") && !e.nativeEvent.isComposing && (e.preventDefault(), onOpen(fragment))}
+      {...cardActivation(fragment, onOpen)}
       className="paper-card card-hover cursor-pointer px-4 py-3"
     >
       {fragment.formatted ? (

@@ -3,6 +3,7 @@ import { clockText } from "../capture/time-labels";
 import { plainFromFormatted } from "../capture/render";
 import type { Fragment } from "../data/records";
 import { HourBand } from "./HourBand";
+import { cardActivation } from "./card-activation";
 import { categoryChip } from "./card-model";
 
 /** The rounded light card of the narrow layout's lists. */
@@ -11,11 +12,7 @@ export const NarrowCard = memo(function NarrowCard({ fragment, onOpen }: { fragm
   const text = fragment.formatted ? plainFromFormatted(fragment.formatted) : fragment.content;
   return (
     <article
-      role="button"
-      tabIndex={0}
-      data-frag-id={fragment.id}
-      onClick={() => onOpen(fragment)}
-      onKeyDown={(e) => (e.key === "Enter" || e.key === " ") && !e.nativeEvent.isComposing && (e.preventDefault(), onOpen(fragment))}
+      {...cardActivation(fragment, onOpen)}
       className="cursor-pointer overflow-hidden rounded-2xl bg-white/85 text-[#1d2a44] shadow-[0_8px_22px_-14px_rgba(14,30,60,.5)]"
     >
       <HourBand time={fragment.capturedAt}>

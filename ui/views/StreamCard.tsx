@@ -5,6 +5,7 @@ import type { Fragment } from "../data/records";
 import { store } from "../data/store";
 import { AttachmentStrip } from "./AttachmentStrip";
 import { Pill } from "./Pill";
+import { cardActivation } from "./card-activation";
 import { StateBadge } from "./StateBadge";
 import { cardHeading, isLong, sidePhrases, sourceLabel, splitHeading } from "./card-model";
 
@@ -54,7 +55,6 @@ function Footer({ fragment }: { fragment: Fragment }) {
 /** The card on the stream's time rail. */
 export const StreamCard = memo(function StreamCard({ fragment, onOpen }: CardProps) {
   const fixed = !!fragment.formatted || isLong(fragment);
-  const open = () => onOpen(fragment);
   const body = fragment.formatted ? (
     <FormattedBody fragment={fragment} />
   ) : (
@@ -70,11 +70,7 @@ export const StreamCard = memo(function StreamCard({ fragment, onOpen }: CardPro
   );
   return (
     <article
-      role="button"
-      tabIndex={0}
-      data-frag-id={fragment.id}
-      onClick={open}
-      onKeyDown={(e) => (e.key === "Enter" || e.key === " ") && !e.nativeEvent.isComposing && (e.preventDefault(), open())}
+      {...cardActivation(fragment, onOpen)}
       className="liquid-glass card-hover flex cursor-pointer flex-col overflow-hidden px-4 py-3"
       style={fixed ? { height: FIXED_CARD_HEIGHT } : undefined}
     >

@@ -1,23 +1,9 @@
 import { describe, expect, it } from "vitest";
 import type { Entity, Fragment } from "../data/records";
+import { fragment } from "../data/testing/fixtures";
 import { badgeFor, cardHeading, categoryChip, hourBandGradient, isLong, sidePhrases, splitHeading, stripItems } from "./card-model";
 
-const base: Fragment = {
-  id: "f1",
-  content: "",
-  contentHash: "",
-  mediaType: "text",
-  capturedAt: "2026-05-01T10:00:00Z",
-  ingestedAt: "2026-05-01T10:00:00Z",
-  channel: "hotkey",
-  isTruncated: false,
-  state: "ready",
-  tags: [],
-  entityRefs: [],
-  aiGenerated: true,
-  processLocation: "cloud",
-};
-const f = (over: Partial<Fragment>): Fragment => ({ ...base, ...over });
+const f = (over: Partial<Fragment>): Fragment => fragment("f1", over);
 const entities: Entity[] = [{ id: "e1", displayName: "老王", type: "person", mentionCount: 1, lastMentionAt: "", aliases: [], pendingMergeCandidates: [] }];
 
 describe("badge rules", () => {

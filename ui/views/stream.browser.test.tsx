@@ -3,28 +3,14 @@ import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { Fragment } from "../data/records";
 import { store } from "../data/store";
+import { fragment as record } from "../data/testing/fixtures";
 import { publish } from "../data/sync-status";
 import { DayColumn } from "./DayColumn";
 import { StreamScreen } from "./StreamScreen";
 import { MAX_GAP, MIN_GAP } from "./day-board";
 
 function fragment(id: string, capturedAt: Date, content: string, over: Partial<Fragment> = {}): Fragment {
-  return {
-    id,
-    content,
-    contentHash: "h",
-    mediaType: "text",
-    capturedAt: capturedAt.toISOString(),
-    ingestedAt: capturedAt.toISOString(),
-    channel: "hotkey",
-    isTruncated: false,
-    state: "ready",
-    tags: [],
-    entityRefs: [],
-    aiGenerated: true,
-    processLocation: "cloud",
-    ...over,
-  };
+  return record(id, { capturedAt: capturedAt.toISOString(), content, ...over });
 }
 
 const today = (h: number, m = 0) => {
