@@ -85,6 +85,11 @@ export function SignInScreen({ onSignedIn }: { onSignedIn: () => void }) {
   const focus = (field: FieldName) => refs[field].current?.focus();
   const setError = (field: FieldName, text?: string) => setErrors((e) => ({ ...e, [field]: text }));
   const clearError = (field: FieldName) => errors[field] && setError(field, undefined);
+  // Editing a field clears that field's error.
+  const edited = (field: FieldName, set: (value: string) => void) => (value: string) => {
+    set(value);
+    clearError(field);
+  };
 
   const agreementOk = () => {
     if (agreed) return true;
@@ -231,20 +236,14 @@ export function SignInScreen({ onSignedIn }: { onSignedIn: () => void }) {
                 id="signin-phone"
                 value={phone}
                 error={errors.phone}
-                onValue={(value) => {
-                  setPhone(value);
-                  clearError("phone");
-                }}
+                onValue={edited("phone", setPhone)}
               />
               <SmsCodeField
                 ref={refs.code}
                 id="signin-sms"
                 value={smsCode}
                 error={errors.code}
-                onValue={(value) => {
-                  setSmsCode(value);
-                  clearError("code");
-                }}
+                onValue={edited("code", setSmsCode)}
                 side={
                   <SideButton disabled={smsLeft > 0} onClick={() => void requestSms()}>
                     {countdownLabel("获取验证码", smsLeft)}
@@ -286,9 +285,9 @@ export function SignInScreen({ onSignedIn }: { onSignedIn: () => void }) {
                 value={email}
                 error={errors.email}
                 onChange={(e) => {
-                  setEmail(e.target.value);
+                  // A code asked for another address no longer counts.
                   setCodeRequested(false);
-                  clearError("email");
+                  edited("email", setEmail)(e.target.value);
                 }}
               />
               <Field
@@ -300,10 +299,7 @@ export function SignInScreen({ onSignedIn }: { onSignedIn: () => void }) {
                   : { type: "password", placeholder: "密码", autoComplete: "current-password" })}
                 value={secret}
                 error={errors.secret}
-                onChange={(e) => {
-                  setSecret(e.target.value);
-                  clearError("secret");
-                }}
+                onChange={(e) => edited("secret", setSecret)(e.target.value)}
                 side={
                   !codeRequested && (
                     <SideButton disabled={emailLeft > 0} onClick={() => void requestEmailCode()}>
