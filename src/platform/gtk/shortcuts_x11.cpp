@@ -1,11 +1,13 @@
 #include "platform/gtk/shortcuts_x11.h"
 
 #include <X11/XF86keysym.h>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <gdk/gdkx.h>
 #undef Status  // Xlib's macro would rewrite platform::Status
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,6 +87,34 @@ std::optional<KeySym> keysym_for(const std::string& code) {
     if (code == name) return sym;
   }
   return std::nullopt;
+}
+
+// The key the keyboard description names `name` ("FK13"), whatever it
+// produces: F13 to F24 are often mapped to launcher keysyms instead.
+KeyCode keycode_by_key_name(Display* display, const std::string& name) {
+  XkbDescPtr xkb = XkbGetMap(display, 0, XkbUseCoreKbd);
+  if (!xkb) return 0;
+  KeyCode found = 0;
+  if (XkbGetNames(display, XkbKeyNamesMask, xkb) == Success && xkb->names && xkb->names->keys) {
+    for (int kc = xkb->min_key_code; kc <= xkb->max_key_code && !found; ++kc) {
+      if (name.compare(0, XkbKeyNameLength, xkb->names->keys[kc].name,
+                       strnlen(xkb->names->keys[kc].name, XkbKeyNameLength)) == 0) {
+        found = static_cast<KeyCode>(kc);
+      }
+    }
+  }
+  XkbFreeKeyboard(xkb, 0, True);
+  return found;
+}
+
+// The key for a code name: the one producing its keysym, else (F13-F24)
+// the physical key of that name.
+KeyCode keycode_for(Display* display, const std::string& code, KeySym sym) {
+  if (KeyCode kc = XKeysymToKeycode(display, sym)) return kc;
+  if (code.size() == 3 && code[0] == 'F' && code >= "F13" && code <= "F24") {
+    return keycode_by_key_name(display, "FK" + code.substr(1));
+  }
+  return 0;
 }
 
 // The ModN bit that carries `sym` in the server's modifier map, if any.
@@ -187,7 +217,7 @@ struct X11Shortcuts::Grabs {
     if (auto opened = open(); !opened.ok()) return opened;
     auto sym = keysym_for(s.code);
     if (!sym) return Status::failure("unknown key " + s.code);
-    const KeyCode keycode = XKeysymToKeycode(display, *sym);
+    const KeyCode keycode = keycode_for(display, s.code, *sym);
     if (keycode == 0) return Status::failure("no key on this keyboard produces " + s.code);
 
     Grab g{keycode, x_modifiers(s.modifiers), std::move(handler)};

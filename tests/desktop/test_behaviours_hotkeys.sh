@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Shortcuts chosen in the settings, as the main page sends them to the host:
+# every text the setting can produce registers with the X server, the
+# registered combination toggles the capture window, and the one it
+# replaced no longer does.
+. "$(dirname "$0")/behaviours_lib.sh"
+
+send_hotkey() { page_eval main "await window.__QLET_HOST__.emit(\"qlet:hotkey-changed\", $1); return true" >/dev/null; }
+registered() { log_has "[hotkey] '$1' registered"; }
+toggles_with() {  # toggles_with XDOTOOL_KEYS: shows and hides the capture window
+  xdotool key "$1"
+  wait_until 5 window_mapped capture || return 1
+  xdotool key "$1"
+  wait_until 5 window_unmapped capture
+}
+
+desktop_start
+other_client_start
+host_start
+wait_until 10 registered "Cmd+Shift+Space"
+
+# Text as the setting writes it -> the keys xdotool presses for it.
+while IFS='|' read -r text keys; do
+  [ -n "$text" ] || continue
+  send_hotkey "\"${text//\\/\\\\}\""
+  check "'$text' registers" wait_until 5 registered "$text"
+  activate_other
+  check "'$text' toggles the capture window" toggles_with "$keys"
+done <<'TABLE'
+Ctrl+Alt+K|ctrl+alt+k
+Alt+Shift+F5|alt+shift+F5
+Ctrl+Cmd+ArrowUp|ctrl+super+Up
+F6|F6
+Ctrl+Shift+!|ctrl+shift+1
+Ctrl+Enter|ctrl+Return
+Ctrl+-|ctrl+minus
+Ctrl+Shift++|ctrl+shift+equal
+Ctrl+Alt+\|ctrl+alt+backslash
+Ctrl+Shift+Space|ctrl+shift+space
+CmdOrCtrl+Shift+Digit1|ctrl+shift+1
+TABLE
+
+xdotool key super+shift+space
+sleep 0.5
+check "the replaced default no longer toggles" window_unmapped capture
+
+# Every key the setting can name registers with the X server.
+failed=()
+for key in Space A Z 0 9 - = [ ] "\\" ";" "'" , . / '`' ! @ '#' '$' % ^ '&' '*' '(' ')' _ + '{' '}' '|' : '"' '<' '>' ? '~' \
+  Enter Escape Tab Backspace Delete Insert Home End PageUp PageDown ArrowUp ArrowDown ArrowLeft ArrowRight \
+  F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 F11 F12 F13 F14 F15 F16 F17 F18 F19 F20 F21 F22 F23 F24 \
+  ContextMenu PrintScreen ScrollLock Pause; do
+  text="Ctrl+Alt+Shift+$key"
+  json=$(jq -cn --arg t "$text" '$t')
+  send_hotkey "$json"
+  wait_until 5 eval 'log_has "[hotkey] '"'"'$text'"'"' registered" || log_has "[hotkey] '"'"'$text'"'"' register FAILED"'
+  registered "$text" || failed+=("$text")
+done
+check_eq "every key of the setting registers" "" "${failed[*]}"
+
+send_hotkey 42
+check "a payload that is no string registers the default" wait_until 5 \
+  eval '[ "$(log_count "[hotkey] '"'"'Cmd+Shift+Space'"'"' registered")" -ge 2 ]'
+activate_other
+check "and the default toggles again" toggles_with super+shift+space
+finish
