@@ -10,6 +10,20 @@
   const listeners = new Map();
   let nextId = 1;
 
+  // Files the user dropped on the window, read by the host: the page sees an
+  // ordinary drop with File objects where the pointer let go.
+  const dropFiles = ({ x, y, files }) => {
+    const transfer = new DataTransfer();
+    for (const file of files) {
+      const bytes = Uint8Array.from(atob(file.data), (c) => c.charCodeAt(0));
+      transfer.items.add(new File([bytes], file.name, { type: file.type }));
+    }
+    const target = document.elementFromPoint(x, y) ?? document.body;
+    const init = { bubbles: true, cancelable: true, composed: true, clientX: x, clientY: y, dataTransfer: transfer };
+    if (target.dispatchEvent(new DragEvent("dragover", init))) return;  // nobody takes drops here
+    target.dispatchEvent(new DragEvent("drop", init));
+  };
+
   const deliver = (message) => {
     if (message.kind === "reply") {
       const pending = replies.get(message.id);
@@ -17,6 +31,8 @@
       replies.delete(message.id);
       if (message.ok) pending.resolve(message.value);
       else pending.reject(String(message.error));
+    } else if (message.kind === "drop") {
+      dropFiles(message);
     } else if (message.kind === "event") {
       for (const handler of [...(listeners.get(message.event) ?? [])]) {
         try {
