@@ -48,14 +48,14 @@ void learn(store::Conn& c, const std::string& user, const std::string& content, 
 
 json correct(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
              const json& body, int64_t nowMs) {
-  auto row = loadFragment(c, user, id);
+  auto row = f.text(c, user, id);
   if (!row) http::not_found("找不到这条碎片");
   std::string field = member(body, "field");
   if (field.empty()) http::bad_request("缺少 field");
 
   if (field == "category") {
     std::string category = required(body, "newValue", kMaxLabel, "类别");
-    f.set_derived(c, user, id, json{{"category", category}, {"categoryRaw", nullptr}});
+    storeDerived(c, f, user, id, json{{"category", category}, {"categoryRaw", nullptr}});
     markCorrected(c, id, "category");
     markCorrected(c, id, "categoryRaw");
     learn(c, user, row->content, category);
@@ -68,14 +68,14 @@ json correct(store::Conn& c, const service::Fragments& f, const std::string& use
     for (const auto& t : row->derived.value("tags", json::array()))
       if (t != tag) tags.push_back(t);
     if (add) tags.push_back(tag);
-    f.set_derived(c, user, id, json{{"tags", tags}});
+    storeDerived(c, f, user, id, json{{"tags", tags}});
     markCorrected(c, id, "tags");
   } else if (field == "entity-remove") {
     std::string name = text::trim(member(body, "oldValue"));
     if (name.empty()) http::bad_request("实体名不能为空");
     entity_records::reject(c, f, user, name);
   } else if (field == "summary") {
-    f.set_derived(c, user, id, json{{"summary", required(body, "newValue", kMaxSummary, "摘要")}});
+    storeDerived(c, f, user, id, json{{"summary", required(body, "newValue", kMaxSummary, "摘要")}});
     markCorrected(c, id, "summary");
   } else if (field == "reminder-accept" || field == "reminder-reject") {
     memos::answer(c, user, id, field == "reminder-accept" ? "accepted" : "rejected");

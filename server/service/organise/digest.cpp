@@ -35,7 +35,7 @@ Week weekOf(int64_t ms) {
 std::vector<const FragRow*> between(const std::vector<FragRow>& rows, int64_t from, int64_t to) {
   std::vector<const FragRow*> out;
   for (const auto& r : rows)
-    if (r.capturedMs >= from && r.capturedMs < to && r.state != "processing") out.push_back(&r);
+    if (r.capturedMs >= from && r.capturedMs < to) out.push_back(&r);
   return out;
 }
 
@@ -50,12 +50,11 @@ Mood weekMood(const std::vector<const FragRow*>& rows) {
   double v = 0, a = 0;
   int hits = 0;
   for (const auto* r : rows) {
-    // Stored moods carry their hit count, which weights the mean.
-    const json& mood = r->derived.value("mood", json::object());
-    int h = mood.value("hits", 0);
+    // Each fragment's mood weighs by its number of lexicon hits.
+    int h = r->moodHits;
     if (h <= 0) continue;
-    v += mood.value("v", 0.5) * h;
-    a += mood.value("a", 0.5) * h;
+    v += r->moodV * h;
+    a += r->moodA * h;
     hits += h;
   }
   if (hits == 0) return m;
@@ -113,7 +112,7 @@ json buildDigest(store::Conn& c, const std::string& user, const std::vector<Frag
     std::string feel = m.v >= 0.6 ? "整体偏晴" : m.v <= 0.4 ? "有些阴天" : "起伏不大";
     std::vector<const FragRow*> moody;
     for (const auto* r : week)
-      if (r->derived.value("mood", json::object()).value("hits", 0) > 0) moody.push_back(r);
+      if (r->moodHits > 0) moody.push_back(r);
     entries.push_back({{"title", "这周的心情" + feel},
                        {"body", "有 " + std::to_string(moody.size()) + " 条记下了情绪。"},
                        {"sourceFragIds", idsOf(moody, 8)},
@@ -180,7 +179,7 @@ json insights(store::Conn& c, const std::string& user, int64_t nowMs) {
       std::string body = std::string("和上个月相比，这个月记下的情绪") + (m1.v > m0.v ? "更明亮一些。" : "更低沉一些。");
       std::vector<const FragRow*> moody;
       for (const auto* r : now)
-        if (r->derived.value("mood", json::object()).value("hits", 0) > 0) moody.push_back(r);
+        if (r->moodHits > 0) moody.push_back(r);
       items.push_back({{"id", "in-mood-" + key}, {"body", body}, {"sourceFragIds", idsOf(moody, 4)}, {"compareWindow", window}});
     }
     std::map<std::string, int> n1, n0;

@@ -162,7 +162,8 @@ std::optional<json> history(store::Conn& c, const std::string& user, const std::
     sentences.push_back({{"text", "这一段提到 " + std::to_string(span.size()) + " 次。"}, {"sourceFragIds", all}});
     for (size_t i = 0; i < span.size() && i < 3; ++i) {
       const FragRow& r = frags[span[i]->fragmentId];
-      std::string line = r.derived.value("summary", text::clip(r.content, 40));
+      std::string line = c.text("SELECT json_extract(derived, '$.summary') FROM fragments WHERE id = ?1", r.id)
+                             .value_or(text::clip(r.content, 40));
       if (!line.empty()) sentences.push_back({{"text", line}, {"sourceFragIds", json::array({r.id})}});
     }
     civil::Date d = civil::parseDate(start).value_or(civil::Date{});
@@ -185,12 +186,12 @@ void reject(store::Conn& c, const service::Fragments& f, const std::string& user
   }
   c.run("DELETE FROM org_mentions WHERE user_id = ?1 AND name = ?2", user, name);
   for (const auto& [fragmentId, id] : gone) {
-    auto row = loadFragment(c, user, fragmentId);
+    auto row = f.text(c, user, fragmentId);
     if (!row) continue;
     json refs = json::array();
     for (const auto& r : row->derived.value("entityRefs", json::array()))
       if (r != id) refs.push_back(r);
-    f.set_derived(c, user, fragmentId, json{{"entityRefs", refs}});
+    storeDerived(c, f, user, fragmentId, json{{"entityRefs", refs}});
   }
   touchDerived(c, user);
 }

@@ -23,10 +23,7 @@ UserContext contextFor(store::Conn& c, const std::string& user, const service::F
   ctx.capturedAt = t.captured_at;
   ctx.sourceApp = t.source_app;
   ctx.utcOffsetMinutes = kUtcOffsetMinutes;
-  auto tags = c.query(
-      "SELECT DISTINCT j.value FROM fragments f, json_each(f.derived, '$.tags') j "
-      "WHERE f.user_id = ?1 AND j.type = 'text'",
-      user);
+  auto tags = c.query("SELECT DISTINCT tag FROM org_tags WHERE user_id = ?1", user);
   while (tags.next()) ctx.knownTags.push_back(tags.text(0));
   auto learned = c.query("SELECT word, category FROM org_learned WHERE user_id = ?1", user);
   while (learned.next()) ctx.learnedCategories[learned.text(0)] = learned.text(1);
@@ -55,7 +52,7 @@ std::string mergeGroup(store::Conn& c, const service::Fragments& f, const std::s
   if (otherId.empty()) return "";
   if (group.empty()) {
     group = "mg-" + otherId;
-    f.set_derived(c, user, otherId, json{{"mergeGroupId", group}});
+    storeDerived(c, f, user, otherId, json{{"mergeGroupId", group}});
   }
   return group;
 }
@@ -92,7 +89,7 @@ bool Pipeline::organise(const std::string& user, const std::string& id, int64_t 
     // What the user corrected while the fragment waited stays as they left it.
     auto corrected = c.query("SELECT field FROM org_corrected WHERE fragment_id = ?1", id);
     while (corrected.next()) fields.erase(corrected.text(0));
-    fragments_.set_derived(c, user, id, fields, "ready");
+    storeDerived(c, fragments_, user, id, fields, "ready");
     int64_t capturedMs = service::parse_iso(text->captured_at).value_or(nowMs);
     memos::saveReminders(c, user, id, capturedMs, a.reminders);
     topics::reconcile(c, user, nowMs);
@@ -114,7 +111,7 @@ void Pipeline::deepen(const std::string& user, const std::string& id, int64_t no
   DeepReading d = deepRead(text->content, a);
   db_.write([&](store::Conn& c) {
     json deep = {{"title", d.title}, {"nature", d.nature}, {"style", d.style}, {"memoSuppressed", d.memoSuppressed}};
-    if (fragments_.set_derived(c, user, id, json{{"deep", deep}})) digest::charge(c, user, "深读", nowMs);
+    if (storeDerived(c, fragments_, user, id, json{{"deep", deep}})) digest::charge(c, user, "深读", nowMs);
   });
 }
 

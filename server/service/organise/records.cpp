@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "service/changes.h"
 #include "service/organise/civil.h"
@@ -11,27 +12,81 @@ namespace qlet::organise {
 namespace {
 
 constexpr const char* kSelect =
-    "SELECT id, content, captured_at, captured_ms, state, derived FROM fragments WHERE user_id = ?1";
+    "SELECT i.fragment_id, f.content, i.captured_at, i.captured_ms, i.category, i.title, i.mood_v, i.mood_a, "
+    "i.mood_hits FROM org_index i JOIN fragments f ON f.id = i.fragment_id WHERE i.user_id = ?1";
 
 FragRow row(const store::Stmt& s) {
-  json d = json::parse(s.text(5), nullptr, false);
-  return FragRow{s.text(0), s.text(1), s.text(2), s.integer(3), s.text(4), d.is_object() ? d : json::object()};
+  FragRow r;
+  r.id = s.text(0);
+  r.content = s.text(1);
+  r.capturedAt = s.text(2);
+  r.capturedMs = s.integer(3);
+  r.category_ = s.text(4);
+  r.title_ = s.text(5);
+  if (!s.is_null(6)) r.moodV = s.real(6);
+  if (!s.is_null(7)) r.moodA = s.real(7);
+  r.moodHits = static_cast<int>(s.integer(8));
+  return r;
+}
+
+bool touchesIndex(const json& fields) {
+  for (const char* k : {"category", "title", "tags", "mood"})
+    if (fields.contains(k)) return true;
+  return false;
 }
 
 }  // namespace
 
 std::vector<FragRow> loadFragments(store::Conn& c, const std::string& user, int64_t fromMs, int64_t toMs) {
   std::vector<FragRow> out;
-  auto s = c.query(std::string(kSelect) + " AND captured_ms >= ?2 AND captured_ms < ?3 ORDER BY captured_ms, id",
-                   user, fromMs, toMs);
-  while (s.next()) out.push_back(row(s));
+  std::map<std::string, size_t> at;
+  {
+    auto s = c.query(std::string(kSelect) + " AND i.captured_ms >= ?2 AND i.captured_ms < ?3 ORDER BY i.captured_ms, i.fragment_id",
+                     user, fromMs, toMs);
+    while (s.next()) {
+      at[s.text(0)] = out.size();
+      out.push_back(row(s));
+    }
+  }
+  auto t = c.query(
+      "SELECT t.fragment_id, t.tag FROM org_tags t JOIN org_index i ON i.fragment_id = t.fragment_id "
+      "WHERE t.user_id = ?1 AND i.captured_ms >= ?2 AND i.captured_ms < ?3 ORDER BY t.fragment_id, t.position",
+      user, fromMs, toMs);
+  while (t.next())
+    if (auto it = at.find(t.text(0)); it != at.end()) out[it->second].tags.push_back(t.text(1));
   return out;
 }
 
 std::optional<FragRow> loadFragment(store::Conn& c, const std::string& user, const std::string& id) {
-  auto s = c.query(std::string(kSelect) + " AND id = ?2", user, id);
-  if (!s.next()) return std::nullopt;
-  return row(s);
+  std::optional<FragRow> r;
+  {
+    auto s = c.query(std::string(kSelect) + " AND i.fragment_id = ?2", user, id);
+    if (!s.next()) return std::nullopt;
+    r = row(s);
+  }
+  auto t = c.query("SELECT tag FROM org_tags WHERE fragment_id = ?1 ORDER BY position", id);
+  while (t.next()) r->tags.push_back(t.text(0));
+  return r;
+}
+
+bool storeDerived(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
+                  const json& fields, const std::string& state) {
+  if (!f.set_derived(c, user, id, fields, state)) return false;
+  if (!touchesIndex(fields)) return true;
+  c.run("INSERT INTO org_index (fragment_id, user_id, category, captured_ms, captured_at, title, mood_v, mood_a, "
+        "mood_hits) SELECT id, user_id, coalesce(json_extract(derived, '$.category'), ''), captured_ms, captured_at, "
+        "coalesce(json_extract(derived, '$.title'), ''), json_extract(derived, '$.mood.v'), "
+        "json_extract(derived, '$.mood.a'), coalesce(json_extract(derived, '$.mood.hits'), 0) FROM fragments "
+        "WHERE id = ?1 AND state != 'processing' "
+        "ON CONFLICT (fragment_id) DO UPDATE SET category = excluded.category, title = excluded.title, "
+        "mood_v = excluded.mood_v, mood_a = excluded.mood_a, mood_hits = excluded.mood_hits",
+        id);
+  c.run("DELETE FROM org_tags WHERE fragment_id = ?1", id);
+  c.run("INSERT OR IGNORE INTO org_tags (fragment_id, user_id, tag, position) SELECT f.id, f.user_id, j.value, j.key "
+        "FROM fragments f, json_each(f.derived, '$.tags') j WHERE f.id = ?1 AND f.state != 'processing' "
+        "AND j.type = 'text'",
+        id);
+  return true;
 }
 
 void touchDerived(store::Conn& c, const std::string& user) {

@@ -17,9 +17,15 @@ void addFragmentRoutes(http::Router& router, service::Services& s) {
 
   router.get("/api/fragments/pending", Access::user, [&db, &fragments](Request& req) {
     return db.read([&](store::Conn& c) {
+      std::vector<std::string> ids;
+      {
+        auto s = c.query("SELECT id FROM fragments WHERE user_id = ?1 AND state = 'processing' ORDER BY captured_ms, id",
+                         req.user());
+        while (s.next()) ids.push_back(s.text(0));
+      }
       json waiting = json::array();
-      for (auto& f : fragments.list(c, req.user()))
-        if (f.value("state", "") == "processing") waiting.push_back(std::move(f));
+      for (const auto& id : ids)
+        if (auto f = fragments.get(c, req.user(), id)) waiting.push_back(std::move(*f));
       return Reply(json{{"fragments", waiting}, {"reminders", memos::openReminders(c, req.user(), service::now_ms())}});
     });
   });

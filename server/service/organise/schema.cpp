@@ -96,6 +96,35 @@ CREATE TABLE org_usage (
   PRIMARY KEY (user_id, period, task)
 );
 )sql"},
+      {101, "organising index",
+       R"sql(
+CREATE TABLE org_index (
+  fragment_id TEXT PRIMARY KEY REFERENCES fragments(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  category TEXT NOT NULL,
+  captured_ms INTEGER NOT NULL,
+  captured_at TEXT NOT NULL,
+  title TEXT NOT NULL,
+  mood_v REAL,
+  mood_a REAL,
+  mood_hits INTEGER NOT NULL
+);
+CREATE INDEX org_index_category ON org_index(user_id, category);
+CREATE INDEX org_index_time ON org_index(user_id, captured_ms);
+CREATE TABLE org_tags (
+  fragment_id TEXT NOT NULL REFERENCES fragments(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  tag TEXT NOT NULL,
+  position INTEGER NOT NULL,
+  PRIMARY KEY (fragment_id, tag)
+);
+CREATE INDEX org_tags_user ON org_tags(user_id, tag);
+INSERT INTO org_index SELECT id, user_id, coalesce(json_extract(derived, '$.category'), ''), captured_ms, captured_at,
+  coalesce(json_extract(derived, '$.title'), ''), json_extract(derived, '$.mood.v'), json_extract(derived, '$.mood.a'),
+  coalesce(json_extract(derived, '$.mood.hits'), 0) FROM fragments WHERE state != 'processing';
+INSERT OR IGNORE INTO org_tags SELECT f.id, f.user_id, j.value, j.key FROM fragments f, json_each(f.derived, '$.tags') j
+  WHERE f.state != 'processing' AND j.type = 'text';
+)sql"},
   };
 }
 

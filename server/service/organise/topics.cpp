@@ -64,12 +64,11 @@ std::vector<std::string> recategorise(store::Conn& c, const service::Fragments& 
                                       const std::set<std::string>* only = nullptr) {
   std::vector<std::string> ids;
   {
-    auto s = c.query("SELECT id FROM fragments WHERE user_id = ?1 AND json_extract(derived, '$.category') = ?2", user,
-                     from);
+    auto s = c.query("SELECT fragment_id FROM org_index WHERE user_id = ?1 AND category = ?2", user, from);
     while (s.next())
       if (!only || only->count(s.text(0))) ids.push_back(s.text(0));
   }
-  for (const auto& id : ids) f.set_derived(c, user, id, json{{"category", to}});
+  for (const auto& id : ids) storeDerived(c, f, user, id, json{{"category", to}});
   return ids;
 }
 
@@ -96,19 +95,17 @@ struct Members {
   std::map<std::string, int> tags;
 };
 
-// Counts, last activity and tag use per category, computed in SQLite so no
-// fragment's JSON is parsed here.
+// Counts, last activity and tag use per category, from the engine's index.
 std::map<std::string, Members> members(store::Conn& c, const std::string& user) {
   std::map<std::string, Members> out;
   auto s = c.query(
-      "SELECT json_extract(derived, '$.category') AS cat, count(*), max(captured_at) FROM fragments "
-      "WHERE user_id = ?1 AND state != 'processing' AND cat IS NOT NULL AND cat != '' GROUP BY cat",
+      "SELECT category, count(*), max(captured_at) FROM org_index WHERE user_id = ?1 AND category != '' "
+      "GROUP BY category",
       user);
   while (s.next()) out[s.text(0)] = Members{s.integer(1), s.text(2), {}};
   auto t = c.query(
-      "SELECT json_extract(f.derived, '$.category') AS cat, j.value, count(*) FROM fragments f, "
-      "json_each(f.derived, '$.tags') j WHERE f.user_id = ?1 AND f.state != 'processing' AND j.type = 'text' "
-      "AND cat IS NOT NULL AND cat != '' GROUP BY cat, j.value",
+      "SELECT i.category, t.tag, count(*) FROM org_tags t JOIN org_index i ON i.fragment_id = t.fragment_id "
+      "WHERE t.user_id = ?1 AND i.category != '' GROUP BY i.category, t.tag",
       user);
   while (t.next()) out[t.text(0)].tags[t.text(1)] = static_cast<int>(t.integer(2));
   return out;
@@ -130,8 +127,8 @@ std::vector<std::string> topTags(const std::vector<const FragRow*>& rows, size_t
   std::map<std::string, int> counts;
   std::vector<std::string> order;
   for (const auto* r : rows)
-    for (const auto& tag : r->derived.value("tags", json::array()))
-      if (tag.is_string() && counts[tag.get<std::string>()]++ == 0) order.push_back(tag.get<std::string>());
+    for (const auto& tag : r->tags)
+      if (counts[tag]++ == 0) order.push_back(tag);
   std::stable_sort(order.begin(), order.end(), [&](auto& a, auto& b) { return counts[a] > counts[b]; });
   if (order.size() > n) order.resize(n);
   return order;
@@ -164,8 +161,7 @@ json buildBrief(store::Conn& c, const std::string& user, const std::vector<const
   for (const auto& tag : tags) {
     std::vector<const FragRow*> with;
     for (const auto* r : week)
-      for (const auto& t : r->derived.value("tags", json::array()))
-        if (t == tag) with.push_back(r);
+      if (std::find(r->tags.begin(), r->tags.end(), tag) != r->tags.end()) with.push_back(r);
     std::string names;
     for (size_t i = 0; i < with.size() && i < 3; ++i) names += (i ? "；" : "") + label(*with[i]);
     sentences.push_back({{"text", "「" + tag + "」相关 " + std::to_string(with.size()) + " 条：" + names + "。"},
@@ -203,7 +199,7 @@ std::vector<const FragRow*> weekOf(const std::vector<FragRow>& rows, const std::
                                    const std::string& week) {
   std::vector<const FragRow*> out;
   for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-    if (it->category() == category && it->state != "processing" && weekKey(it->capturedMs) == week)
+    if (it->category() == category && weekKey(it->capturedMs) == week)
       out.push_back(&*it);
   return out;
 }
