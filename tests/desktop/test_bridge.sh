@@ -34,6 +34,14 @@ check_eq "only embedded files exist" '"missing"' \
 check_eq "injected scripts are not served" '"missing"' \
   "$(page_eval main 'try { await fetch("/__inject/world.js"); return "served" } catch { return "missing" }')"
 
+# Related views: one web process, so both pages see one local storage at once.
+web_processes() { pgrep -P "$QLET_HOST_PID" -f WebKitWebProcess | wc -l; }
+check_eq "both pages share one web process" 1 "$(web_processes)"
+page_eval main 'localStorage.setItem("qlet.bridgeProbe", String(Date.now())); return 1' >/dev/null
+check_eq "a value stored by one page is read by the other" \
+  "$(page_eval main 'return localStorage.getItem("qlet.bridgeProbe")')" \
+  "$(page_eval capture 'return localStorage.getItem("qlet.bridgeProbe")')"
+
 # read_clipboard_html answers what another client put on the clipboard.
 clip --html '<b>速记</b> text' --text '速记 text'
 check_eq "html and text from the clipboard" '{"html":"<b>速记</b> text","text":"速记 text"}' "$(read_clipboard main)"

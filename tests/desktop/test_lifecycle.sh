@@ -49,11 +49,17 @@ check "the program keeps running" host_alive
 window_op main show
 window_op main focus
 wait_until 5 main_active
+page_eval main 'localStorage.setItem("qlet.lifecycleProbe", "kept"); return 1' >/dev/null
 xdotool key --clearmodifiers ctrl+q
 check "Ctrl+Q ends the program" wait_until 10 host_ended
 if host_ended; then
   wait "$QLET_HOST_PID"
   check_eq "with exit status 0" 0 "$?"
 fi
+
+# The pages' storage lives under the data directory and outlives the process.
+check "page storage is kept under XDG_DATA_HOME" test -d "$XDG_DATA_HOME/com.quillet.app"
+host_start || exit 1
+check_eq "local storage survives a restart" '"kept"' "$(page_eval capture 'return localStorage.getItem("qlet.lifecycleProbe")')"
 
 finish
