@@ -50,6 +50,12 @@ function probes() {
     }
     return value;
   };
+  // The data layer rewrites the whole snapshot after a sync, before the views redraw.
+  const setItem = Storage.prototype.setItem;
+  Storage.prototype.setItem = function (key, value) {
+    setItem.call(this, key, value);
+    if (key.startsWith("qlet.cache.v1:") && marks.deltaParsed !== undefined && marks.snapshotSaved === undefined) marks.snapshotSaved = performance.now();
+  };
   const afterPaint = (name) => requestAnimationFrame(() => setTimeout(() => (marks[name] = performance.now()), 0));
   new MutationObserver(() => {
     if (marks.cardsCommitted === undefined && document.querySelector("[data-testid=stream] [data-frag-id]")) {
@@ -107,6 +113,7 @@ const fragments2000 = makeFragments(2000, 40);
 const start = [];
 const afterStore = [];
 const rerender = [];
+const snapshotWrite = [];
 for (let run = 0; run < RUNS; run++) {
   {
     const { context, page } = await openStream(oneFragment);
@@ -124,6 +131,7 @@ for (let run = 0; run < RUNS; run++) {
   await page.waitForFunction(() => window.__marks.deltaPainted !== undefined, null, { timeout: 30000 });
   const d = await page.evaluate(() => window.__marks);
   rerender.push(d.deltaPainted - d.deltaParsed);
+  if (d.snapshotSaved !== undefined) snapshotWrite.push(d.snapshotSaved - d.deltaParsed);
   await context.close();
 }
 
@@ -151,6 +159,7 @@ console.log(`page start → wide stream painted      median ${ms(median(start))}
 console.log(`data in store → painted               median ${ms(median(afterStore))}  (target ≤ 100 ms)`);
 console.log(`  the same with 1 fragment (baseline)  median ${ms(median(baseline))}; 2000 fragments add ${ms(median(afterStore) - median(baseline))}`);
 console.log(`delta of 50 parsed → painted          median ${ms(median(rerender))}  (target ≤ 30 ms)`);
+if (snapshotWrite.length) console.log(`  of which merge + snapshot write      median ${ms(median(snapshotWrite))}`);
 console.log(`day of 500 cards, scroll frame time   median ${ms(median(frames))}, p95 ${ms(pct(frames, 0.95))}, frames over 50 ms: ${frames.filter((g) => g > 50).length}/${frames.length}`);
 
 await browser.close();

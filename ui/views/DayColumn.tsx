@@ -5,6 +5,7 @@ import { StreamCard } from "./StreamCard";
 import { cardSignature } from "./card-model";
 import {
   BOARD_FOOT,
+  FIRST_CARDS,
   INITIAL_BOARD_HEIGHT,
   MIN_BOARD_HEIGHT,
   MIN_GAP,
@@ -26,9 +27,6 @@ interface DayColumnProps {
   landing: ReadonlySet<string>;
   onOpen: (fragment: Fragment) => void;
 }
-
-/** Cards a day draws with its first frame. */
-export const FIRST_CARDS = 12;
 
 /** Height kept for a day whose cards are not drawn yet. */
 export function estimatedBoardHeight(cards: number): number {

@@ -4,6 +4,7 @@
 import { dayOffset, dayOffsetLabel } from "../capture/time-labels";
 import type { Fragment, Memo } from "../data/records";
 import type { SyncStatus } from "../data/sync-status";
+import { FIRST_CARDS } from "./day-board";
 
 export interface DayGroup {
   offset: number;
@@ -33,10 +34,10 @@ export function dayOfOffset(offset: number, now: Date = new Date()): Date {
 }
 
 /** Cards drawn with the first frame; later days are drawn as they come near the view. */
-export const EAGER_CARDS = 24;
+export const EAGER_CARDS = 8;
 
 /** How many leading days are drawn at once: enough to fill the first screens, at least one. */
-export function eagerDayCount(cardsPerDay: readonly number[], budget = EAGER_CARDS, firstCards = 12): number {
+export function eagerDayCount(cardsPerDay: readonly number[], budget = EAGER_CARDS, firstCards = FIRST_CARDS): number {
   let count = 0;
   let cards = 0;
   while (count < cardsPerDay.length) {
