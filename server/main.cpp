@@ -1,4 +1,5 @@
 // quillet-server: the reference service. See server/README.md.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -34,6 +35,11 @@ std::string prepare_data_dir(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // glibc hands freed memory back with madvise after almost every request
+  // burst; on a VM each of those is a TLB shootdown across all CPUs, which
+  // dominated capture latency. Keep the memory instead.
+  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   auto parsed = service::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   if (auto* err = std::get_if<std::string>(&parsed)) {
     std::cerr << "quillet-server: " << *err << "\nTry 'quillet-server --help'.\n";

@@ -4,6 +4,9 @@
 // account with 2,000 fragments.
 //
 //   service_bench SERVER_BINARY [seconds-per-level]
+//
+// The last capture run paces 50 clients to 1,000 captures/s in total, the
+// load the latency target is stated for.
 #include <httplib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -98,7 +101,10 @@ double percentile(std::vector<double> v, double p) {
 
 const std::string kNote = "明天下午三点和老王在公司开会，讨论 Quillet 的同步方案，记得带上上周的数据。";
 
-void captures(Server& s, int clients, double seconds) {
+// Closed loop (each client sends its next capture as soon as the last is
+// answered) when `rate` is 0; otherwise the clients together send `rate`
+// captures per second, each on its own steady schedule.
+void captures(Server& s, int clients, double seconds, double rate = 0) {
   std::vector<std::string> tokens;
   for (int i = 0; i < clients; ++i)
     tokens.push_back(s.sign_in("c" + std::to_string(clients) + "-" + std::to_string(i) + "@bench.example"));
@@ -113,7 +119,13 @@ void captures(Server& s, int clients, double seconds) {
       cl.set_keep_alive(true);
       cl.set_tcp_nodelay(true);
       httplib::Headers h = {{"Authorization", "Bearer " + tokens[i]}};
+      const auto interval = std::chrono::duration<double>(rate > 0 ? clients / rate : 0);
+      auto next = Clock::now() + std::chrono::duration_cast<Clock::duration>(interval * (double(i) / clients));
       for (int n = 0; !stop; ++n) {
+        if (rate > 0) {
+          std::this_thread::sleep_until(next);
+          next += std::chrono::duration_cast<Clock::duration>(interval);
+        }
         json body{{"content", kNote}, {"channel", "hotkey"}, {"clientId", "b" + std::to_string(i) + "-" + std::to_string(n)},
                   {"capturedAt", "2026-12-20T10:00:00.000Z"}};
         const auto t0 = Clock::now();
@@ -129,8 +141,8 @@ void captures(Server& s, int clients, double seconds) {
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   std::vector<double> all;
   for (auto& l : lat) all.insert(all.end(), l.begin(), l.end());
-  std::printf("captures  %2d clients  %7.0f captures/s  p50 %6.2f ms  p99 %6.2f ms  (%zu captures, %d errors)\n",
-              clients, all.size() / elapsed, percentile(all, 0.5), percentile(all, 0.99), all.size(), errors.load());
+  std::printf("captures  %2d clients %s %7.0f captures/s  p50 %6.2f ms  p99 %6.2f ms  (%zu captures, %d errors)\n",
+              clients, rate > 0 ? "paced " : "as fast as answered", all.size() / elapsed, percentile(all, 0.5), percentile(all, 0.99), all.size(), errors.load());
 }
 
 void sync(Server& s) {
@@ -191,6 +203,10 @@ int main(int argc, char** argv) {
   for (int clients : {1, 10, 50}) {
     Server s(argv[1]);
     captures(s, clients, seconds);
+  }
+  {
+    Server s(argv[1]);
+    captures(s, 50, seconds, 1000);
   }
   Server s(argv[1]);
   sync(s);

@@ -118,11 +118,12 @@ void add_capture_routes(http::Router& router, Services& services, const MediaSto
   router.post("/api/fragments", Access::user, [&db, &fragments, &processor](Request& req) {
     const Capture capture = parse_capture(req.body());
     const std::string& user = req.user();
-    const Stored stored = db.write([&](store::Conn& c) { return store_capture(c, user, capture); });
+    const auto [stored, fragment] = db.write([&](store::Conn& c) {
+      Stored s = store_capture(c, user, capture);
+      return std::pair{s, fragments.get(c, user, s.id)};
+    });
     // Committed: from here on the capture survives any crash.
     if (!stored.duplicate) processor.accepted(user, stored.id);
-    auto fragment = db.read([&](store::Conn& c) { return fragments.get(c, user, stored.id); });
-    if (!fragment) throw http::Error(409, "这条记录刚被删除");
     return Reply(json{{"fragment", *fragment}, {"reminder", nullptr}, {"duplicate", stored.duplicate}},
                  stored.duplicate ? 200 : 201);
   });

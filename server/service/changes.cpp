@@ -13,9 +13,7 @@ int64_t next_rev(store::Conn& conn, const std::string& user_id) {
 }
 
 void record_put(store::Conn& conn, const std::string& user_id, const std::string& fragment_id) {
-  conn.run("UPDATE fragments SET rev = ?1 WHERE id = ?2 AND user_id = ?3", next_rev(conn, user_id), fragment_id,
-           user_id);
-  refresh_document(conn, fragment_id);
+  refresh_document(conn, fragment_id, user_id, next_rev(conn, user_id));
 }
 
 void record_delete(store::Conn& conn, const std::string& user_id, const std::string& fragment_id) {

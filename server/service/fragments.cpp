@@ -45,14 +45,18 @@ bool is_core_field(const std::string& name) {
   return core.count(name) > 0;
 }
 
-void refresh_document(store::Conn& c, const std::string& fragment_id) {
+void refresh_document(store::Conn& c, const std::string& fragment_id, const std::string& user_id, int64_t rev) {
   std::string doc;
   {
-    auto s = c.query(std::string("SELECT ") + kColumns + " FROM fragments WHERE id = ?1", fragment_id);
+    auto s = c.query(std::string("SELECT ") + kColumns + " FROM fragments WHERE id = ?1 AND (?2 = '' OR user_id = ?2)",
+                     fragment_id, user_id);
     if (!s.next()) return;
     doc = base_json(s).dump(-1, ' ', false, json::error_handler_t::replace);
   }
-  c.run("UPDATE fragments SET doc = ?1 WHERE id = ?2", doc, fragment_id);
+  if (rev > 0)
+    c.run("UPDATE fragments SET doc = ?1, rev = ?2 WHERE id = ?3", doc, rev, fragment_id);
+  else
+    c.run("UPDATE fragments SET doc = ?1 WHERE id = ?2", doc, fragment_id);
 }
 
 std::map<std::string, std::vector<std::string>> Fragments::attachments(store::Conn& c,

@@ -18,9 +18,11 @@ class MediaStore;
 // Fields the service itself owns; derived fields may not overwrite them.
 bool is_core_field(const std::string& name);
 
-// Rebuilds the stored JSON document of a fragment from its columns; called by
-// record_put, so every recorded change refreshes it.
-void refresh_document(store::Conn& c, const std::string& fragment_id);
+// Rebuilds the stored JSON document of a fragment from its columns (and sets
+// its revision when `rev` > 0); record_put calls it, so every recorded change
+// refreshes the document. An empty `user_id` skips the ownership check.
+void refresh_document(store::Conn& c, const std::string& fragment_id, const std::string& user_id = {},
+                      int64_t rev = 0);
 
 class Fragments {
  public:

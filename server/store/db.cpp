@@ -16,8 +16,6 @@ void check(sqlite3* db, int code, std::string_view what) {
   if (code != SQLITE_OK) fail(db, code, what);
 }
 
-// Each job of a batch runs inside this savepoint.
-constexpr const char* kSavepoint = "SAVEPOINT job";
 constexpr size_t kMaxBatch = 512;
 
 }  // namespace
@@ -176,14 +174,15 @@ void Database::commit_batch(std::vector<Job*>& batch) {
   }
   for (Job* j : batch) {
     try {
-      c.exec(kSavepoint);
+      // Each job runs in its own savepoint (prepared once, reused per job).
+      c.run("SAVEPOINT job");
       try {
         j->run(c);
-        c.exec("RELEASE job");
+        c.run("RELEASE job");
       } catch (...) {
         j->error = std::current_exception();
-        c.exec("ROLLBACK TO job");
-        c.exec("RELEASE job");
+        c.run("ROLLBACK TO job");
+        c.run("RELEASE job");
       }
     } catch (...) {
       // The savepoint itself failed: the transaction is unusable.

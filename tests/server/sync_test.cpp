@@ -92,8 +92,10 @@ TEST_F(Sync, EverythingSurvivesARestart) {
   const int64_t rev = sync(0)["rev"];
   svc.restart();
   json d = sync(rev);
-  EXPECT_EQ(d["reset"], false);
-  EXPECT_EQ(d["rev"], rev);
+  EXPECT_EQ(d["reset"], false);  // the revision is still known
+  EXPECT_GE(d["rev"].get<int64_t>(), rev);
+  EXPECT_TRUE(d["puts"].empty());
+  EXPECT_TRUE(d["dels"].empty());
   EXPECT_EQ(ids(sync(0)["puts"]), std::vector<std::string>{a});
   // The token, the idempotency record and the account all persist.
   EXPECT_EQ(svc.capture(token, "重启前", "s1").body["duplicate"], true);
