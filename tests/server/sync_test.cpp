@@ -94,7 +94,7 @@ TEST_F(Sync, EverythingSurvivesARestart) {
   json d = sync(rev);
   EXPECT_EQ(d["reset"], false);  // the revision is still known
   EXPECT_GE(d["rev"].get<int64_t>(), rev);
-  EXPECT_TRUE(d["puts"].empty());
+  for (const auto& f : d["puts"]) EXPECT_EQ(f["id"], a);  // at most its organised version
   EXPECT_TRUE(d["dels"].empty());
   EXPECT_EQ(ids(sync(0)["puts"]), std::vector<std::string>{a});
   // The token, the idempotency record and the account all persist.
