@@ -11,23 +11,32 @@ paste_log_paths() { capture_eval 'return JSON.parse(localStorage.getItem("qlet.p
 
 # serve_clipboard ENCODING HTML_FILE TEXT: owns the clipboard until the next call.
 serve_clipboard() {
-  [ -n "${CLIP_PID:-}" ] && kill "$CLIP_PID" 2>/dev/null
+  # The previous owner is gone before the next one claims the clipboard.
+  if [ -n "${CLIP_PID:-}" ]; then kill "$CLIP_PID" 2>/dev/null; wait "$CLIP_PID" 2>/dev/null; fi
   /usr/bin/python3 "$(dirname "$0")/clipboard_helper.py" --html-encoding "$1" --html "$(cat "$2")" --text "$3" \
     >"$QLET_TMP/clip.out" 2>&1 &
   CLIP_PID=$!
   track "$CLIP_PID"
   wait_until 5 grep -q ready "$QLET_TMP/clip.out"
+  # Serving, not just owning: another client reads the text back before the host asks.
+  CLIP_TEXT=$3
+  wait_until 5 clipboard_serves
 }
+clipboard_serves() { [ "$(timeout 2 xclip -o -selection clipboard 2>/dev/null)" = "$CLIP_TEXT" ]; }
 
-# paste_and_send: shows the capture window, pastes with Ctrl+V, sends with Ctrl+Enter.
+editor_has_text() { [ "$(capture_eval 'return document.querySelector("[contenteditable]").textContent.length > 0')" = true ]; }
+
+# paste_and_send: shows the capture window, pastes with Ctrl+V, sends with Ctrl+Enter; says
+# which step failed.
 paste_and_send() {
   activate_other
   press_shortcut
-  wait_until 5 window_mapped capture && wait_until 5 editor_focused || return 1
+  wait_until 5 window_mapped capture || { echo "capture window not shown" >&2; return 1; }
+  wait_until 5 editor_focused || { echo "editing area not focused" >&2; return 1; }
   xdotool key ctrl+v
-  wait_until 5 eval '[ "$(capture_eval "return document.querySelector(\"[contenteditable]\").textContent.length > 0")" = true ]' || return 1
+  wait_until 5 editor_has_text || { echo "nothing pasted: $(paste_log_paths)" >&2; return 1; }
   xdotool key ctrl+Return
-  wait_until 5 window_unmapped capture
+  wait_until 5 window_unmapped capture || { echo "capture window not hidden" >&2; return 1; }
 }
 
 desktop_start
