@@ -15,7 +15,7 @@ import {
   placeCards,
   type Placed,
 } from "./day-board";
-import { REVEAL_SHARE, revealDelayMs, revealedDays } from "./revealed-days";
+import { REVEAL_THRESHOLDS, revealDelayMs, revealedDays, shownEnough } from "./revealed-days";
 import { dayLabel, dayOfOffset } from "./stream-model";
 
 interface DayColumnProps {
@@ -65,12 +65,12 @@ function useReveal(offset: number) {
     if (!el || typeof IntersectionObserver === "undefined") return reveal();
     const observer = new IntersectionObserver(
       (entries) => {
-        if (entries.some((e) => e.isIntersecting && e.intersectionRatio >= REVEAL_SHARE)) {
+        if (entries.some(shownEnough)) {
           observer.disconnect();
           reveal();
         }
       },
-      { threshold: REVEAL_SHARE },
+      { threshold: REVEAL_THRESHOLDS },
     );
     observer.observe(el);
     return () => observer.disconnect();

@@ -99,6 +99,37 @@ describe("a day board in a real layout", () => {
   });
 });
 
+describe("revealing days", () => {
+  const waitFor = async (check: () => boolean) => {
+    for (let i = 0; i < 100 && !check(); i++) await new Promise((r) => setTimeout(r, 20));
+    return check();
+  };
+
+  it("reveals a day far taller than the window once it fills part of it", async () => {
+    const many = Array.from({ length: 300 }, (_, i) => fragment("m" + i, today(23, 0), "第 " + i + " 条"));
+    const { container } = render(
+      <div style={{ width: 700 }}>
+        <DayColumn offset={40} index={0} eager fragments={many} landing={new Set()} onOpen={() => {}} />
+      </div>,
+    );
+    const day = container.querySelector("section")!;
+    expect(day.offsetHeight).toBeGreaterThan(window.innerHeight * 10);
+    expect(await waitFor(() => day.classList.contains("in"))).toBe(true);
+  });
+
+  it("staggers the entrance by position, at most 240 ms", () => {
+    const { container } = render(
+      <div style={{ width: 700 }}>
+        {[0, 1, 6].map((index) => (
+          <DayColumn key={index} offset={50 + index} index={index} eager fragments={[fragment("s" + index, today(9), "x")]} landing={new Set()} onOpen={() => {}} />
+        ))}
+      </div>,
+    );
+    const delays = [...container.querySelectorAll<HTMLElement>("section")].map((el) => el.style.getPropertyValue("--stagger"));
+    expect(delays).toEqual(["0ms", "60ms", "240ms"]);
+  });
+});
+
 describe("the wide stream follows the broadcast", () => {
   beforeEach(() => {
     store.fragments.push(fragment("old", today(8), "早上的"), fragment("local-cold", today(7), "开屏前排队的", { state: "processing" }));
