@@ -107,8 +107,8 @@ void GtkShell::install_accelerators() {
 }
 
 void GtkShell::exit(int status) {
-  exit_status_ = status;
-  post_to_main([this] {
+  post_to_main([this, status] {
+    exit_status_ = status;
     if (app_) g_application_quit(G_APPLICATION(app_));
   });
 }
