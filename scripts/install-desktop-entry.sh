@@ -4,7 +4,7 @@
 # the given program (default: this checkout's build/quillet).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-exec_path=$(realpath -m "${1:-$root/build/quillet}")
+exec_path=$(realpath -ms "${1:-$root/build/quillet}")
 share=${XDG_DATA_HOME:-$HOME/.local/share}
 
 install -d "$share/applications" "$share/icons/hicolor/256x256/apps" "$share/icons/hicolor/scalable/apps"
