@@ -29,6 +29,8 @@ check_eq "scripts are served as JavaScript" '"text/javascript"' \
   "$(page_eval main 'const s = document.querySelector("script[type=module]"); return (await fetch(s.src)).headers.get("content-type")')"
 check_eq "stylesheets are served as CSS" '"text/css"' \
   "$(page_eval main 'const l = document.querySelector("link[rel=stylesheet]"); return (await fetch(l.href)).headers.get("content-type")')"
+check_eq "no embedded font fails to load" 0 \
+  "$(page_eval main 'await document.fonts.ready; return [...document.fonts].filter((f) => f.status === "error").length')"
 check_eq "only embedded files exist" '"missing"' \
   "$(page_eval main 'try { await fetch("/etc/passwd"); return "served" } catch { return "missing" }')"
 check_eq "injected scripts are not served" '"missing"' \
