@@ -1,5 +1,7 @@
 #include "http/router.h"
 
+#include <charconv>
+
 #include "http/error.h"
 
 namespace qlet::http {
@@ -37,6 +39,15 @@ json Request::body() const {
 
 std::string Request::query(const std::string& name) const {
   return raw.has_param(name.c_str()) ? raw.get_param_value(name.c_str()) : std::string();
+}
+
+std::optional<int64_t> Request::query_int(const std::string& name, const std::string& error) const {
+  const std::string q = query(name);
+  if (q.empty()) return std::nullopt;
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(q.data(), q.data() + q.size(), v);
+  if (ec != std::errc() || end != q.data() + q.size()) bad_request(error);
+  return v;
 }
 
 std::string Request::header(const std::string& name) const { return raw.get_header_value(name.c_str()); }

@@ -33,6 +33,8 @@ struct Request {
   json body() const;
   // A query parameter, or empty when absent.
   std::string query(const std::string& name) const;
+  // An integer query parameter; nothing when absent, a 400 with `error` when malformed.
+  std::optional<int64_t> query_int(const std::string& name, const std::string& error) const;
   std::string header(const std::string& name) const;
 };
 

@@ -129,17 +129,8 @@ void add_capture_routes(http::Router& router, Services& services, const MediaSto
   });
 
   router.get("/api/fragments", Access::user, [&db, &fragments](Request& req) {
-    int64_t limit = 2000;
-    if (auto q = req.query("limit"); !q.empty()) {
-      try {
-        size_t used = 0;
-        limit = std::stoll(q, &used);
-        if (used != q.size()) throw std::invalid_argument(q);
-      } catch (...) {
-        http::bad_request("limit 必须是数字");
-      }
-      if (limit < 1 || limit > 5000) http::bad_request("limit 须在 1 到 5000 之间");
-    }
+    const int64_t limit = req.query_int("limit", "limit 必须是数字").value_or(2000);
+    if (limit < 1 || limit > 5000) http::bad_request("limit 须在 1 到 5000 之间");
     return Reply::bytes(db.read([&](store::Conn& c) { return fragments.list_text(c, req.user(), 0, limit); }),
                         "application/json");
   });

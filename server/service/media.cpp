@@ -131,13 +131,8 @@ void MediaStore::add_routes(http::Router& router, store::Database& db) const {
   // Opened by image elements, so it is authorised by the signature alone.
   router.get("/media/{id}", Access::open, [this, &db](Request& req) {
     const std::string id = req.param("id");
-    const std::string exp = req.query("exp");
     const std::string sig = req.query("sig");
-    int64_t exp_s = 0;
-    try {
-      exp_s = exp.empty() ? 0 : std::stoll(exp);
-    } catch (...) {
-    }
+    const int64_t exp_s = req.query_int("exp", "图片地址无效").value_or(0);
     if (!valid_media_id(id) || !equal_secret(sig, signature(id, exp_s)))
       throw http::Error(403, "图片地址无效");
     if (exp_s < now_ms() / 1000) throw http::Error(403, "图片地址已过期");

@@ -35,17 +35,7 @@ std::string delta(store::Conn& c, const Fragments& fragments, const Collections&
 
 void add_sync_routes(http::Router& router, Services& services) {
   router.get("/api/sync", http::Access::user, [&services](http::Request& req) {
-    const std::string q = req.query("since");
-    int64_t since = 0;
-    if (!q.empty()) {
-      try {
-        size_t used = 0;
-        since = std::stoll(q, &used);
-        if (used != q.size()) throw std::invalid_argument(q);
-      } catch (...) {
-        http::bad_request("since 必须是整数");
-      }
-    }
+    const int64_t since = req.query_int("since", "since 必须是整数").value_or(0);
     return http::Reply::bytes(services.db.read([&](store::Conn& c) {
       return delta(c, services.fragments, services.collections, req.user(), since);
     }), "application/json");

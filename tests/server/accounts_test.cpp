@@ -209,14 +209,20 @@ TEST_F(Accounts, BindingAnIdentityOfAnotherAccountIsRefused) {
   EXPECT_EQ(res.body["error"], "这个手机号已绑定其他账号");
 }
 
+// Gives the account behind `token` a password and signs in with it on `device`; returns that token.
+std::string password_device(ServiceProcess& s, const std::string& token, const std::string& email,
+                            const std::string& device) {
+  s.verify(token, email);
+  EXPECT_EQ(s.post("/api/me/password", {{"password", "password-1"}}, token).status, 200);
+  auto res = s.post("/api/auth/login",
+                    {{"email", email}, {"password", "password-1"}, {"deviceId", device}, {"deviceName", "Web"}});
+  EXPECT_EQ(res.status, 200) << res.raw;
+  return res.body["token"]["token"];
+}
+
 TEST_F(Accounts, SessionsListRevokeAndLogout) {
   const std::string a = svc.sign_in("s@example.com", "email", "web-aaaa0001");
-  // A second device signs in by password.
-  svc.verify(a, "s@example.com");
-  ASSERT_EQ(svc.post("/api/me/password", {{"password", "password-1"}}, a).status, 200);
-  auto b_login = svc.post("/api/auth/login", {{"email", "s@example.com"}, {"password", "password-1"},
-                                              {"deviceId", "web-bbbb0002"}, {"deviceName", "Web"}});
-  const std::string b = b_login.body["token"]["token"];
+  const std::string b = password_device(svc, a, "s@example.com", "web-bbbb0002");
 
   auto list = svc.get("/api/me/sessions", a);
   ASSERT_EQ(list.status, 200);
@@ -241,13 +247,9 @@ TEST_F(Accounts, SessionsListRevokeAndLogout) {
 
 TEST_F(Accounts, SigningInOnTheSameDeviceReplacesItsSession) {
   const std::string first = svc.sign_in("dev@example.com", "email", "web-same0001");
-  svc.verify(first, "dev@example.com");
-  ASSERT_EQ(svc.post("/api/me/password", {{"password", "password-2"}}, first).status, 200);
-  auto again = svc.post("/api/auth/login", {{"email", "dev@example.com"}, {"password", "password-2"},
-                                            {"deviceId", "web-same0001"}, {"deviceName", "Web"}});
-  ASSERT_EQ(again.status, 200);
+  const std::string again = password_device(svc, first, "dev@example.com", "web-same0001");
   EXPECT_EQ(svc.get("/api/me", first).status, 401);
-  EXPECT_EQ(svc.get("/api/me/sessions", again.body["token"]["token"]).body.size(), 1u);
+  EXPECT_EQ(svc.get("/api/me/sessions", again).body.size(), 1u);
 }
 
 TEST_F(Accounts, DeletionSignsOutAndSigningInWithinTheGraceRestoresEverything) {
