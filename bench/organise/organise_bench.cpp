@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -106,7 +107,8 @@ struct Service {
   ~Service() {
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    fs::remove_all(dir);
+    if (std::getenv("QLET_BENCH_KEEP")) std::printf("data kept in %s\n", dir.c_str());
+    else fs::remove_all(dir);
   }
 
   httplib::Client client(const std::string& token = {}) const {

@@ -76,7 +76,8 @@ std::vector<Summary> summaries(store::Conn& c, const std::string& user) {
 
 json saveMentions(store::Conn& c, const std::string& user, const std::string& fragmentId,
                   const std::string& capturedAt, const std::vector<EntityMention>& found) {
-  c.run("DELETE FROM org_mentions WHERE fragment_id = ?1 AND user_id = ?2", fragmentId, user);
+  // "+user_id" keeps the check but steers SQLite to the fragment's key instead of the user index.
+  c.run("DELETE FROM org_mentions WHERE fragment_id = ?1 AND +user_id = ?2", fragmentId, user);
   json refs = json::array();
   for (const auto& e : found) {
     if (c.integer("SELECT 1 FROM org_entity_rejects WHERE user_id = ?1 AND name = ?2", user, e.name)) continue;
@@ -133,10 +134,12 @@ std::optional<json> history(store::Conn& c, const std::string& user, const std::
   if (own.empty()) return std::nullopt;
 
   std::map<std::string, FragRow> frags;
+  for (const auto& m : own)
+    if (auto r = loadFragment(c, user, m.fragmentId)) frags.emplace(m.fragmentId, std::move(*r));
   std::vector<int64_t> allTimes;
-  for (auto& r : loadFragments(c, user)) {
-    allTimes.push_back(r.capturedMs);
-    frags.emplace(r.id, std::move(r));
+  {
+    auto s = c.query("SELECT captured_ms FROM org_index WHERE user_id = ?1", user);
+    while (s.next()) allTimes.push_back(s.integer(0));
   }
   auto msOf = [&](const Mention& m) { return frags.count(m.fragmentId) ? frags[m.fragmentId].capturedMs : 0; };
 

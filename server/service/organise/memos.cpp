@@ -63,7 +63,8 @@ void remove(store::Conn& c, const std::string& user, const std::string& id) {
 
 void saveReminders(store::Conn& c, const std::string& user, const std::string& fragmentId, int64_t capturedMs,
                    const std::vector<Reminder>& reminders) {
-  c.run("DELETE FROM org_reminders WHERE fragment_id = ?1 AND user_id = ?2", fragmentId, user);
+  // "+user_id" keeps the check but steers SQLite to the fragment's key instead of the user index.
+  c.run("DELETE FROM org_reminders WHERE fragment_id = ?1 AND +user_id = ?2", fragmentId, user);
   int position = 0;
   for (const auto& r : reminders)
     c.run("INSERT INTO org_reminders (fragment_id, user_id, position, at, time, what, confidence, captured_ms) "
@@ -83,7 +84,7 @@ json openReminders(store::Conn& c, const std::string& user, int64_t nowMs) {
 }
 
 void answer(store::Conn& c, const std::string& user, const std::string& fragmentId, const std::string& answer) {
-  c.run("UPDATE org_reminders SET answer = ?1 WHERE fragment_id = ?2 AND user_id = ?3 AND answer IS NULL", answer,
+  c.run("UPDATE org_reminders SET answer = ?1 WHERE fragment_id = ?2 AND +user_id = ?3 AND answer IS NULL", answer,
         fragmentId, user);
 }
 

@@ -49,8 +49,8 @@ std::vector<FragRow> loadFragments(store::Conn& c, const std::string& user, int6
     }
   }
   auto t = c.query(
-      "SELECT t.fragment_id, t.tag FROM org_tags t JOIN org_index i ON i.fragment_id = t.fragment_id "
-      "WHERE t.user_id = ?1 AND i.captured_ms >= ?2 AND i.captured_ms < ?3 ORDER BY t.fragment_id, t.position",
+      "SELECT fragment_id, tag FROM org_tags WHERE user_id = ?1 AND captured_ms >= ?2 AND captured_ms < ?3 "
+      "ORDER BY position",
       user, fromMs, toMs);
   while (t.next())
     if (auto it = at.find(t.text(0)); it != at.end()) out[it->second].tags.push_back(t.text(1));
@@ -82,7 +82,8 @@ bool storeDerived(store::Conn& c, const service::Fragments& f, const std::string
         "mood_v = excluded.mood_v, mood_a = excluded.mood_a, mood_hits = excluded.mood_hits",
         id);
   c.run("DELETE FROM org_tags WHERE fragment_id = ?1", id);
-  c.run("INSERT OR IGNORE INTO org_tags (fragment_id, user_id, tag, position) SELECT f.id, f.user_id, j.value, j.key "
+  c.run("INSERT OR IGNORE INTO org_tags (fragment_id, user_id, tag, position, category, captured_ms) "
+        "SELECT f.id, f.user_id, j.value, j.key, coalesce(json_extract(f.derived, '$.category'), ''), f.captured_ms "
         "FROM fragments f, json_each(f.derived, '$.tags') j WHERE f.id = ?1 AND f.state != 'processing' "
         "AND j.type = 'text'",
         id);

@@ -125,6 +125,22 @@ INSERT INTO org_index SELECT id, user_id, coalesce(json_extract(derived, '$.cate
 INSERT OR IGNORE INTO org_tags SELECT f.id, f.user_id, j.value, j.key FROM fragments f, json_each(f.derived, '$.tags') j
   WHERE f.state != 'processing' AND j.type = 'text';
 )sql"},
+      {102, "tags carry their fragment's category and time",
+       R"sql(
+DROP TABLE org_tags;
+CREATE TABLE org_tags (
+  fragment_id TEXT NOT NULL REFERENCES fragments(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  tag TEXT NOT NULL,
+  position INTEGER NOT NULL,
+  category TEXT NOT NULL,
+  captured_ms INTEGER NOT NULL,
+  PRIMARY KEY (fragment_id, tag)
+);
+CREATE INDEX org_tags_user ON org_tags(user_id, captured_ms);
+INSERT OR IGNORE INTO org_tags SELECT f.id, f.user_id, j.value, j.key, coalesce(json_extract(f.derived, '$.category'), ''),
+  f.captured_ms FROM fragments f, json_each(f.derived, '$.tags') j WHERE f.state != 'processing' AND j.type = 'text';
+)sql"},
   };
 }
 

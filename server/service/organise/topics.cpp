@@ -104,8 +104,7 @@ std::map<std::string, Members> members(store::Conn& c, const std::string& user) 
       user);
   while (s.next()) out[s.text(0)] = Members{s.integer(1), s.text(2), {}};
   auto t = c.query(
-      "SELECT i.category, t.tag, count(*) FROM org_tags t JOIN org_index i ON i.fragment_id = t.fragment_id "
-      "WHERE t.user_id = ?1 AND i.category != '' GROUP BY i.category, t.tag",
+      "SELECT category, tag, count(*) FROM org_tags WHERE user_id = ?1 AND category != '' GROUP BY category, tag",
       user);
   while (t.next()) out[t.text(0)].tags[t.text(1)] = static_cast<int>(t.integer(2));
   return out;
@@ -178,7 +177,8 @@ json buildBrief(store::Conn& c, const std::string& user, const std::vector<const
   std::map<std::string, std::vector<const FragRow*>> byEntity;
   std::vector<std::string> order;
   for (const auto* r : week) {
-    auto s = c.query("SELECT name FROM org_mentions WHERE fragment_id = ?1 AND user_id = ?2", r->id, user);
+    // "+user_id": look up by the fragment's key, not by scanning the user's mentions.
+    auto s = c.query("SELECT name FROM org_mentions WHERE fragment_id = ?1 AND +user_id = ?2", r->id, user);
     while (s.next()) {
       auto& list = byEntity[s.text(0)];
       if (list.empty()) order.push_back(s.text(0));
@@ -385,7 +385,11 @@ json brief(store::Conn& c, const std::string& user, const std::string& id, const
                std::all_of(week.begin(), week.begin() + 4, ::isdigit) && ::isdigit(week[6]) && ::isdigit(week[7]);
   if (!valid) http::bad_request("week 的格式应为 2026-W51");
   Topic t = find(c, user, id);
-  auto rows = loadFragments(c, user);
+  // The week lies in its key's year, give or take the time zone.
+  int year = std::stoi(week.substr(0, 4));
+  int64_t from = (civil::daysFromCivil(civil::Date{year, 1, 1}) - 1) * kDayMs;
+  int64_t to = (civil::daysFromCivil(civil::Date{year + 1, 1, 1}) + 1) * kDayMs;
+  auto rows = loadFragments(c, user, from, to);
   return {{"brief", buildBrief(c, user, weekOf(rows, t.name, week))}, {"pending", false}};
 }
 
