@@ -58,6 +58,18 @@ for key in Space A Z 0 9 - = [ ] "\\" ";" "'" , . / '`' ! @ '#' '$' % ^ '&' '*' 
 done
 check_eq "every key of the setting registers" "" "${failed[*]}"
 
+# A new keyboard mapping moves K to another key code: the grab follows it.
+send_hotkey '"Ctrl+Alt+K"'
+wait_until 5 eval '[ "$(log_count "[hotkey] '"'"'Ctrl+Alt+K'"'"' registered")" -ge 2 ]'
+k_code=$(xmodmap -pke | awk '$4 == "k" {print $2; exit}')
+j_code=$(xmodmap -pke | awk '$4 == "j" {print $2; exit}')
+xmodmap -e "keycode $k_code = j J" -e "keycode $j_code = k K"
+sleep 0.5
+activate_other
+check "after a keyboard remapping the combination still toggles" toggles_with ctrl+alt+k
+xmodmap -e "keycode $k_code = k K" -e "keycode $j_code = j J"
+sleep 0.5
+
 send_hotkey 42
 check "a payload that is no string registers the default" wait_until 5 \
   eval '[ "$(log_count "[hotkey] '"'"'Cmd+Shift+Space'"'"' registered")" -ge 2 ]'

@@ -151,6 +151,7 @@ std::string x_error_text(int code) {
 
 struct X11Shortcuts::Grabs {
   struct Grab {
+    platform::Shortcut shortcut;
     KeyCode keycode = 0;
     unsigned modifiers = 0;
     std::function<void(platform::KeyState)> handler;
@@ -169,6 +170,7 @@ struct X11Shortcuts::Grabs {
   ~Grabs() {
     ungrab_all();
     if (root_gdk) gdk_window_remove_filter(root_gdk, &Grabs::filter, this);
+    if (gdk_display) g_signal_handlers_disconnect_by_data(gdk_keymap_get_for_display(gdk_display), this);
   }
 
   Status open() {
@@ -180,11 +182,31 @@ struct X11Shortcuts::Grabs {
     display = GDK_DISPLAY_XDISPLAY(gdk_display);
     root = DefaultRootWindow(display);
     root_gdk = gdk_get_default_root_window();
-    if (unsigned m = modifier_mask_of(display, XK_Num_Lock)) num_lock = m;
-    if (unsigned m = modifier_mask_of(display, XK_Super_L)) super = m;
-    if (unsigned m = modifier_mask_of(display, XK_Alt_L)) alt = m;
+    read_modifier_masks();
     gdk_window_add_filter(root_gdk, &Grabs::filter, this);
+    g_signal_connect(gdk_keymap_get_for_display(gdk_display), "keys-changed", G_CALLBACK(&Grabs::keys_changed), this);
     return Status::success();
+  }
+
+  void read_modifier_masks() {
+    num_lock = modifier_mask_of(display, XK_Num_Lock);
+    if (!num_lock) num_lock = Mod2Mask;
+    super = modifier_mask_of(display, XK_Super_L);
+    if (!super) super = Mod4Mask;
+    alt = modifier_mask_of(display, XK_Alt_L);
+    if (!alt) alt = Mod1Mask;
+  }
+
+  // A new keyboard layout or mapping moves keys to other key codes: grab
+  // the same combinations again where they are now. One that no key
+  // produces any more drops out.
+  static void keys_changed(GdkKeymap*, gpointer data) {
+    auto* self = static_cast<Grabs*>(data);
+    std::vector<Grab> before = std::move(self->grabs);
+    self->grabs.clear();
+    for (const auto& g : before) self->ungrab(g);
+    self->read_modifier_masks();
+    for (auto& g : before) self->grab(g.shortcut, std::move(g.handler));
   }
 
   // The grab must hold whatever the state of Caps Lock and Num Lock.
@@ -220,7 +242,7 @@ struct X11Shortcuts::Grabs {
     const KeyCode keycode = keycode_for(display, s.code, *sym);
     if (keycode == 0) return Status::failure("no key on this keyboard produces " + s.code);
 
-    Grab g{keycode, x_modifiers(s.modifiers), std::move(handler)};
+    Grab g{s, keycode, x_modifiers(s.modifiers), std::move(handler)};
     for (auto& existing : grabs) {
       if (existing.keycode == g.keycode && existing.modifiers == g.modifiers) {
         existing.handler = std::move(g.handler);
