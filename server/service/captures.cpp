@@ -20,6 +20,7 @@ const std::set<std::string> kChannels = {"hotkey", "clipboard", "share", "voice"
 
 struct Capture {
   std::string content;
+  std::optional<std::string> original;  // the whole text when `content` was cut
   size_t original_length = 0;
   std::optional<std::string> client_id;
   std::string captured_at;
@@ -39,7 +40,9 @@ Capture parse_capture(const json& body) {
   Capture c;
   if (!body.contains("content") || !body["content"].is_string()) http::unprocessable("缺少记录内容");
   c.content = body["content"].get<std::string>();
+  std::string whole = c.content;
   c.original_length = truncate_chars(c.content, kMaxContentChars);
+  if (c.original_length > kMaxContentChars) c.original = std::move(whole);
 
   c.client_id = optional_string(body, "clientId", 128, "clientId 格式不对");
   if (c.client_id && c.client_id->empty()) c.client_id.reset();
@@ -85,11 +88,11 @@ Stored store_capture(store::Conn& conn, const std::string& user, const Capture& 
   const std::string id = new_id('f');
   conn.run(
       "INSERT INTO fragments(id, user_id, client_id, content, content_hash, media_type, captured_at, captured_ms, "
-      "ingested_at, channel, source_app, is_truncated, original_length, state, rev) "
-      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, 'processing', 0)",
+      "ingested_at, channel, source_app, is_truncated, original_length, original, state, rev) "
+      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, 'processing', 0)",
       id, user, c.client_id, c.content, digest(c.content).substr(0, 32), c.media_ids.empty() ? "text" : "image",
       c.captured_at, c.captured_ms, now_iso(), c.channel, c.source_app,
-      c.original_length > kMaxContentChars, static_cast<int64_t>(c.original_length));
+      c.original.has_value(), static_cast<int64_t>(c.original_length), c.original);
   for (size_t i = 0; i < c.media_ids.size(); ++i)
     conn.run("INSERT INTO fragment_media(fragment_id, position, media_id) VALUES(?1, ?2, ?3)", id,
              static_cast<int64_t>(i), c.media_ids[i]);

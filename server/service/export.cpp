@@ -1,6 +1,7 @@
 #include "service/export.h"
 
 #include <algorithm>
+#include <map>
 
 #include "http/error.h"
 #include "service/clock.h"
@@ -15,7 +16,7 @@ std::string export_markdown(const std::vector<json>& fragments) {
     const std::string at = f.value("capturedAt", "");
     out += "\n## " + at.substr(0, 10) + " " + (at.size() >= 16 ? at.substr(11, 5) : "");
     if (auto t = f.value("title", ""); !t.empty()) out += " · " + t;
-    out += "\n\n" + f.value("content", "") + "\n";
+    out += "\n\n" + f.value("originalContent", f.value("content", "")) + "\n";
     std::string meta;
     if (auto c = f.value("category", ""); !c.empty()) meta += "主题：" + c;
     if (f.contains("tags") && f["tags"].is_array() && !f["tags"].empty()) {
@@ -38,6 +39,12 @@ void add_export_routes(http::Router& router, Services& services) {
     date.erase(std::remove(date.begin(), date.end(), '-'), date.end());
     return http::Reply(services.db.read([&](store::Conn& c) {
       std::vector<json> fragments = services.fragments.list(c, req.user());
+      // Truncated captures are exported whole.
+      std::map<std::string, std::string> originals;
+      auto s = c.query("SELECT id, original FROM fragments WHERE user_id = ?1 AND original IS NOT NULL", req.user());
+      while (s.next()) originals[s.text(0)] = s.text(1);
+      for (json& f : fragments)
+        if (auto it = originals.find(f["id"]); it != originals.end()) f["originalContent"] = it->second;
       if (format == "markdown")
         return json{{"filename", "quillet-" + date + ".md"}, {"content", export_markdown(fragments)}};
       json doc{{"exportedAt", stamp}, {"userId", req.user()}, {"fragments", fragments}};

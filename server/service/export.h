@@ -9,7 +9,8 @@ namespace qlet::service {
 
 void add_export_routes(http::Router& router, Services& services);
 
-// The Markdown form, oldest first, one section per fragment.
+// The Markdown form, oldest first, one section per fragment (the whole text
+// of a truncated capture, from its `originalContent`).
 std::string export_markdown(const std::vector<json>& fragments);
 
 }  // namespace qlet::service

@@ -112,6 +112,8 @@ ALTER TABLE fragments ADD COLUMN doc TEXT;
 DROP INDEX fragments_time;
 CREATE INDEX fragments_order ON fragments(user_id, captured_ms DESC, id);
 )sql"},
+      // The whole text of a capture cut to the content limit, so it can be had back (export).
+      {5, "original of truncated captures", "ALTER TABLE fragments ADD COLUMN original TEXT"},
   };
 }
 

@@ -86,6 +86,12 @@ TEST_F(Captures, LongContentIsTruncatedAndSaysSo) {
   EXPECT_EQ(f["isTruncated"], true);
   EXPECT_EQ(f["originalLength"], 20005);
   EXPECT_EQ(f["content"].get<std::string>().size(), 20000u * 3);  // cut on a character boundary
+
+  // Nothing is lost: the export carries the whole text.
+  json doc = json::parse(svc.get("/api/me/export?format=json", token).body["content"].get<std::string>());
+  EXPECT_EQ(doc["fragments"][0]["originalContent"], text);
+  EXPECT_NE(svc.get("/api/me/export?format=markdown", token).body["content"].get<std::string>().find(text),
+            std::string::npos);
 }
 
 TEST_F(Captures, InvalidCapturesAreRejectedAs422) {
