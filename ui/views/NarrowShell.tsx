@@ -4,7 +4,7 @@ import type { Fragment } from "../data/records";
 import { subscribe } from "../data/sync-status";
 import { fullRefresh } from "../data/sync";
 import { NarrowQuickSheet } from "../capture/NarrowQuickSheet";
-import { EmptyPanel } from "./EmptyPanel";
+import { EmptyPanel, PlaceholderSheet } from "./EmptyPanel";
 import { NarrowStream } from "./NarrowStream";
 import { NarrowToast } from "./NarrowToast";
 import { SkyCanvas } from "./SkyCanvas";
@@ -90,31 +90,6 @@ export function NarrowShell() {
       {opened && <PlaceholderSheet title="碎片详情" onClose={() => setOpened(null)} />}
       {searchOpen && <PlaceholderSheet title={SCREEN_LABELS.search} onClose={() => setSearchOpen(false)} />}
       <NarrowToast />
-    </div>
-  );
-}
-
-/** Stand-in for an overlay of a later screen (detail sheet, search palette). */
-export function PlaceholderSheet({ title, onClose }: { title: string; onClose: () => void }) {
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => e.key === "Escape" && !e.isComposing && onClose();
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
-  return (
-    <div className="fixed inset-0 z-40 grid place-items-center bg-black/30" onClick={onClose}>
-      <div
-        role="dialog"
-        aria-label={title}
-        className="w-[min(520px,92%)] rounded-2xl bg-panel p-6 text-ink shadow-xl"
-        onClick={(e) => e.stopPropagation()}
-      >
-        <h2 className="font-display text-[20px] font-semibold">{title}</h2>
-        <p className="mt-2 text-[13px] text-ink-3">这一页还在路上。</p>
-        <button type="button" onClick={onClose} className="mt-4 rounded-full border border-line px-4 py-1 text-[13px]">
-          关闭
-        </button>
-      </div>
     </div>
   );
 }

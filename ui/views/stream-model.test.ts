@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Fragment, Memo } from "../data/records";
-import { askQuestion, deliveryLine, groupByDay, isMemoDue, narrowStreamSubLine } from "./stream-model";
+import { askQuestion, deliveryLine, eagerDayCount, groupByDay, isMemoDue, narrowStreamSubLine } from "./stream-model";
 
 const frag = (id: string, capturedAt: Date): Fragment =>
   ({ id, content: id, capturedAt: capturedAt.toISOString(), state: "ready", tags: [], entityRefs: [] }) as unknown as Fragment;
@@ -64,5 +64,18 @@ describe("stream texts", () => {
     [new Date(2026, 11, 1, 0, 0), "DEC 1 · 0:00"],
   ])("narrow sub line shows the current month: %s", (now, text) => {
     expect(narrowStreamSubLine(now)).toBe(text);
+  });
+});
+
+describe("days drawn with the first frame", () => {
+  it.each([
+    [[], 0],
+    [[40], 1],
+    [[3, 3, 3], 3],
+    [[8, 1], 1],
+    [[2, 2, 2, 2, 2], 4],
+    [[1, 30], 2],
+  ])("cards per day %j → %s days", (cards, days) => {
+    expect(eagerDayCount(cards)).toBe(days);
   });
 });

@@ -36,16 +36,11 @@ export function dayOfOffset(offset: number, now: Date = new Date()): Date {
 /** Cards drawn with the first frame; later days are drawn as they come near the view. */
 export const EAGER_CARDS = 8;
 
-/** How many leading days are drawn at once: enough to fill the first screens, at least one. */
+/** How many leading days are drawn at once: days are added until their first cards fill the budget. */
 export function eagerDayCount(cardsPerDay: readonly number[], budget = EAGER_CARDS, firstCards = FIRST_CARDS): number {
   let count = 0;
   let cards = 0;
-  while (count < cardsPerDay.length) {
-    const drawn = Math.min(cardsPerDay[count], firstCards);
-    if (count > 0 && cards + drawn > budget) break;
-    cards += drawn;
-    count++;
-  }
+  while (count < cardsPerDay.length && cards < budget) cards += Math.min(cardsPerDay[count++], firstCards);
   return count;
 }
 
