@@ -480,7 +480,7 @@ TEST_F(Organise, CombPilesAndThoughts) {
 
 TEST_F(Organise, AnotherAccountsIdsReadAsMissing) {
   const std::string mine = add("和老王开会，老王说下周上线");
-  ready(mine);
+  const std::string entity = ready(mine)["entityRefs"].at(0);
   const std::string memo = svc.post("/api/memos", {{"fragmentId", mine}, {"what", "x"}}, token).body["id"];
   const std::string pile =
       svc.post("/api/fragments/" + mine + "/comb", {{"free", true}, {"title", "t"}}, token).body["id"];
@@ -504,6 +504,7 @@ TEST_F(Organise, AnotherAccountsIdsReadAsMissing) {
       {"POST", "/api/topics/" + topic + "/merge", {{"intoId", topic}}},
       {"POST", "/api/topics/" + topic + "/undo", {{"eventIndex", 0}}},
       {"GET", "/api/topics/" + topic + "/brief?week=2026-W51", nullptr},
+      {"GET", "/api/entities/" + entity + "/history", nullptr},
   };
   for (const auto& c : cases) {
     auto res = svc.request(c.method, c.path, c.body.is_null() ? std::nullopt : std::optional<json>(c.body), other);
@@ -517,6 +518,7 @@ TEST_F(Organise, AnotherAccountsIdsReadAsMissing) {
   EXPECT_NE(fragment(mine)["summary"], "x");
   EXPECT_EQ(svc.get("/api/memos", token).body.size(), 1u);
   EXPECT_EQ(svc.get("/api/fragments/" + mine + "/comb", token).body["items"].size(), 1u);
+  EXPECT_EQ(svc.get("/api/entities/" + entity + "/history", token).status, 200);
 }
 
 TEST_F(Organise, DerivedCollectionsTravelWithDeltaSync) {

@@ -59,13 +59,17 @@ std::string mergeGroup(store::Conn& c, const service::Fragments& f, const std::s
 
 }  // namespace
 
-bool Pipeline::organise(const std::string& user, const std::string& id, int64_t nowMs) {
-  std::optional<service::Fragments::Text> text;
-  UserContext ctx;
+Pipeline::Input Pipeline::read(const std::string& user, const std::string& id) {
+  Input in;
   db_.read([&](store::Conn& c) {
-    text = fragments_.text(c, user, id);
-    if (text) ctx = contextFor(c, user, *text);
+    in.text = fragments_.text(c, user, id);
+    if (in.text) in.ctx = contextFor(c, user, *in.text);
   });
+  return in;
+}
+
+bool Pipeline::organise(const std::string& user, const std::string& id, int64_t nowMs) {
+  auto [text, ctx] = read(user, id);
   if (!text || text->state != "processing") return false;
   Analysis a = analyse(text->content, ctx);
 
@@ -100,12 +104,7 @@ bool Pipeline::organise(const std::string& user, const std::string& id, int64_t 
 }
 
 void Pipeline::deepen(const std::string& user, const std::string& id, int64_t nowMs) {
-  std::optional<service::Fragments::Text> text;
-  UserContext ctx;
-  db_.read([&](store::Conn& c) {
-    text = fragments_.text(c, user, id);
-    if (text) ctx = contextFor(c, user, *text);
-  });
+  auto [text, ctx] = read(user, id);
   if (!text || text->state == "processing" || text->derived.contains("deep")) return;
   Analysis a = analyse(text->content, ctx);
   DeepReading d = deepRead(text->content, a);

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "service/fragments.h"
+#include "service/organise/engine.h"
 #include "store/db.h"
 
 namespace qlet::organise {
@@ -22,6 +24,13 @@ class Pipeline {
   void removed(const std::string& user, int64_t nowMs);
 
  private:
+  // A fragment's text and what the rules should know of its user.
+  struct Input {
+    std::optional<service::Fragments::Text> text;
+    UserContext ctx;
+  };
+  Input read(const std::string& user, const std::string& id);
+
   store::Database& db_;
   const service::Fragments& fragments_;
 };
