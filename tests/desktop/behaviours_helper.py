@@ -8,6 +8,8 @@
   tray STATE click L   sends a dbusmenu "clicked" Event to the item labelled L
   grab KEY MODS...     another X client holding a key grab (e.g. "space Mod4
                        Shift"); prints "grabbed" once the server has it
+  client TITLE         a bare X client: one window with only WM_NAME and
+                       _NET_WM_PID (no WM_CLASS); prints its window id
 """
 import ctypes
 import json
@@ -121,7 +123,7 @@ def tray(state_file, action, label=None):
 MASKS = {"Shift": 1, "Lock": 2, "Control": 4, "Mod1": 8, "Mod2": 16, "Mod3": 32, "Mod4": 64, "Mod5": 128}
 
 
-def grab(key, *mods):
+def _xlib():
     x = ctypes.CDLL("libX11.so.6")
     x.XOpenDisplay.restype = ctypes.c_void_p
     x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
@@ -131,6 +133,11 @@ def grab(key, *mods):
     x.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int,
                            ctypes.c_int, ctypes.c_int]
     x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    return x
+
+
+def grab(key, *mods):
+    x = _xlib()
     display = x.XOpenDisplay(None)
     if not display:
         sys.exit("cannot open the display")
@@ -147,6 +154,33 @@ def grab(key, *mods):
         time.sleep(3600)
 
 
+def client(title):
+    x = _xlib()
+    x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + \
+        [ctypes.c_ulong] * 2
+    x.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                  ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+    x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+    display = x.XOpenDisplay(None)
+    if not display:
+        sys.exit("cannot open the display")
+    window = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 100, 100, 300, 200, 0, 0, 0xffffff)
+    x.XStoreName(display, window, title.encode("latin-1"))
+    pid = ctypes.c_ulong(os.getpid())
+    x.XChangeProperty(display, window, x.XInternAtom(display, b"_NET_WM_PID", 0), 6, 32, 0, ctypes.byref(pid), 1)
+    x.XMapWindow(display, window)
+    x.XSync(display, 0)
+    print(window, flush=True)
+    event = ctypes.create_string_buffer(192)
+    while True:
+        x.XNextEvent(display, event)
+
+
 if __name__ == "__main__":
     command, *args = sys.argv[1:]
-    {"watcher": watcher, "tray": tray, "grab": grab}[command](*args)
+    {"watcher": watcher, "tray": tray, "grab": grab, "client": client}[command](*args)

@@ -5,6 +5,14 @@
 
 BEHAVIOURS_HELPER=$(dirname "${BASH_SOURCE[0]}")/behaviours_helper.py
 helper() { /usr/bin/python3 "$BEHAVIOURS_HELPER" "$@"; }
+# helper_start OUT ARGS...: the helper in the background (tracked, its own
+# pid in HELPER_PID), output to OUT.
+helper_start() {
+  local out=$1; shift
+  /usr/bin/python3 "$BEHAVIOURS_HELPER" "$@" >"$out" 2>&1 &
+  HELPER_PID=$!
+  track "$HELPER_PID"
+}
 
 # other_client_start: an xterm that stands for "the application the user was
 # in"; sets OTHER_PID and OTHER_WIN.
@@ -44,8 +52,7 @@ window_position() {
 # with (start it before the host).
 tray_start() {
   TRAY_STATE=$QLET_TMP/tray-item.json
-  helper watcher "$TRAY_STATE" >"$QLET_TMP/watcher.out" 2>&1 &
-  track $!
+  helper_start "$QLET_TMP/watcher.out" watcher "$TRAY_STATE"
   wait_until 10 grep -q ready "$QLET_TMP/watcher.out" || { echo "desktop: tray watcher did not start" >&2; exit 1; }
 }
 tray_registered() { test -s "$TRAY_STATE"; }

@@ -79,5 +79,16 @@ press_shortcut
 check "hiding after it quit hides the capture window" wait_until 5 window_unmapped capture
 check "and logs that it is gone" log_has "[focus] restore: XTerm (pid $gone_pid) already gone"
 
+# A bare X client known only by its WM_NAME and _NET_WM_PID.
+helper_start "$QLET_TMP/bare.out" client "Bare Client"
+bare_pid=$HELPER_PID
+wait_until 10 test -s "$QLET_TMP/bare.out"
+xdotool windowactivate --sync "$(head -1 "$QLET_TMP/bare.out")"
+press_shortcut
+wait_until 5 is_active capture
+check "a client without WM_CLASS is named by WM_NAME" log_has "[focus] remember: Bare Client (pid $bare_pid)"
+press_shortcut
+check "and gets the focus back" wait_until 5 eval '[ "$(active_window)" = "$(head -1 "$QLET_TMP/bare.out")" ]'
+
 check_eq "no smoke probes without QLET_SMOKE" 0 "$(grep -cE '\[(smoke|spike)\]' "$HOST_LOG")"
 finish

@@ -8,8 +8,7 @@
 desktop_start
 tray_start
 other_client_start
-helper grab space Mod4 Shift >"$QLET_TMP/grab.out" 2>&1 &
-track $!
+helper_start "$QLET_TMP/grab.out" grab space Mod4 Shift
 wait_until 10 grep -q grabbed "$QLET_TMP/grab.out" || { echo "desktop: the grabbing client did not start" >&2; exit 1; }
 
 host_start

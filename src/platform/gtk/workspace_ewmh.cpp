@@ -61,8 +61,26 @@ class X {
   std::string name(Window w) const {
     if (auto cls = wm_class(w); cls && !cls->empty()) return *cls;
     if (auto net = text(w, "_NET_WM_NAME", atom("UTF8_STRING")); net && !net->empty()) return *net;
-    if (auto legacy = text(w, "WM_NAME", XA_STRING); legacy) return *legacy;
-    return "";
+    return legacy_name(w);
+  }
+
+  // WM_NAME in whatever encoding the client chose (STRING, COMPOUND_TEXT).
+  std::string legacy_name(Window w) const {
+    XTextProperty prop{};
+    gdk_x11_display_error_trap_push(gdk_);
+    const int got = XGetWMName(display_, w, &prop);
+    const bool vanished = gdk_x11_display_error_trap_pop(gdk_) != 0;
+    std::string name;
+    if (got && !vanished && prop.value) {
+      char** list = nullptr;
+      int count = 0;
+      if (Xutf8TextPropertyToTextList(display_, &prop, &list, &count) >= Success && list) {
+        if (count > 0 && list[0]) name = list[0];
+        XFreeStringList(list);
+      }
+    }
+    if (prop.value) XFree(prop.value);
+    return name;
   }
 
   std::optional<int32_t> pid(Window w) const {
