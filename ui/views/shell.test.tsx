@@ -174,3 +174,28 @@ describe("open memos", () => {
     expect(svc.to("DELETE /api/memos/m2")).toHaveLength(1);
   });
 });
+
+describe("narrow shell", () => {
+  it("refreshes the store on creation, switches tabs, and opens the quick sheet and the search slot", async () => {
+    const svc = fakeService();
+    signIn();
+    const { NarrowShell } = await import("./NarrowShell");
+    render(<NarrowShell />);
+    await flush();
+    expect(svc.to("GET /api/fragments")).toHaveLength(1);
+    expect(screen.getByText(/还什么都没扔。/).textContent).toBe("还什么都没扔。点右下角「扔一条」，想起什么记什么。");
+
+    fireEvent.click(screen.getByRole("button", { name: "主题" }));
+    expect(screen.getByRole("region", { name: "主题" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: "主题" }).getAttribute("aria-current")).toBe("page");
+
+    fireEvent.click(screen.getByRole("button", { name: "时间流" }));
+    fireEvent.click(screen.getByRole("button", { name: "检索" }));
+    expect(screen.getByRole("dialog", { name: "检索" })).toBeTruthy();
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(screen.queryByRole("dialog", { name: "检索" })).toBeNull();
+
+    fireEvent.click(screen.getByRole("button", { name: "扔一条" }));
+    expect(screen.getByRole("dialog", { name: "扔一条" })).toBeTruthy();
+  });
+});
