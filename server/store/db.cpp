@@ -181,6 +181,12 @@ void Database::commit_batch(std::vector<Job*>& batch) {
         c.run("RELEASE job");
       } catch (...) {
         j->error = std::current_exception();
+        if (sqlite3_get_autocommit(c.handle())) {
+          // SQLite rolled the whole transaction back itself (disk full, I/O
+          // error): every job of the batch is lost, for the same reason.
+          for (Job* k : batch) k->error = j->error;
+          return;
+        }
         c.run("ROLLBACK TO job");
         c.run("RELEASE job");
       }

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sstream>
 #include <filesystem>
 #include <thread>
 
 #include "service_fixture.h"
+#include "http/server.h"
 #include "store/db.h"
 #include "store/migrate.h"
 
@@ -86,6 +88,29 @@ TEST_F(Store, AFailingMigrationLeavesNoTrace) {
   store::Database db(path, {kItems});
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'half'"), 0);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM schema_migrations"), 1);
+}
+
+TEST_F(Store, AFullDiskIsReportedAsUnavailableAndAnswers503) {
+  store::Database db(path, {kItems});
+  db.write([](store::Conn& c) { c.run("INSERT INTO items(v) VALUES('before')"); });
+  std::exception_ptr failure;
+  try {
+    db.write([](store::Conn& c) {
+      // Caps the file at its current size, as a full disk would.
+      const int64_t pages = *c.integer("PRAGMA page_count");
+      c.integer("PRAGMA max_page_count = " + std::to_string(pages));
+      for (int i = 0; i < 1000; ++i) c.run("INSERT INTO items(v) VALUES(?1)", std::string(4000, 'a' + i % 26) + std::to_string(i));
+    });
+  } catch (const store::Error& e) {
+    EXPECT_TRUE(e.unavailable()) << e.what();
+    failure = std::current_exception();
+  }
+  ASSERT_TRUE(failure);
+  std::ostringstream log;
+  http::Reply reply = http::error_reply(failure, log);
+  EXPECT_EQ(reply.status, 503);
+  EXPECT_EQ(reply.body["error"], "服务暂时繁忙，请稍后重试");
+  EXPECT_EQ(count(db), 1);  // the failed job left nothing behind
 }
 
 }  // namespace
