@@ -1,4 +1,5 @@
 import { useImperativeHandle, useRef, type Ref, type ReactNode } from "react";
+import { CheckIcon } from "../views/icons";
 import { runCaptcha } from "./captcha";
 import type { CaptchaPass } from "./sign-in-rules";
 
@@ -76,6 +77,7 @@ function SlotBar({ appId, passed, label, onRun }: { appId: string | null; passed
   if (passed) {
     return (
       <div role="group" aria-label={label} aria-roledescription="安全验证" className={base + "border-[var(--ok)] text-[var(--ok)]"} data-testid="captcha-slot">
+        <CheckIcon size={16} />
         已通过 · 可以获取短信验证码
       </div>
     );

@@ -1,4 +1,5 @@
 import { useEffect } from "react";
+import { CrossIcon } from "./icons";
 import { SCREEN_LABELS, type ScreenId } from "./screens";
 
 /** Stands in for a screen that is not built yet, so navigation works end to end. */
@@ -28,7 +29,8 @@ export function PlaceholderSheet({ title, onClose }: { title: string; onClose: (
       >
         <h2 className="font-display text-[20px] font-semibold">{title}</h2>
         <p className="mt-2 text-[13px] text-ink-3">这一页还在路上。</p>
-        <button type="button" onClick={onClose} className="mt-4 rounded-full border border-line px-4 py-1 text-[13px]">
+        <button type="button" onClick={onClose} className="mt-4 inline-flex items-center gap-1 rounded-full border border-line px-4 py-1 text-[13px]">
+          <CrossIcon size={14} />
           关闭
         </button>
       </div>

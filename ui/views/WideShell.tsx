@@ -4,6 +4,7 @@ import { LocalStore, Keys } from "../data/local-store";
 import { APP_VERSION, BUILD_STAMP } from "../data/store";
 import { fetchAppVersion, signOut } from "../data/service";
 import { SkyBackdrop } from "./SkyBackdrop";
+import { MagnifierIcon } from "./icons";
 import { skyNameNow } from "./sky";
 import { SCREEN_LABELS, WIDE_NAV, type ScreenId } from "./screens";
 import { useNow } from "./useNow";
@@ -99,7 +100,8 @@ function Header({ navigate }: Pick<WideShellProps, "navigate">) {
         此刻 · {skyNameNow(now)}
       </span>
       <span className="flex-1" />
-      <button type="button" onClick={() => navigate("search")} className="flex items-center gap-2 text-[13px] hover:text-seal-ink">
+      <button type="button" onClick={() => navigate("search")} className="flex items-center gap-1.5 text-[13px] hover:text-seal-ink">
+        <MagnifierIcon size={16} />
         检索 <span className="rounded border border-line px-1.5 font-mono text-[10.5px] text-ink-3">Cmd K</span>
       </button>
       <button
