@@ -63,5 +63,6 @@ if [ -n "$headless" ]; then
     wait "$server_pid"
   fi
 else
+  scripts/install-desktop-entry.sh "$root/$build_dir/quillet"
   "$build_dir/quillet"
 fi
