@@ -1,5 +1,10 @@
 #include "service/accounts.h"
 
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+
 #include "http/error.h"
 #include "service/body.h"
 #include "service/clock.h"
@@ -39,6 +44,33 @@ std::optional<std::string> user_of(store::Conn& c, const Ident& ident) {
   c.run("DELETE FROM users WHERE id = ?1", id);
   return std::nullopt;
 }
+
+// Wrong passwords per address: at most kMaxFailures in kFailureWindowMs,
+// counted whether or not the address has an account, so the limit reveals
+// nothing either.
+class PasswordFailures {
+ public:
+  bool blocked(const std::string& email) {
+    std::lock_guard lock(mu_);
+    auto& times = prune(email);
+    return times.size() >= kMaxFailures;
+  }
+  void add(const std::string& email) {
+    std::lock_guard lock(mu_);
+    prune(email).push_back(now_ms());
+  }
+
+ private:
+  static constexpr size_t kMaxFailures = 10;
+  static constexpr int64_t kFailureWindowMs = 15 * 60'000;
+  std::deque<int64_t>& prune(const std::string& email) {
+    auto& times = failures_[email];
+    while (!times.empty() && now_ms() - times.front() > kFailureWindowMs) times.pop_front();
+    return times;
+  }
+  std::mutex mu_;
+  std::map<std::string, std::deque<int64_t>> failures_;
+};
 
 Reply signed_in(const std::string& token, bool is_new) {
   return Reply(json{{"token", {{"token", token}}}, {"isNew", is_new}});
@@ -89,7 +121,8 @@ void add_auth_routes(http::Router& router, Services& services, Codes& codes, Cap
     return signed_in(out.token, out.is_new);
   });
 
-  router.post("/api/auth/login", Access::open, [&db](Request& req) {
+  auto failures = std::make_shared<PasswordFailures>();
+  router.post("/api/auth/login", Access::open, [&db, failures](Request& req) {
     json body = req.body();
     const std::string password = body_string(body, "password");
     const Device device = device_of(body);
@@ -98,6 +131,8 @@ void add_auth_routes(http::Router& router, Services& services, Codes& codes, Cap
       ident = parse_ident("email", body_string(body, "email"));
     } catch (const http::Error&) {
     }
+    const std::string key = ident ? ident->value : std::string();
+    if (failures->blocked(key)) throw http::Error(429, "密码错误次数太多，请 15 分钟后再试");
     auto found = db.read([&](store::Conn& c) -> std::optional<std::pair<std::string, std::string>> {
       if (!ident) return std::nullopt;
       auto s = c.query(
@@ -111,7 +146,10 @@ void add_auth_routes(http::Router& router, Services& services, Codes& codes, Cap
     // The same work and the same answer whether or not the account exists.
     static const std::string decoy = hash_password(random_hex(16));
     const bool ok = check_password(found ? found->second : decoy, password.substr(0, kMaxPasswordBytes)) && found;
-    if (!ok) throw http::Error(401, "邮箱或密码不对");
+    if (!ok) {
+      failures->add(key);
+      throw http::Error(401, "邮箱或密码不对");
+    }
     const std::string token = db.write([&](store::Conn& c) {
       c.run("UPDATE users SET deleted_ms = NULL WHERE id = ?1", found->first);
       return open_session(c, found->first, device);

@@ -152,6 +152,33 @@ TEST_F(Accounts, PasswordSignInAfterSettingOne) {
   EXPECT_EQ(wrong.body["error"], "邮箱或密码不对");
 }
 
+// Gives the account behind `token` a password and signs in with it on `device`; returns that token.
+std::string password_device(ServiceProcess& s, const std::string& token, const std::string& email,
+                            const std::string& device) {
+  s.verify(token, email);
+  EXPECT_EQ(s.post("/api/me/password", {{"password", "password-1"}}, token).status, 200);
+  auto res = s.post("/api/auth/login",
+                    {{"email", email}, {"password", "password-1"}, {"deviceId", device}, {"deviceName", "Web"}});
+  EXPECT_EQ(res.status, 200) << res.raw;
+  return res.body["token"]["token"];
+}
+
+TEST_F(Accounts, RepeatedWrongPasswordsAreHeldOffForEveryAddressAlike) {
+  const std::string token = svc.sign_in("brute@example.com");
+  password_device(svc, token, "brute@example.com", "web-brute001");
+  for (const std::string email : {"brute@example.com", "nobody@example.com"}) {
+    json login = {{"email", email}, {"password", "guess-guess"}, {"deviceId", "web-x"}, {"deviceName", "Web"}};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(svc.post("/api/auth/login", login).status, 401) << email;
+    auto held = svc.post("/api/auth/login", login);
+    EXPECT_EQ(held.status, 429) << email;
+    EXPECT_EQ(held.body["error"], "密码错误次数太多，请 15 分钟后再试");
+  }
+  // Even the right password waits; code sign-in is unaffected.
+  auto right = svc.post("/api/auth/login", {{"email", "brute@example.com"}, {"password", "password-1"},
+                                            {"deviceId", "web-x"}, {"deviceName", "Web"}});
+  EXPECT_EQ(right.status, 429);
+}
+
 // Each sensitive operation: refused with needVerify, then done after /api/me/verify.
 TEST_F(Accounts, SensitiveOperationsAskForVerificationThenSucceed) {
   struct Op {
@@ -207,17 +234,6 @@ TEST_F(Accounts, BindingAnIdentityOfAnotherAccountIsRefused) {
                                        {"code", svc.latest_code("13700137000", "bind")}}, token);
   EXPECT_EQ(res.status, 409);
   EXPECT_EQ(res.body["error"], "这个手机号已绑定其他账号");
-}
-
-// Gives the account behind `token` a password and signs in with it on `device`; returns that token.
-std::string password_device(ServiceProcess& s, const std::string& token, const std::string& email,
-                            const std::string& device) {
-  s.verify(token, email);
-  EXPECT_EQ(s.post("/api/me/password", {{"password", "password-1"}}, token).status, 200);
-  auto res = s.post("/api/auth/login",
-                    {{"email", email}, {"password", "password-1"}, {"deviceId", device}, {"deviceName", "Web"}});
-  EXPECT_EQ(res.status, 200) << res.raw;
-  return res.body["token"]["token"];
 }
 
 TEST_F(Accounts, SessionsListRevokeAndLogout) {
