@@ -173,6 +173,8 @@ TEST_F(Organise, CategoryCorrectionsMoveTheFragmentAndTeachTheRules) {
 
   // The next capture with the same words lands where the user put the first.
   EXPECT_EQ(ready(add("周末练习吉他"))["category"], "爱好");
+  // Words the built-in rules own are not taken over by one correction.
+  EXPECT_EQ(ready(add("练习英语口语"))["category"], "学习");
 }
 
 TEST_F(Organise, TagSummaryAndEntityCorrections) {

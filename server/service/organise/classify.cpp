@@ -100,6 +100,12 @@ namespace rules {
 
 bool isStopword(const std::string& w) { return stopwords().count(w) > 0; }
 
+bool isRuleKeyword(const std::string& w) {
+  for (const auto& rule : categoryRules())
+    if (std::find(rule.keywords.begin(), rule.keywords.end(), w) != rule.keywords.end()) return true;
+  return false;
+}
+
 bool isContentWord(const std::string& w) {
   if (w.empty() || isStopword(w)) return false;
   std::u32string cps = text::decode(w);

@@ -36,12 +36,16 @@ void markCorrected(store::Conn& c, const std::string& id, const char* field) {
 }
 
 // The fragment's strongest words now point at the category the user chose.
+// Words the built-in rules use stay theirs, so one correction does not pull
+// every "练习" or "会议" after it.
 void learn(store::Conn& c, const std::string& user, const std::string& content, const std::string& category) {
-  auto kws = rules::keywords(words(content));
-  for (size_t i = 0; i < kws.size() && i < kLearnedWords; ++i)
+  std::vector<std::string> learnable;
+  for (auto& w : rules::keywords(words(content)))
+    if (!rules::isRuleKeyword(w) && learnable.size() < kLearnedWords) learnable.push_back(std::move(w));
+  for (const auto& w : learnable)
     c.run("INSERT INTO org_learned (user_id, word, category) VALUES (?1, ?2, ?3) "
           "ON CONFLICT (user_id, word) DO UPDATE SET category = excluded.category",
-          user, kws[i], category);
+          user, w, category);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
   }
 
   void deleted(const std::string& user, const std::string&) override {
-    worker_->schedule(service::now_ms(), [this, user] { pipeline_->removed(user, service::now_ms()); });
+    worker_->schedule(service::now_ms(), [this, user] { pipeline_->refresh(user, service::now_ms()); });
   }
 
  private:
@@ -79,6 +79,14 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
       return out;
     });
     int64_t now = service::now_ms();
+    // Deletions whose upkeep a stop cut short: topics learn of them now.
+    auto users = services_->db.read([](store::Conn& c) {
+      std::vector<std::string> out;
+      auto s = c.query("SELECT DISTINCT user_id FROM org_topics");
+      while (s.next()) out.push_back(s.text(0));
+      return out;
+    });
+    for (const auto& user : users) worker_->schedule(now, [this, user] { pipeline_->refresh(user, service::now_ms()); });
     for (const auto& p : pending) {
       if (p.deep)
         scheduleDeep(p.user, p.id, now + options().deep_delay_ms);

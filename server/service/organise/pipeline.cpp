@@ -114,7 +114,7 @@ void Pipeline::deepen(const std::string& user, const std::string& id, int64_t no
   });
 }
 
-void Pipeline::removed(const std::string& user, int64_t nowMs) {
+void Pipeline::refresh(const std::string& user, int64_t nowMs) {
   db_.write([&](store::Conn& c) {
     topics::reconcile(c, user, nowMs);
     service::record_collection(c, user, "memos");

@@ -20,8 +20,9 @@ class Pipeline {
   // Returns false when there was nothing to do (gone, or organised already).
   bool organise(const std::string& user, const std::string& id, int64_t nowMs);
   void deepen(const std::string& user, const std::string& id, int64_t nowMs);
-  // The fragment's own rows went with it; the collections built from it change.
-  void removed(const std::string& user, int64_t nowMs);
+  // After deletions (the fragments' own rows went with them): topics note
+  // their deaths and the collections built from fragments are marked changed.
+  void refresh(const std::string& user, int64_t nowMs);
 
  private:
   // A fragment's text and what the rules should know of its user.

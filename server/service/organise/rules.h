@@ -19,6 +19,8 @@ Classified classify(const std::string& lowered, const std::vector<std::string>& 
                     const std::map<std::string, std::string>& learned);
 
 bool isStopword(const std::string& word);
+// A keyword some built-in category rule already scores.
+bool isRuleKeyword(const std::string& word);
 bool isContentWord(const std::string& word);
 // Content words ranked by frequency, then by first appearance.
 std::vector<std::string> keywords(const std::vector<std::string>& words);
