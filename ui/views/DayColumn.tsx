@@ -15,7 +15,7 @@ import {
   placeCards,
   type Placed,
 } from "./day-board";
-import { REVEAL_THRESHOLDS, revealDelayMs, revealedDays, shownEnough } from "./revealed-days";
+import { revealDelayMs, useNearView, useReveal } from "./day-visibility";
 import { dayLabel, dayOfOffset } from "./stream-model";
 
 interface DayColumnProps {
@@ -33,51 +33,6 @@ export function estimatedBoardHeight(cards: number): number {
   return Math.max(MIN_BOARD_HEIGHT, cards * (UNMEASURED_HEIGHT + MIN_GAP) + BOARD_FOOT);
 }
 
-// Once near the view a day stays drawn, so scrolling back never re-lays it out.
-function useNearView(ref: React.RefObject<HTMLElement | null>, eager: boolean): boolean {
-  const [near, setNear] = useState(eager);
-  useEffect(() => {
-    const el = ref.current;
-    if (near || !el) return;
-    if (typeof IntersectionObserver === "undefined") return setNear(true);
-    const observer = new IntersectionObserver((entries) => {
-      if (entries.some((e) => e.isIntersecting)) {
-        observer.disconnect();
-        setNear(true);
-      }
-    }, { rootMargin: "150% 0px" });
-    observer.observe(el);
-    return () => observer.disconnect();
-  }, [ref, near]);
-  return near;
-}
-
-function useReveal(offset: number) {
-  const ref = useRef<HTMLElement>(null);
-  const [revealed, setRevealed] = useState(() => revealedDays.has(offset));
-  useEffect(() => {
-    if (revealed) return;
-    const el = ref.current;
-    const reveal = () => {
-      revealedDays.add(offset);
-      setRevealed(true);
-    };
-    if (!el || typeof IntersectionObserver === "undefined") return reveal();
-    const observer = new IntersectionObserver(
-      (entries) => {
-        if (entries.some(shownEnough)) {
-          observer.disconnect();
-          reveal();
-        }
-      },
-      { threshold: REVEAL_THRESHOLDS },
-    );
-    observer.observe(el);
-    return () => observer.disconnect();
-  }, [offset, revealed]);
-  return { ref, revealed };
-}
-
 /** One day of the wide stream: its heading and the board with the time rail. */
 export function DayColumn({ offset, index, eager, fragments, landing, onOpen }: DayColumnProps) {
   const { ref, revealed } = useReveal(offset);
@@ -89,8 +44,12 @@ export function DayColumn({ offset, index, eager, fragments, landing, onOpen }: 
   const sorted = useMemo(() => (!near ? [] : full ? all : all.slice(0, FIRST_CARDS)), [all, near, full]);
   useEffect(() => {
     if (!near || full || all.length <= FIRST_CARDS) return;
-    const frame = requestAnimationFrame(() => setTimeout(() => setFull(true)));
-    return () => cancelAnimationFrame(frame);
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => (timer = setTimeout(() => setFull(true))));
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
   }, [near, full, all.length]);
   const signatures = sorted.map(cardSignature);
   const layoutKey = signatures.join("\u0002");
