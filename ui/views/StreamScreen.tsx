@@ -4,7 +4,7 @@ import { createCapture, retryRejected, unsavedNotice } from "../data/outbox";
 import { acceptAsk, declineAsk, mayShowAsk } from "../data/processing";
 import { isPlaceholderId, type Fragment, type MemoAsk } from "../data/records";
 import { store } from "../data/store";
-import { subscribe, type SyncStatus } from "../data/sync-status";
+import { subscribe, useSyncStatus, type SyncStatus } from "../data/sync-status";
 import { DayColumn } from "./DayColumn";
 import { MemoList } from "./MemoList";
 import { askQuestion, deliveryLine, eagerDayCount, groupByDay } from "./stream-model";
@@ -51,8 +51,8 @@ function DeliveryLine({ status }: { status: SyncStatus }) {
 
 /** The wide time stream: composer, delivery line, memo ask, open memos, then the days. */
 export function StreamScreen({ onOpen }: { onOpen: (fragment: Fragment) => void }) {
-  const [fragments, setFragments] = useState(() => store.fragments.slice());
-  const [status, setStatus] = useState<SyncStatus>({ kind: "ok" });
+  // The latest broadcast, so a stream shown again still says what has not gone out.
+  const { status, fragments } = useSyncStatus();
   const [landing, setLanding] = useState<ReadonlySet<string>>(new Set());
   const [shownAsk, setShownAsk] = useState<MemoAsk | null>(null);
   const [, redrawMemos] = useReducer((n: number) => n + 1, 0);
@@ -61,13 +61,11 @@ export function StreamScreen({ onOpen }: { onOpen: (fragment: Fragment) => void 
 
   useEffect(
     () =>
-      subscribe((next, list) => {
+      subscribe((_status, list) => {
         // Only placeholders that appear while the screen is up play the landing.
         const arrived = list.filter((f) => isPlaceholderId(f.id) && !seen.current!.has(f.id)).map((f) => f.id);
         for (const f of list) seen.current!.add(f.id);
         if (arrived.length) setLanding((old) => new Set([...old, ...arrived]));
-        setStatus(next);
-        setFragments(list);
       }),
     [],
   );

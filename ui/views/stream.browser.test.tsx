@@ -162,6 +162,13 @@ describe("the wide stream follows the broadcast", () => {
     expect(container.querySelector("[data-frag-id=srv-1]")!.textContent).toContain("已就绪");
   });
 
+  it("still shows what has not gone out when the stream is shown again", () => {
+    publish({ kind: "sync-fail", pending: 1 });
+    const { container } = render(<StreamScreen onOpen={() => {}} />);
+    expect(container.querySelector("[data-testid=delivery-line]")!.textContent).toContain("有 1 条还没送到服务器");
+    publish({ kind: "ok" });
+  });
+
   it.each([
     [{ kind: "sync-fail" as const, pending: 2 }, "有 2 条还没送到服务器，已存在本机，联网后会自动补发", true],
     [{ kind: "no-auth" as const, pending: 1 }, "没登录（或登录过期了），有 1 条已存在本机，登录后自动补发", false],
