@@ -7,8 +7,10 @@
 namespace qlet::test {
 namespace {
 
-class Captures : public ServiceTest {
+// Organising is held back, so fragments stay as the capture stored them.
+class Captures : public ::testing::Test {
  protected:
+  ServiceProcess svc{{"--process-delay-ms", "3600000"}};
   std::string token = svc.sign_in("cap@example.com");
 };
 
