@@ -145,6 +145,17 @@ TEST_F(SlowOrganise, WaitingFragmentsAreListedAndSurviveARestart) {
   EXPECT_EQ(f["category"], "工作");
 }
 
+TEST_F(Organise, ABurstOfCapturesIsOrganisedCompletely) {
+  const char* texts[] = {"和客户开会", "晚上跑步", "去超市买菜", "读到一篇文章", "报销发票"};
+  std::vector<std::string> ids;
+  for (int i = 0; i < 100; ++i) ids.push_back(add(std::string(texts[i % 5]) + " 第" + std::to_string(i) + "次"));
+  for (const auto& id : ids) ready(id);
+  int64_t members = 0;
+  for (const auto& t : topics()) members += t["memberCount"].get<int64_t>();
+  EXPECT_EQ(members, 100);
+  EXPECT_TRUE(svc.get("/api/fragments/pending", token).body["fragments"].empty());
+}
+
 TEST_F(Organise, NearDuplicatesShareAMergeGroup) {
   const std::string a = add("记得明天下午三点和老王开会讨论预算");
   ready(a);

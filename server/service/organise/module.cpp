@@ -1,6 +1,10 @@
 // The organising engine as a service module: its tables, routes and
 // collections, and the processor that organises every accepted capture.
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "service/clock.h"
 #include "service/organise/module.h"
@@ -14,6 +18,7 @@ namespace qlet::organise {
 namespace {
 
 constexpr int kAttempts = 3;
+constexpr size_t kBatch = 64;
 constexpr int64_t kRetryMs = 2000;
 
 class OrganiseModule final : public service::Module, public service::FragmentProcessor {
@@ -45,17 +50,41 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
  private:
   const service::Options& options() const { return services_->options; }
 
+  // Captures wait in `due_`; each one's timer drains everything due by then,
+  // so a burst is organised in a few transactions instead of one per capture.
   void scheduleOrganise(const std::string& user, const std::string& id, int64_t due, int attempt) {
-    worker_->schedule(due, [this, user, id, attempt] {
-      try {
-        if (pipeline_->organise(user, id, service::now_ms()))
-          scheduleDeep(user, id, service::now_ms() + options().deep_delay_ms);
-      } catch (...) {
-        // Busy or full database: try again shortly; a restart picks up the rest.
-        if (attempt >= kAttempts) throw;
-        scheduleOrganise(user, id, service::now_ms() + kRetryMs * attempt, attempt + 1);
-      }
-    });
+    {
+      std::lock_guard lock(mu_);
+      due_.push_back({{user, id}, due, attempt});
+    }
+    worker_->schedule(due, [this] { drain(); });
+  }
+
+  void drain() {
+    std::vector<Due> batch;
+    {
+      std::lock_guard lock(mu_);
+      int64_t now = service::now_ms();
+      auto ripe = std::stable_partition(due_.begin(), due_.end(), [&](const Due& d) { return d.at <= now; });
+      size_t ripeCount = static_cast<size_t>(ripe - due_.begin());
+      size_t n = std::min(ripeCount, kBatch);
+      batch.assign(due_.begin(), due_.begin() + static_cast<long>(n));
+      due_.erase(due_.begin(), due_.begin() + static_cast<long>(n));
+      if (ripeCount > n) worker_->schedule(now, [this] { drain(); });  // more than one batch was ripe
+    }
+    if (batch.empty()) return;
+    std::vector<Pipeline::Item> items;
+    for (const auto& d : batch) items.push_back(d.item);
+    try {
+      int64_t deepAt = service::now_ms() + options().deep_delay_ms;
+      for (const auto& done : pipeline_->organise(items, service::now_ms())) scheduleDeep(done.user, done.id, deepAt);
+    } catch (const std::exception& e) {
+      // Busy or full database: try again shortly; a restart picks up the rest.
+      std::fprintf(stderr, "[organise] batch of %zu failed: %s\n", batch.size(), e.what());
+      for (const auto& d : batch)
+        if (d.attempt < kAttempts)
+          scheduleOrganise(d.item.user, d.item.id, service::now_ms() + kRetryMs * d.attempt, d.attempt + 1);
+    }
   }
 
   void scheduleDeep(const std::string& user, const std::string& id, int64_t due) {
@@ -95,7 +124,15 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
     }
   }
 
+  struct Due {
+    Pipeline::Item item;
+    int64_t at;
+    int attempt;
+  };
+
   service::Services* services_ = nullptr;
+  std::mutex mu_;
+  std::vector<Due> due_;
   std::unique_ptr<Pipeline> pipeline_;
   std::unique_ptr<Worker> worker_ = std::make_unique<Worker>();
 };

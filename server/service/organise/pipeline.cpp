@@ -1,6 +1,7 @@
 #include "service/organise/pipeline.h"
 
 #include <set>
+#include <vector>
 
 #include "service/changes.h"
 #include "service/clock.h"
@@ -68,38 +69,63 @@ Pipeline::Input Pipeline::read(const std::string& user, const std::string& id) {
   return in;
 }
 
-bool Pipeline::organise(const std::string& user, const std::string& id, int64_t nowMs) {
-  auto [text, ctx] = read(user, id);
-  if (!text || text->state != "processing") return false;
-  Analysis a = analyse(text->content, ctx);
+std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, int64_t nowMs) {
+  struct Work {
+    const Item* item;
+    service::Fragments::Text text;
+    Analysis analysis;
+  };
+  std::vector<Work> work;
+  for (const auto& item : items) {
+    auto [text, ctx] = read(item.user, item.id);
+    if (!text || text->state != "processing") continue;
+    Analysis a = analyse(text->content, ctx);
+    work.push_back({&item, std::move(*text), std::move(a)});
+  }
+  if (work.empty()) return {};
 
+  // One transaction (one commit) for the whole batch; topics are brought in
+  // line once per user at the end.
   return db_.write([&](store::Conn& c) {
-    auto now = fragments_.text(c, user, id);
-    if (!now || now->state != "processing") return false;
-    json fields = {{"category", topics::resolve(c, user, a.category)},
-                   {"categoryRaw", a.categoryRaw.empty() ? json(nullptr) : json(a.categoryRaw)},
-                   {"tags", a.tags},
-                   {"entityRefs", entity_records::saveMentions(c, user, id, text->captured_at, a.entities)},
-                   {"title", a.title},
-                   {"summary", a.summary},
-                   {"formatted", a.formatted},
-                   {"contextDesc", a.contextDesc},
-                   {"mood", moodJson(a.mood)},
-                   {"aiGenerated", true},
-                   {"processLocation", "cloud"},
-                   {"modelVersion", kModelVersion},
-                   {"promptVersion", kPromptVersion}};
-    if (auto group = mergeGroup(c, fragments_, user, id, text->content); !group.empty()) fields["mergeGroupId"] = group;
-    // What the user corrected while the fragment waited stays as they left it.
-    auto corrected = c.query("SELECT field FROM org_corrected WHERE fragment_id = ?1", id);
-    while (corrected.next()) fields.erase(corrected.text(0));
-    storeDerived(c, fragments_, user, id, fields, "ready");
-    int64_t capturedMs = service::parse_iso(text->captured_at).value_or(nowMs);
-    memos::saveReminders(c, user, id, capturedMs, a.reminders);
-    topics::reconcile(c, user, nowMs);
-    digest::charge(c, user, "整理", nowMs);
-    touchDerived(c, user);
-    return true;
+    std::vector<Item> done;
+    std::set<std::string> users;
+    for (const auto& w : work) {
+      const std::string &user = w.item->user, &id = w.item->id;
+      const Analysis& a = w.analysis;
+      auto now = fragments_.text(c, user, id);
+      if (!now || now->state != "processing") continue;
+      json fields = {{"category", topics::resolve(c, user, a.category)},
+                     {"categoryRaw", a.categoryRaw.empty() ? json(nullptr) : json(a.categoryRaw)},
+                     {"tags", a.tags},
+                     {"entityRefs", entity_records::saveMentions(c, user, id, w.text.captured_at, a.entities)},
+                     {"title", a.title},
+                     {"summary", a.summary},
+                     {"formatted", a.formatted},
+                     {"contextDesc", a.contextDesc},
+                     {"mood", moodJson(a.mood)},
+                     {"aiGenerated", true},
+                     {"processLocation", "cloud"},
+                     {"modelVersion", kModelVersion},
+                     {"promptVersion", kPromptVersion}};
+      if (auto group = mergeGroup(c, fragments_, user, id, w.text.content); !group.empty())
+        fields["mergeGroupId"] = group;
+      // What the user corrected while the fragment waited stays as they left it.
+      {
+        auto corrected = c.query("SELECT field FROM org_corrected WHERE fragment_id = ?1", id);
+        while (corrected.next()) fields.erase(corrected.text(0));
+      }
+      storeDerived(c, fragments_, user, id, fields, "ready");
+      int64_t capturedMs = service::parse_iso(w.text.captured_at).value_or(nowMs);
+      memos::saveReminders(c, user, id, capturedMs, a.reminders);
+      digest::charge(c, user, "整理", nowMs);
+      users.insert(user);
+      done.push_back(*w.item);
+    }
+    for (const auto& user : users) {
+      topics::reconcile(c, user, nowMs);
+      touchDerived(c, user);
+    }
+    return done;
   });
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "service/fragments.h"
 #include "service/organise/engine.h"
@@ -17,8 +18,12 @@ class Pipeline {
  public:
   Pipeline(store::Database& db, const service::Fragments& fragments) : db_(db), fragments_(fragments) {}
 
-  // Returns false when there was nothing to do (gone, or organised already).
-  bool organise(const std::string& user, const std::string& id, int64_t nowMs);
+  struct Item {
+    std::string user, id;
+  };
+  // Organises a batch in one transaction; returns the items it organised
+  // (the others were gone or organised already).
+  std::vector<Item> organise(const std::vector<Item>& items, int64_t nowMs);
   void deepen(const std::string& user, const std::string& id, int64_t nowMs);
   // After deletions (the fragments' own rows went with them): topics note
   // their deaths and the collections built from fragments are marked changed.
