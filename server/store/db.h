@@ -128,7 +128,8 @@ class Conn {
 // concurrent callers into one transaction (each in its own savepoint, so one
 // failing job does not undo the others) and returns only after the COMMIT.
 // Reads run on pooled connections in a read transaction, so they see one
-// consistent snapshot and never wait for a writer (WAL).
+// consistent snapshot and never wait for a writer (WAL). A write job must not
+// call write() again: it would wait for the batch it is part of.
 class Database {
  public:
   Database(const std::string& path, const std::vector<Migration>& migrations);
