@@ -28,11 +28,16 @@ function messageOf(e: unknown): string {
   return e instanceof Error ? e.message : String(e);
 }
 
-function Seal() {
+/** The brand's first letter as a seal, the greeting and its sub-line. */
+function FormHead({ title, sub }: { title: string; sub: string }) {
   return (
-    <div className="grid h-11 w-11 place-items-center rounded-lg bg-[var(--seal)] text-[22px] font-bold text-[#fdfbf4] shadow-[0_8px_18px_-10px_rgba(166,61,47,.9)]" aria-hidden="true">
-      Q
-    </div>
+    <>
+      <div className="grid h-11 w-11 place-items-center rounded-lg bg-[var(--seal)] text-[22px] font-bold text-[#fdfbf4] shadow-[0_8px_18px_-10px_rgba(166,61,47,.9)]" aria-hidden="true">
+        Q
+      </div>
+      <h2 className="mt-4 text-[24px] font-semibold">{title}</h2>
+      <p className="mt-1 text-[13.5px] text-[var(--ink-3)]">{sub}</p>
+    </>
   );
 }
 
@@ -215,6 +220,16 @@ export function SignInScreen({ onSignedIn }: { onSignedIn: () => void }) {
       {note.text}
     </p>
   );
+  const submitRow = (
+    <>
+      <div className="mt-5">
+        <PrimaryButton busy={busy} busyText="登录中…">
+          登录
+        </PrimaryButton>
+      </div>
+      {noteLine}
+    </>
+  );
   const formCard = "rounded-[22px] border border-[var(--panel-edge)] bg-[var(--panel)] p-8";
 
   return (
@@ -227,9 +242,7 @@ export function SignInScreen({ onSignedIn }: { onSignedIn: () => void }) {
         <BrandCard />
         <div>
           <form aria-label="登录" hidden={mode !== "phone"} onSubmit={signInPhone} noValidate className={formCard} style={{ boxShadow: "var(--shadow)" }}>
-            <Seal />
-            <h2 className="mt-4 text-[24px] font-semibold">今天，想记点什么？</h2>
-            <p className="mt-1 text-[13.5px] text-[var(--ink-3)]">用手机号登录，记下的念头都会回来。</p>
+            <FormHead title="今天，想记点什么？" sub="用手机号登录，记下的念头都会回来。" />
             <div className="mt-6 space-y-4">
               <PhoneField
                 ref={refs.phone}
@@ -252,12 +265,7 @@ export function SignInScreen({ onSignedIn }: { onSignedIn: () => void }) {
               />
               <CaptchaSlot ref={slot} appId={appId} pass={pass} onPass={setPass} say={(text) => setNote({ text, style: "err" })} />
             </div>
-            <div className="mt-5">
-              <PrimaryButton busy={busy} busyText="登录中…">
-                登录
-              </PrimaryButton>
-            </div>
-            {noteLine}
+            {submitRow}
             <div className="my-4 flex items-center gap-3 text-[12px] text-[var(--ink-3)]">
               <span className="h-px flex-1 bg-[var(--line)]" />或<span className="h-px flex-1 bg-[var(--line)]" />
             </div>
@@ -271,9 +279,7 @@ export function SignInScreen({ onSignedIn }: { onSignedIn: () => void }) {
           </form>
 
           <form aria-label="老用户邮箱登录" hidden={mode !== "email"} onSubmit={signInEmail} noValidate className={formCard} style={{ boxShadow: "var(--shadow)" }}>
-            <Seal />
-            <h2 className="mt-4 text-[24px] font-semibold">老用户登录</h2>
-            <p className="mt-1 text-[13.5px] text-[var(--ink-3)]">用原来的邮箱和密码进来</p>
+            <FormHead title="老用户登录" sub="用原来的邮箱和密码进来" />
             <div className="mt-6 space-y-4">
               <Field
                 ref={refs.email}
@@ -309,12 +315,7 @@ export function SignInScreen({ onSignedIn }: { onSignedIn: () => void }) {
                 }
               />
             </div>
-            <div className="mt-5">
-              <PrimaryButton busy={busy} busyText="登录中…">
-                登录
-              </PrimaryButton>
-            </div>
-            {noteLine}
+            {submitRow}
             {agreement}
             <button type="button" onClick={() => switchMode("phone")} className="mt-4 block text-[13px] text-[var(--seal-ink)] hover:underline">
               ← 用手机号登录
