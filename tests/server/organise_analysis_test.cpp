@@ -5,6 +5,7 @@
 
 #include "service/organise/civil.h"
 #include "service/organise/engine.h"
+#include "service/organise/records.h"
 #include "service/organise/text.h"
 
 namespace qlet::organise {
@@ -319,6 +320,16 @@ TEST(OrganiseCivil, DatesAndWeekdays) {
   EXPECT_EQ(civil::epochSeconds("1970-01-02T00:00:00+01:00").value(), 86400 - 3600);
   EXPECT_FALSE(civil::epochSeconds("2026-13-01T00:00:00Z"));
   EXPECT_EQ(civil::isoUtc(86400123), "1970-01-02T00:00:00.123Z");
+}
+
+TEST(OrganiseCivil, WeekKeysMatchTheClients) {
+  // Beijing wall clock; 1 January 2026 is a Thursday.
+  auto at = [](const char* iso) { return civil::epochSeconds(iso).value() * 1000; };
+  EXPECT_EQ(weekKey(at("2026-01-01T00:00:00+08:00")), "2026-W01");
+  EXPECT_EQ(weekKey(at("2026-01-03T00:00:00+08:00")), "2026-W01");
+  EXPECT_EQ(weekKey(at("2026-01-03T00:01:00+08:00")), "2026-W02");
+  EXPECT_EQ(weekKey(at("2026-12-31T23:59:00+08:00")), "2026-W53");
+  EXPECT_EQ(localDate(at("2026-12-16T23:30:00Z")), "2026-12-17");
 }
 
 }  // namespace

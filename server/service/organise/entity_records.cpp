@@ -63,7 +63,9 @@ std::vector<Summary> summaries(store::Conn& c, const std::string& user) {
     Summary& s = it->second;
     if (fresh) s.id = m.entityId, s.kind = m.kind, order.push_back(m.entityId);
     ++s.spellings[m.name];
-    s.days.insert(m.capturedAt.substr(0, 10));
+    // Days as the user lived them, not UTC dates.
+    auto sec = civil::epochSeconds(m.capturedAt);
+    s.days.insert(sec ? localDate(*sec * 1000) : m.capturedAt.substr(0, 10));
     ++s.count;
     s.last = std::max(s.last, m.capturedAt);
   }
