@@ -18,6 +18,10 @@ void check(sqlite3* db, int code, std::string_view what) {
 
 constexpr size_t kMaxBatch = 512;
 
+// Set while this thread runs write jobs, to turn a nested write (which would
+// wait for its own batch forever) into an error.
+thread_local bool in_write_job = false;
+
 }  // namespace
 
 bool Error::unavailable() const {
@@ -138,6 +142,7 @@ Database::Lease::~Lease() {
 }
 
 void Database::submit(std::function<void(Conn&)> run) {
+  if (in_write_job) throw std::logic_error("a write job called write() again; use its connection");
   Job job{std::move(run)};
   std::unique_lock lock(mu_);
   queue_.push_back(&job);
@@ -154,7 +159,9 @@ void Database::submit(std::function<void(Conn&)> run) {
       queue_.pop_front();
     }
     lock.unlock();
+    in_write_job = true;
     commit_batch(batch);
+    in_write_job = false;
     lock.lock();
     for (Job* j : batch) j->done = true;
     leading_ = false;

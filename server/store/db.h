@@ -129,7 +129,7 @@ class Conn {
 // failing job does not undo the others) and returns only after the COMMIT.
 // Reads run on pooled connections in a read transaction, so they see one
 // consistent snapshot and never wait for a writer (WAL). A write job must not
-// call write() again: it would wait for the batch it is part of.
+// call write() again (it throws std::logic_error): use the job's connection.
 class Database {
  public:
   Database(const std::string& path, const std::vector<Migration>& migrations);

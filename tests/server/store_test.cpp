@@ -60,6 +60,13 @@ TEST_F(Store, AWriteIsVisibleToReadsOnceItReturns) {
   EXPECT_EQ(db.read([&](store::Conn& c) { return c.text("SELECT v FROM items WHERE id = ?1", id); }), "x");
 }
 
+TEST_F(Store, ANestedWriteIsAnErrorNotADeadlock) {
+  store::Database db(path, {kItems});
+  EXPECT_THROW(db.write([&](store::Conn&) { db.write([](store::Conn&) {}); }), std::logic_error);
+  db.write([](store::Conn& c) { c.run("INSERT INTO items(v) VALUES('after')"); });  // still usable
+  EXPECT_EQ(count(db), 1);
+}
+
 TEST_F(Store, ValuesAreBoundNeverSpliced) {
   store::Database db(path, {kItems});
   const std::string hostile = "x'); DROP TABLE items; --";
