@@ -435,6 +435,40 @@ TEST_F(Organise, InsightsStayOffUntilSwitchedOn) {
   EXPECT_EQ(svc.post("/api/insights/toggle", {{"enabled", "yes"}}, token).status, 400);
 }
 
+// Noon (Beijing) on the 10th of last month.
+std::string lastMonthIso() {
+  std::string today = localDateFromNow(0);
+  int y = std::stoi(today.substr(0, 4)), m = std::stoi(today.substr(5, 2)) - 1;
+  if (m == 0) m = 12, --y;
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-10T12:00:00+08:00", y, m);
+  return buf;
+}
+
+TEST_F(Organise, InsightsCompareThisMonthWithTheLast) {
+  ready(add("和客户开会", lastMonthIso()));
+  std::vector<std::string> now;
+  for (const char* text : {"和客户开会", "需求评审", "周报交给老板"}) now.push_back(add(text));
+  for (const auto& id : now) ready(id);
+  json res = svc.post("/api/insights/toggle", {{"enabled", true}}, token).body;
+  ASSERT_GE(res["items"].size(), 2u) << res;
+  for (const auto& item : res["items"]) {
+    EXPECT_FALSE(item["body"].get<std::string>().empty());
+    EXPECT_LT(item["compareWindow"]["start"].get<std::string>(), item["compareWindow"]["end"].get<std::string>());
+    for (const auto& fid : item["sourceFragIds"]) EXPECT_TRUE(contains(json(now), fid)) << fid;
+  }
+  // Switched off again, nothing is produced.
+  EXPECT_TRUE(svc.post("/api/insights/toggle", {{"enabled", false}}, token).body["items"].empty());
+}
+
+TEST_F(Organise, AWeekWithoutFeelingsHasANeutralMood) {
+  ready(add("周报写完了"));
+  json d = svc.get("/api/digests", token).body.at(0);
+  EXPECT_EQ(d["moodCoord"]["confidence"], 0);
+  EXPECT_EQ(d["moodCoord"]["v"], 0.5);
+  EXPECT_EQ(d["moodCoord"]["a"], 0.5);
+}
+
 TEST_F(Organise, UsageLedgerCountsProcessing) {
   const std::string id = add("随手一记");
   ready(id);
