@@ -58,7 +58,9 @@ describe("capturing from the stream's composer", () => {
     expect(seen[0]).toBe("还没送到服务器");
     expect(seen).toContain("整理中 · 稍后自动更新");
     expect(seen.at(-1)).toBe("已就绪");
-    expect(await card(page, "王总").locator(".frag-landing").count() + (await page.locator(".frag-landing [data-frag-id]").count())).toBeLessThanOrEqual(1);
+    // Only placeholders land; the stored record that replaced it does not land again.
+    const landing = await page.locator(".frag-landing [data-frag-id]").evaluateAll((els) => els.map((el) => el.getAttribute("data-frag-id")));
+    expect(landing.filter((id) => !id?.startsWith("local-"))).toEqual([]);
     await card(page, "王总").screenshot({ path: join(SHOTS, "capture-card.png") });
 
     // The next load draws from the snapshot before the service has answered anything.
