@@ -50,8 +50,6 @@ std::optional<int64_t> Request::query_int(const std::string& name, const std::st
   return v;
 }
 
-std::string Request::header(const std::string& name) const { return raw.get_header_value(name.c_str()); }
-
 Reply Reply::bytes(std::string data, std::string content_type, int status) {
   Reply r;
   r.status = status;
@@ -59,8 +57,6 @@ Reply Reply::bytes(std::string data, std::string content_type, int status) {
   r.content_type = std::move(content_type);
   return r;
 }
-
-Reply Reply::empty(int status) { return bytes({}, {}, status); }
 
 void Router::add(const std::string& method, const std::string& pattern, Access access, Handler handler) {
   routes_.push_back(Route{method, split_path(pattern), access, std::move(handler)});

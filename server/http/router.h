@@ -35,14 +35,12 @@ struct Request {
   std::string query(const std::string& name) const;
   // An integer query parameter; nothing when absent, a 400 with `error` when malformed.
   std::optional<int64_t> query_int(const std::string& name, const std::string& error) const;
-  std::string header(const std::string& name) const;
 };
 
 struct Reply {
   Reply() = default;
   Reply(json b, int s = 200) : status(s), body(std::move(b)) {}
   static Reply bytes(std::string data, std::string content_type, int status = 200);
-  static Reply empty(int status = 204);
 
   int status = 200;
   json body;                  // sent when raw is not set

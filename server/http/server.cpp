@@ -129,7 +129,7 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
     res.status = r.status;
     for (auto& [k, v] : r.headers) res.set_header(k.c_str(), v);
     if (r.raw) {
-      if (!r.raw->empty() || !r.content_type.empty()) res.set_content(std::move(*r.raw), r.content_type.c_str());
+      res.set_content(std::move(*r.raw), r.content_type.c_str());
     } else {
       res.set_content(r.body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
     }

@@ -1,5 +1,6 @@
 #include "service/cli.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 
