@@ -60,7 +60,11 @@ std::string url_origin(const std::string& url) {
 
 std::string content_security_policy(const std::string& service_base_url, const std::string& captcha_script_url) {
   std::string service = url_origin(service_base_url);
-  std::string captcha = url_origin(captcha_script_url);
+  // Without a configured captcha script the sign-in screen loads the
+  // service's own stand-in; allow exactly that file, not the whole origin.
+  std::string captcha = captcha_script_url.empty()
+                            ? (service.empty() ? "" : service + "/dev/captcha.js")
+                            : url_origin(captcha_script_url);
   auto with = [](std::string sources, const std::string& extra) {
     return extra.empty() ? sources : sources + " " + extra;
   };

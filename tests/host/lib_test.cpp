@@ -248,6 +248,11 @@ TEST(PagePolicy, AllowsOnlyOwnFilesTheServiceAndTheCaptchaScript) {
   EXPECT_NE(csp.find("frame-src 'none'"), std::string::npos) << csp;
   EXPECT_EQ(csp.find("unsafe-eval"), std::string::npos) << csp;
 
+  // No captcha script configured: the service's stand-in file only.
+  std::string stand_in = content_security_policy("http://127.0.0.1:47780", "");
+  EXPECT_NE(stand_in.find("script-src 'self' http://127.0.0.1:47780/dev/captcha.js;"), std::string::npos)
+      << stand_in;
+
   // Empty settings: the page's own origin only.
   std::string own = content_security_policy("", "");
   EXPECT_NE(own.find("script-src 'self';"), std::string::npos) << own;
