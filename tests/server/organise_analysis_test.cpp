@@ -245,6 +245,14 @@ TEST(OrganiseFormatting, TitleAndSummaryComeFromTheFirstSentence) {
   EXPECT_EQ(c.title, "这是一个非常非常非常非常非常非常长的没有…");
 }
 
+TEST(OrganiseFormatting, ListMarksStayOutOfSummaryTitleAndReminders) {
+  Analysis a = analyse("周会准备\n* 和王总对齐排期\n* 明天下午3点前把方案发给张经理", at());
+  EXPECT_EQ(a.title, "周会准备");
+  EXPECT_EQ(a.summary, "周会准备 和王总对齐排期 明天下午3点前把方案发给张经理");
+  ASSERT_EQ(a.reminders.size(), 1u);
+  EXPECT_EQ(a.reminders[0].what, "明天下午3点前把方案发给张经理");
+}
+
 TEST(OrganiseContext, DescribesWhenAndWhere) {
   UserContext ctx = at();
   ctx.sourceApp = "微信";

@@ -75,11 +75,14 @@ Analysis analyse(const std::string& input, const UserContext& ctx) {
   a.keywords = rules::keywords(ws);
   a.tags = tagsFor(input, lowered, classified, ctx);
   a.entities = rules::entities(input, ws);
+  // Title, summary and reminder clauses read the tidied text, whose list
+  // and heading marks they know how to drop.
   a.formatted = rules::tidy(input);
-  a.title = rules::titleOf(input);
-  a.summary = rules::summaryOf(input);
+  a.title = rules::titleOf(a.formatted);
+  a.summary = rules::summaryOf(a.formatted);
   a.contextDesc = contextFor(ctx);
-  if (auto now = civil::localMoment(ctx.capturedAt, ctx.utcOffsetMinutes)) a.reminders = rules::reminders(input, *now);
+  if (auto now = civil::localMoment(ctx.capturedAt, ctx.utcOffsetMinutes))
+    a.reminders = rules::reminders(a.formatted, *now);
   a.mood = rules::mood(input);
   return a;
 }

@@ -149,6 +149,7 @@ std::string plainLine(const std::string& input) {
     std::u32string clean;
     for (size_t i = 0; i < line.size(); ++i)
       if (line[i] != '*') clean.push_back(line[i]);
+    clean = text::trim(clean);
     if (clean.empty()) continue;
     if (!out.empty()) out += " ";
     out += encode(clean);

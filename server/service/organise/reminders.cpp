@@ -338,7 +338,7 @@ std::vector<Reminder> reminders(const std::string& input, const civil::LocalMome
       continue;  // "今天好累" describes today; it asks for nothing
     }
     if (date->date == now.date && time && time->hour * 60 + time->minute <= now.hour * 60 + now.minute) continue;
-    Reminder r{civil::iso(date->date), time ? hhmm(*time) : "", label(date->certainty), text::clip(utf8, 40)};
+    Reminder r{civil::iso(date->date), time ? hhmm(*time) : "", label(date->certainty), text::clip(plainLine(utf8), 40)};
     if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(std::move(r));
   }
   return out;
