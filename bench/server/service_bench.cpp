@@ -3,14 +3,11 @@
 // committed before its answer), then full and 10-change delta sync for an
 // account with 2,000 fragments.
 //
-//   service_bench SERVER_BINARY [seconds-per-level]
+//   service_bench [seconds-per-level]   (the server binary is fixed at build time)
 //
 // The last capture run paces 50 clients to 1,000 captures/s in total, the
 // load the latency target is stated for.
 #include <httplib.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,72 +23,30 @@
 #include <thread>
 #include <vector>
 
+#include "service_process.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Server {
-  fs::path dir;
-  int pid = -1;
-  int port = 0;
+using qlet::test::ServiceProcess;
 
-  Server(const std::string& binary) {
-    std::string tmpl = (fs::temp_directory_path() / "qlet-bench-XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
-    pid = fork();
-    if (pid == 0) {
-      dup2(out[1], 1);
-      int err = open((dir / "server.log").c_str(), O_WRONLY | O_CREAT, 0600);
-      dup2(err, 2);
-      execl(binary.c_str(), binary.c_str(), "--port", "0", "--data", (dir / "data").c_str(), "--dev", "--dev-codes",
-            (dir / "codes.jsonl").c_str(), "--process-delay-ms", "3600000", nullptr);
-      _exit(127);
-    }
-    close(out[1]);
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    port = std::stoi(line.substr(line.rfind(':') + 1));
-  }
-  ~Server() {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    fs::remove_all(dir);
-  }
+// Organising is held back, so only the capture and sync paths are measured.
+ServiceProcess start_service() { return ServiceProcess({"--process-delay-ms", "3600000"}); }
 
-  std::string sign_in(const std::string& email) {
-    httplib::Client cl("127.0.0.1", port);
-    cl.Post("/api/auth/code", json{{"kind", "email"}, {"target", email}, {"purpose", "login"}}.dump(),
-            "application/json");
-    std::ifstream in(dir / "codes.jsonl");
-    std::string l, code;
-    while (std::getline(in, l))
-      if (auto j = json::parse(l); j["target"] == email) code = j["code"];
-    auto res = cl.Post("/api/auth/login-code",
-                       json{{"kind", "email"}, {"target", email}, {"code", code}, {"agree", true},
-                            {"deviceId", "bench"}, {"deviceName", "Web"}}
-                           .dump(),
-                       "application/json");
-    return json::parse(res->body)["token"]["token"];
-  }
-
-  // Milliseconds the service logged for requests to `path`, in order.
-  std::vector<double> logged_ms(const std::string& method_path) const {
-    std::ifstream in(dir / "server.log");
-    std::vector<double> out;
-    std::string line;
-    const std::regex re("^" + method_path + R"( 200 ([0-9.]+)ms$)");
-    std::smatch m;
-    while (std::getline(in, line))
-      if (std::regex_match(line, m, re)) out.push_back(std::stod(m[1]));
-    return out;
-  }
-};
+// Milliseconds the service logged for requests to `method_path`, in order.
+std::vector<double> logged_ms(const ServiceProcess& s, const std::string& method_path) {
+  std::istringstream in(s.log());
+  std::vector<double> out;
+  std::string line;
+  const std::regex re("^" + method_path + R"( 200 ([0-9.]+)ms$)");
+  std::smatch m;
+  while (std::getline(in, line))
+    if (std::regex_match(line, m, re)) out.push_back(std::stod(m[1]));
+  return out;
+}
 
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
@@ -104,7 +59,7 @@ const std::string kNote = "明天下午三点和老王在公司开会，讨论 Q
 // Closed loop (each client sends its next capture as soon as the last is
 // answered) when `rate` is 0; otherwise the clients together send `rate`
 // captures per second, each on its own steady schedule.
-void captures(Server& s, int clients, double seconds, double rate = 0) {
+void captures(ServiceProcess& s, int clients, double seconds, double rate = 0) {
   std::vector<std::string> tokens;
   for (int i = 0; i < clients; ++i)
     tokens.push_back(s.sign_in("c" + std::to_string(clients) + "-" + std::to_string(i) + "@bench.example"));
@@ -115,7 +70,7 @@ void captures(Server& s, int clients, double seconds, double rate = 0) {
   const auto start = Clock::now();
   for (int i = 0; i < clients; ++i)
     threads.emplace_back([&, i] {
-      httplib::Client cl("127.0.0.1", s.port);
+      httplib::Client cl("127.0.0.1", s.port());
       cl.set_keep_alive(true);
       cl.set_tcp_nodelay(true);
       httplib::Headers h = {{"Authorization", "Bearer " + tokens[i]}};
@@ -145,14 +100,14 @@ void captures(Server& s, int clients, double seconds, double rate = 0) {
               clients, rate > 0 ? "paced " : "as fast as answered", all.size() / elapsed, percentile(all, 0.5), percentile(all, 0.99), all.size(), errors.load());
 }
 
-void sync(Server& s) {
+void sync(ServiceProcess& s) {
   const std::string token = s.sign_in("sync@bench.example");
   httplib::Headers h = {{"Authorization", "Bearer " + token}};
   // 2,000 fragments, sent by 20 clients at once to go quickly.
   std::vector<std::thread> threads;
   for (int t = 0; t < 20; ++t)
     threads.emplace_back([&, t] {
-      httplib::Client cl("127.0.0.1", s.port);
+      httplib::Client cl("127.0.0.1", s.port());
       for (int n = 0; n < 100; ++n)
         cl.Post("/api/fragments", h,
                 json{{"content", kNote + std::to_string(n)}, {"clientId", "s" + std::to_string(t) + "-" + std::to_string(n)}}
@@ -161,7 +116,7 @@ void sync(Server& s) {
     });
   for (auto& t : threads) t.join();
 
-  httplib::Client cl("127.0.0.1", s.port);
+  httplib::Client cl("127.0.0.1", s.port());
   cl.set_keep_alive(true);
   cl.set_tcp_nodelay(true);
   auto time_get = [&](const std::string& path, int runs, size_t* bytes) {
@@ -176,14 +131,14 @@ void sync(Server& s) {
   };
   size_t bytes = 0;
   auto full = time_get("/api/sync?since=0", 30, &bytes);
-  auto full_server = s.logged_ms("GET /api/sync");
+  auto full_server = logged_ms(s, "GET /api/sync");
   const int64_t rev = json::parse(cl.Get("/api/sync?since=0", h)->body)["rev"];
   for (int n = 0; n < 10; ++n)
     cl.Post("/api/fragments", h, json{{"content", "delta " + std::to_string(n)}, {"clientId", "d" + std::to_string(n)}}.dump(),
             "application/json");
   size_t delta_bytes = 0;
   auto delta = time_get("/api/sync?since=" + std::to_string(rev), 30, &delta_bytes);
-  auto all_server = s.logged_ms("GET /api/sync");
+  auto all_server = logged_ms(s, "GET /api/sync");
   std::vector<double> delta_server(all_server.end() - 30, all_server.end());
   full_server.resize(30);
   std::printf("full sync of 2,000  median %6.2f ms server, %6.2f ms at the client (%zu KiB)\n",
@@ -195,19 +150,15 @@ void sync(Server& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: service_bench SERVER_BINARY [seconds-per-level]\n";
-    return 2;
-  }
-  const double seconds = argc > 2 ? std::stod(argv[2]) : 5;
+  const double seconds = argc > 1 ? std::stod(argv[1]) : 5;
   for (int clients : {1, 10, 50}) {
-    Server s(argv[1]);
+    ServiceProcess s = start_service();
     captures(s, clients, seconds);
   }
   {
-    Server s(argv[1]);
+    ServiceProcess s = start_service();
     captures(s, 50, seconds, 1000);
   }
-  Server s(argv[1]);
+  ServiceProcess s = start_service();
   sync(s);
 }

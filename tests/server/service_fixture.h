@@ -1,83 +1,15 @@
-// Starts quillet-server on a free loopback port with a temporary data
-// directory, and talks to it over real HTTP.
+// The service fixture of the tests: a fresh service per test.
 #pragma once
 
-#include <httplib.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <nlohmann/json.hpp>
-#include <optional>
-#include <string>
-#include <vector>
+#include "service_process.h"
 
 namespace qlet::test {
 
-using nlohmann::json;
-
-struct Response {
-  int status = 0;
-  json body;  // null when the body is not JSON
-  std::string raw;
-  httplib::Headers headers;
-  std::string header(const std::string& name) const;
-};
-
-class ServiceProcess {
- public:
-  // `extra` is appended to --port 0 --data DIR --dev --dev-codes FILE.
-  explicit ServiceProcess(std::vector<std::string> extra = {}, bool dev = true);
-  ~ServiceProcess();
-  ServiceProcess(const ServiceProcess&) = delete;
-
-  void start();
-  // SIGTERM and wait; returns the exit status.
-  int stop();
-  void restart() { stop(); start(); }
-
-  int port() const { return port_; }
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  const std::filesystem::path& dir() const { return dir_; }
-  std::filesystem::path codes_file() const { return dir_ / "codes.jsonl"; }
-  // Everything the service wrote on standard error so far (after stop()).
-  std::string log() const;
-
-  Response request(const std::string& method, const std::string& path, const std::optional<json>& body = {},
-                   const std::string& token = {}, const httplib::Headers& headers = {}) const;
-  Response get(const std::string& path, const std::string& token = {}) const { return request("GET", path, {}, token); }
-  Response post(const std::string& path, const json& body, const std::string& token = {}) const {
-    return request("POST", path, body, token);
-  }
-  Response del(const std::string& path, const std::string& token = {}) const {
-    return request("DELETE", path, {}, token);
-  }
-  Response raw_post(const std::string& path, const std::string& data, const std::string& content_type,
-                    const std::string& token) const;
-
-  // The newest code delivered to `target` for `purpose`.
-  std::string latest_code(const std::string& target, const std::string& purpose = "login") const;
-  // Requests a code and signs in with it; returns the token.
-  std::string sign_in(const std::string& target, const std::string& kind = "email",
-                      const std::string& device = "web-test0001");
-  // Passes the identity check for the session behind `token`.
-  void verify(const std::string& token, const std::string& target, const std::string& kind = "email");
-  // A capture with the given client id; returns the response.
-  Response capture(const std::string& token, const std::string& content, const std::string& client_id) const;
-
- private:
-  std::vector<std::string> extra_;
-  bool dev_;
-  std::filesystem::path dir_;
-  int pid_ = -1;
-  int port_ = 0;
-};
-
-// A service per test, started fresh.
 class ServiceTest : public ::testing::Test {
  protected:
   ServiceProcess svc;
 };
-
-std::filesystem::path make_temp_dir(const std::string& prefix);
 
 }  // namespace qlet::test

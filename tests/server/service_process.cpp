@@ -1,4 +1,4 @@
-#include "service_fixture.h"
+#include "service_process.h"
 
 #include <signal.h>
 #include <sys/wait.h>
