@@ -160,6 +160,7 @@ TEST(OrganiseEntities, PatternsFindPeopleProjectsItemsAndConcepts) {
       {"Lunch with Sarah Chen next week", {{"person", "Sarah Chen"}}},
       {"Kick off Project Apollo with Tom", {{"project", "Project Apollo"}, {"person", "Tom"}}},
       {"Sony A7C 和 iPhone 15 对比", {{"item", "Sony A7C"}, {"item", "iPhone 15"}}},
+      {"Email John, then buy a new Kindle", {{"person", "John"}, {"item", "Kindle"}}},
       {"复利的威力在于时间，复利需要耐心", {{"concept", "复利"}}},
   };
   for (const auto& c : cases) {
@@ -169,7 +170,8 @@ TEST(OrganiseEntities, PatternsFindPeopleProjectsItemsAndConcepts) {
 }
 
 TEST(OrganiseEntities, OrdinaryWordsAreNotMistakenForNames) {
-  const char* cases[] = {"提高总体效率", "大小不一", "从小就喜欢", "I think The plan is OK", "小时候的事", "老师说的对"};
+  const char* cases[] = {"提高总体效率", "大小不一", "从小就喜欢", "I think The plan is OK", "小时候的事", "老师说的对",
+                         "buy a new Kindle"};
   for (const char* text : cases) {
     Analysis a = analyse(text, at());
     bool person = std::any_of(a.entities.begin(), a.entities.end(), [](auto& e) { return e.kind == "person"; });
@@ -243,6 +245,20 @@ TEST(OrganiseFormatting, TitleAndSummaryComeFromTheFirstSentence) {
 
   Analysis c = analyse("这是一个非常非常非常非常非常非常长的没有任何标点的第一行文字", at());
   EXPECT_EQ(c.title, "这是一个非常非常非常非常非常非常长的没有…");
+}
+
+TEST(OrganiseFormatting, TitlesSkipListNumbersKeepAddressesAndWholeWords) {
+  struct Case {
+    const char* text;
+    const char* title;
+  } cases[] = {
+      {"1. 买牛奶\n2. 取快递", "买牛奶"},
+      {"https://example.com/a 这篇不错", "https://example.com/a 这篇不错"},
+      {"Remember to email John about the third quarter budget next week", "Remember to email John about the third…"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(analyse(c.text, at()).title, c.title) << c.text;
+  Analysis q = analyse("the Q3 budget", at());
+  EXPECT_TRUE(q.entities.empty());
 }
 
 TEST(OrganiseFormatting, ListMarksStayOutOfSummaryTitleAndReminders) {

@@ -175,6 +175,11 @@ bool isCue(const std::string& w) {
   return std::find(cues.begin(), cues.end(), text::lower(w)) != cues.end();
 }
 
+bool isPurchase(const std::string& w) {
+  static const std::vector<std::string> cues = {"buy", "bought", "order", "ordered", "get", "new", "try"};
+  return std::find(cues.begin(), cues.end(), text::lower(w)) != cues.end();
+}
+
 void latinPeopleAndItems(const std::u32string& s, Collector& out) {
   auto toks = latinTokens(s);
   for (size_t i = 0; i < toks.size(); ++i) {
@@ -186,7 +191,9 @@ void latinPeopleAndItems(const std::u32string& s, Collector& out) {
     bool allCapsLong = t.text.size() >= 3 && std::all_of(t.text.begin(), t.text.end(), [](char c) {
                          return std::isupper(static_cast<unsigned char>(c));
                        });
-    if (hasDigitAndLetter(t.text) || camel || allCapsLong) {
+    // "Q3" and the like are periods, not things.
+    bool shortCode = t.text.size() <= 2;
+    if ((hasDigitAndLetter(t.text) && !shortCode) || camel || allCapsLong) {
       std::string name = t.text;
       if (i > 0 && capitalised(toks[i - 1].text) && !commonCapitalised(toks[i - 1].text)) name = toks[i - 1].text + " " + name;
       if (i + 1 < toks.size() && !toks[i + 1].text.empty() &&
@@ -198,6 +205,13 @@ void latinPeopleAndItems(const std::u32string& s, Collector& out) {
       continue;
     }
     if (!capitalised(t.text) || commonCapitalised(t.text)) continue;
+    // "buy a new Kindle": a capitalised word after a purchase is a thing.
+    bool bought = false;
+    for (size_t k = i >= 3 ? i - 3 : 0; k < i; ++k) bought = bought || isPurchase(toks[k].text);
+    if (bought) {
+      out.add("item", t.text);
+      continue;
+    }
     bool cued = i > 0 && isCue(toks[i - 1].text);
     if (t.sentenceStart && !cued) continue;
     if (out.has(t.text)) continue;

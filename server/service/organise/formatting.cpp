@@ -160,7 +160,9 @@ std::string plainLine(const std::string& input) {
 std::string titleOf(const std::string& input) {
   std::u32string first;
   for (const auto& line : lines(input)) {
-    std::string plain = plainLine(encode(line));
+    std::u32string l = text::trim(line);
+    if (auto n = numbered(l)) l = n->substr(n->find(U' ') + 1);  // "1. 买牛奶" is titled 买牛奶
+    std::string plain = plainLine(encode(l));
     if (!plain.empty()) {
       first = decode(plain);
       break;
@@ -170,14 +172,24 @@ std::string titleOf(const std::string& input) {
   for (size_t i = 0; i < first.size(); ++i) {
     char32_t c = first[i];
     bool end = text::isSentenceEnd(c) || (c == '.' && (i + 1 == first.size() || first[i + 1] == ' '));
-    bool comma = (c == U'，' || c == ',' || c == U'：' || c == ':') && i >= 4;
+    bool url = c == ':' && std::u32string_view(first).substr(i + 1, 2) == U"//";
+    bool comma = (c == U'，' || c == ',' || c == U'：' || c == ':') && i >= 4 && !url;
     if (end || comma) {
       cut = i;
       break;
     }
   }
   std::u32string title = text::trim(std::u32string_view(first).substr(0, cut));
-  return text::clip(encode(title), 20);
+  // Latin letters are narrow: twice as many fit, and words are not cut.
+  size_t latin = std::count_if(title.begin(), title.end(), text::isLatinLetter);
+  size_t max = latin * 2 > title.size() ? 40 : 20;
+  if (title.size() <= max) return encode(title);
+  size_t end = max;
+  if (max == 40) {
+    size_t space = title.rfind(U' ', max);
+    if (space != std::u32string::npos && space > max / 2) end = space;
+  }
+  return encode(text::trim(std::u32string_view(title).substr(0, end))) + "…";
 }
 
 std::string summaryOf(const std::string& input) {
