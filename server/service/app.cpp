@@ -20,6 +20,8 @@ namespace {
 constexpr auto kUpkeepEvery = std::chrono::hours(1);
 // Clients that have not synced for this long get a reset instead of a delta.
 constexpr int64_t kTombstoneAgeMs = 180 * kDay;
+// A capture's images are uploaded before it is sent; an outbox may hold it for days.
+constexpr int64_t kUnattachedMediaMs = 30 * kDay;
 
 std::vector<store::Migration> all_migrations(const std::vector<std::unique_ptr<Module>>& modules) {
   auto out = store::core_migrations();
@@ -123,10 +125,19 @@ void App::upkeep() {
     lock.unlock();
     try {
       purge_deleted_accounts(*db_, *media_);
-      db_->write([](store::Conn& c) {
+      auto unattached = db_->write([](store::Conn& c) {
         prune_tombstones(c, kTombstoneAgeMs);
         c.run("DELETE FROM sessions WHERE last_seen_ms < ?1", now_ms() - kSessionIdleMs);
+        // Images uploaded for a capture that never came.
+        std::vector<std::string> ids;
+        auto s = c.query(
+            "DELETE FROM media WHERE created_at < ?1 AND id NOT IN (SELECT media_id FROM fragment_media) "
+            "RETURNING id",
+            iso_utc(now_ms() - kUnattachedMediaMs));
+        while (s.next()) ids.push_back(s.text(0));
+        return ids;
       });
+      for (const auto& id : unattached) media_->remove_file(id);
     } catch (const std::exception&) {
       // Upkeep is retried at the next round; serving goes on regardless.
     }
