@@ -10,9 +10,13 @@ namespace qlet::organise {
 
 namespace {
 
+// Duplicates show in their opening; comparing only that bounds the cost of long notes.
+constexpr size_t kCompared = 2000;
+
 std::u32string normalise(const std::string& s) {
   std::u32string out;
   for (char32_t c : text::decode(s)) {
+    if (out.size() == kCompared) break;
     if (text::isSpace(c) || text::isPunct(c)) continue;
     out.push_back(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   }
