@@ -14,6 +14,7 @@ import {
   watchPass,
 } from "./processing";
 import type { Fragment, Reminder } from "./records";
+import { SAVE_WAIT_MS, flushSnapshotSave, snapshotKey } from "./snapshot";
 import { refill, store } from "./store";
 import { subscribe, type SyncStatus } from "./sync-status";
 import { fakeService, signIn, type FakeService } from "./testing/fake-service";
@@ -34,6 +35,7 @@ beforeEach(() => {
   signIn();
 });
 afterEach(() => {
+  flushSnapshotSave();
   off();
   resetWatch();
   vi.useRealTimers();
@@ -74,6 +76,25 @@ describe("processing watch", () => {
     expect(isWatching()).toBe(false);
     await vi.advanceTimersByTimeAsync(30000);
     expect(listCalls()).toBe(duringWait);
+  });
+
+  it("writes a merge to the snapshot without waiting for the next sync", async () => {
+    const processing = fragment("f1", { state: "processing" });
+    refill(store.fragments, [processing]);
+    serve({ pending: [], list: [fragment("f1", { state: "ready", deep: { nature: "想法" } } as never)] });
+    await watchPass();
+    await vi.advanceTimersByTimeAsync(SAVE_WAIT_MS);
+    const snap = LocalStore.getJson(snapshotKey()) as { fragments: Fragment[] };
+    expect(snap.fragments).toEqual([expect.objectContaining({ id: "f1", state: "ready" })]);
+  });
+
+  it("a pass that merges nothing leaves the snapshot alone", async () => {
+    const processing = fragment("f1", { state: "processing" });
+    refill(store.fragments, [processing]);
+    serve({ pending: [processing], list: [processing] });
+    await watchPass();
+    await vi.advanceTimersByTimeAsync(SAVE_WAIT_MS);
+    expect(LocalStore.getJson(snapshotKey())).toBeUndefined();
   });
 
   it("ends the deep wait as soon as the deep reading arrives", async () => {

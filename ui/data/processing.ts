@@ -12,6 +12,7 @@ import {
   postMemo,
   storedToken,
 } from "./service";
+import { scheduleSnapshotSave } from "./snapshot";
 import { listOf, store } from "./store";
 import { publish, setAskSource } from "./sync-status";
 
@@ -135,10 +136,11 @@ export async function watchPass(): Promise<void> {
   }
   const list = onceFetched();
   let changed = false;
+  let merged = false;
 
   const stillPending = new Set(listOf<Fragment>(answer?.fragments).map((f) => f?.id));
   const finished = watched.filter((id) => !stillPending.has(id));
-  if (finished.length && (await mergeFinished(finished, list))) changed = true;
+  if (finished.length && (await mergeFinished(finished, list))) merged = true;
 
   const reminders = listOf<Reminder>(answer?.reminders).filter((r) => r && typeof r.fragmentId === "string");
   if (upkeepAsk(reminders)) changed = true;
@@ -149,9 +151,11 @@ export async function watchPass(): Promise<void> {
     const f = store.fragmentById(id);
     if (now > deadline || !f || f.deep) deepWaits.delete(id);
   }
-  if (deepWaits.size && (await mergeFinished([...deepWaits.keys()], list))) changed = true;
+  if (deepWaits.size && (await mergeFinished([...deepWaits.keys()], list))) merged = true;
 
-  if (changed) publish({ kind: "ok" });
+  // Merged records reach the snapshot now, not at the next sync, so a reload shows them as they are.
+  if (merged) scheduleSnapshotSave();
+  if (changed || merged) publish({ kind: "ok" });
   if (store.fragments.some(isWatched) || deepWaits.size) startWatch();
   else stopWatch();
 }

@@ -1,6 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { Keys, LocalStore } from "./local-store";
-import { dropSnapshots, hydrateSnapshot, revisionFor, saveSnapshot, setRevision, snapshotKey } from "./snapshot";
+import {
+  SAVE_WAIT_MS,
+  dropSnapshots,
+  flushSnapshotSave,
+  hydrateSnapshot,
+  revisionFor,
+  saveSnapshot,
+  scheduleSnapshotSave,
+  setRevision,
+  snapshotKey,
+} from "./snapshot";
 import { mergeFields, refill, store } from "./store";
 import { fragment, ids } from "./testing/fixtures";
 import { signIn } from "./testing/fake-service";
@@ -38,6 +48,74 @@ describe("revision bookkeeping", () => {
   it("reads 0 for another account", () => {
     setRevision(9, "a@example.com");
     expect(revisionFor("b@example.com")).toBe(0);
+  });
+});
+
+describe("deferred save", () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    fillStore();
+  });
+  afterEach(() => {
+    flushSnapshotSave();
+    vi.useRealTimers();
+  });
+  const saved = () => LocalStore.getJson(snapshotKey()) as { rev: number; fragments: { id: string }[] } | undefined;
+
+  it("writes once for several asks, after the frame, with the revision held when it runs", () => {
+    const write = vi.spyOn(LocalStore, "setJson");
+    setRevision(3);
+    scheduleSnapshotSave();
+    store.fragments.push(fragment("f3"));
+    scheduleSnapshotSave();
+    setRevision(4);
+    expect(saved()).toBeUndefined();
+    vi.advanceTimersByTime(SAVE_WAIT_MS);
+    expect(write).toHaveBeenCalledTimes(1);
+    expect(saved()).toMatchObject({ rev: 4 });
+    expect(ids(saved()!.fragments as never)).toEqual(["f1", "f2", "f3"]);
+  });
+
+  it("asks again once the previous save has run", () => {
+    scheduleSnapshotSave();
+    vi.advanceTimersByTime(SAVE_WAIT_MS);
+    store.fragments.push(fragment("f3"));
+    scheduleSnapshotSave();
+    vi.advanceTimersByTime(SAVE_WAIT_MS);
+    expect(ids(saved()!.fragments as never)).toContain("f3");
+  });
+
+  it.each([
+    ["pagehide", () => window.dispatchEvent(new Event("pagehide"))],
+    [
+      "the page turning hidden",
+      () => {
+        vi.spyOn(document, "visibilityState", "get").mockReturnValue("hidden");
+        document.dispatchEvent(new Event("visibilitychange"));
+      },
+    ],
+  ])("%s writes the pending save at once", (_name, leave) => {
+    setRevision(8);
+    scheduleSnapshotSave();
+    leave();
+    expect(saved()).toMatchObject({ rev: 8 });
+  });
+
+  it("the page turning visible again writes nothing early", () => {
+    scheduleSnapshotSave();
+    vi.spyOn(document, "visibilityState", "get").mockReturnValue("visible");
+    document.dispatchEvent(new Event("visibilitychange"));
+    expect(saved()).toBeUndefined();
+  });
+
+  it.each([
+    ["a sign-out", () => LocalStore.remove(Keys.token)],
+    ["a switch to another account", () => signIn("t2", "b@example.com")],
+  ])("after %s the pending save writes nothing", (_name, change) => {
+    scheduleSnapshotSave();
+    change();
+    vi.advanceTimersByTime(SAVE_WAIT_MS);
+    expect(LocalStore.keys(Keys.cachePrefix)).toEqual([]);
   });
 });
 

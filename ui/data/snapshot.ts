@@ -4,7 +4,7 @@
 import { Keys, LocalStore } from "./local-store";
 import { dispatchPageEvent, PageEvent } from "./page-events";
 import { isPlaceholderId, type EntityHistory } from "./records";
-import { accountIdentifier } from "./service";
+import { accountIdentifier, storedToken } from "./service";
 import { listOf, mergeFields, refill, store } from "./store";
 
 export const REDUCED_FRAGMENT_LIMIT = 800;
@@ -62,6 +62,60 @@ export function saveSnapshot(rev = 0): void {
     insights: [],
     fragments: full.fragments.slice(0, REDUCED_FRAGMENT_LIMIT),
   });
+}
+
+// ---- deferred save -------------------------------------------------------
+
+// Rewriting thousands of fragments takes tens of milliseconds, so a change asks
+// for a save that runs once the browser is idle, after the frame that shows the
+// change: asks made meanwhile share it, and a page going away writes at once.
+export const SAVE_WAIT_MS = 1000;
+
+let pendingSave: { identifier: string; cancel: () => void } | null = null;
+let flushOnLeave = false;
+
+function whenIdle(run: () => void): () => void {
+  if (typeof requestIdleCallback === "function") {
+    const handle = requestIdleCallback(run, { timeout: SAVE_WAIT_MS });
+    return () => cancelIdleCallback(handle);
+  }
+  // Without idle callbacks, after the next painted frame.
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const frame = typeof requestAnimationFrame === "function" ? requestAnimationFrame(() => (timer = setTimeout(run))) : undefined;
+  if (frame === undefined) timer = setTimeout(run);
+  return () => {
+    if (frame !== undefined) cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}
+
+function installFlushOnLeave(): void {
+  if (flushOnLeave || typeof window === "undefined") return;
+  flushOnLeave = true;
+  window.addEventListener("pagehide", flushSnapshotSave);
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "hidden") flushSnapshotSave();
+  });
+}
+
+/** Asks for a snapshot save of this account's store, with the revision held when it runs. */
+export function scheduleSnapshotSave(): void {
+  if (pendingSave) return;
+  installFlushOnLeave();
+  pendingSave = { identifier: accountIdentifier(), cancel: whenIdle(flushSnapshotSave) };
+}
+
+/** Runs the pending save now. A sign-out or account switch since the ask drops it. */
+export function flushSnapshotSave(): void {
+  const pending = pendingSave;
+  if (!pending) return;
+  pendingSave = null;
+  pending.cancel();
+  if (storedToken() && accountIdentifier() === pending.identifier) saveSnapshot(revisionFor());
+}
+
+export function hasPendingSnapshotSave(): boolean {
+  return pendingSave !== null;
 }
 
 /** Fills the store from this account's snapshot; false leaves the store untouched. */

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { Keys, LocalStore } from "./local-store";
-import { revisionFor, setRevision, snapshotKey } from "./snapshot";
+import { flushSnapshotSave, revisionFor, setRevision, snapshotKey } from "./snapshot";
 import { refill, store } from "./store";
 import {
   BACKOFF_MS,
@@ -21,6 +21,7 @@ beforeEach(() => {
   svc = fakeService();
 });
 afterEach(() => {
+  flushSnapshotSave();
   vi.useRealTimers();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
@@ -98,6 +99,7 @@ describe("delta sync", () => {
     window.removeEventListener("qlet:hydrated", hydrated);
     expect(svc.requests[0].path).toBe("/api/sync?since=5");
     expect(hydrated).toHaveBeenCalled();
+    flushSnapshotSave();
     expect((LocalStore.getJson(snapshotKey()) as { rev: number }).rev).toBe(6);
     expect(readSyncState()).toMatchObject({ ok: true });
   });
@@ -165,6 +167,7 @@ describe("full refresh", () => {
     const historyCalls = svc.requests.filter((r) => r.path.endsWith("/history")).map((r) => r.path);
     expect(historyCalls).toHaveLength(8);
     expect([...store.entityHistories.keys()].sort()).toEqual(["e0", "e1", "e2", "e4", "e5", "e6", "e7"]);
+    flushSnapshotSave();
     expect((LocalStore.getJson(snapshotKey()) as { rev: number }).rev).toBe(11);
     expect(revisionFor()).toBe(11);
   });

@@ -20,7 +20,7 @@ import {
   type DeltaResponse,
   type InsightsAnswer,
 } from "./service";
-import { revisionFor, saveSnapshot, setRevision } from "./snapshot";
+import { revisionFor, scheduleSnapshotSave, setRevision } from "./snapshot";
 import { byCapturedAt, listOf, mergeFields, refill, store } from "./store";
 
 export interface SyncResult {
@@ -117,7 +117,7 @@ export const deltaSync = singleFlight(async () => {
     return failed(error);
   }
   applyDelta(delta ?? {});
-  saveSnapshot(revisionFor());
+  scheduleSnapshotSave();
   recordSyncState();
   return { ok: true, live: true };
 });
@@ -160,7 +160,7 @@ export const fullRefresh = singleFlight(async () => {
       ),
     ),
   );
-  saveSnapshot(revisionFor());
+  scheduleSnapshotSave();
   recordSyncState();
   return { ok: true, live: true };
 });

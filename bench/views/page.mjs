@@ -1,0 +1,117 @@
+// The stream benchmarks' harness: the page build from a plain static server,
+// Debian's Chromium, the service answered in the bench, and timing probes.
+import { createServer } from "node:http";
+import { readFile } from "node:fs/promises";
+import { extname, join, resolve } from "node:path";
+import { chromium } from "playwright-core";
+import { makeSnapshot } from "./fixtures.mjs";
+
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2", ".woff": "font/woff" };
+
+export const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+export const pct = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(p * xs.length))];
+
+// Timing probes installed before the page's script: when the big snapshot text
+// has been parsed (the data is then in the store), when cards are committed,
+// and when the frame holding them has been painted. Each is also a
+// performance mark, so traces can be cut at them.
+function probes() {
+  const marks = (window.__marks = {});
+  const mark = (name) => {
+    marks[name] = performance.now();
+    performance.mark("bench:" + name);
+  };
+  const parse = JSON.parse;
+  JSON.parse = function (text, ...rest) {
+    const value = parse.call(this, text, ...rest);
+    if (typeof text === "string") {
+      if (text.includes('"savedAt"') && marks.storeReady === undefined) mark("storeReady");
+      if (text.includes('"puts"') && text.includes("（改）")) mark("deltaParsed");
+    }
+    return value;
+  };
+  const setItem = Storage.prototype.setItem;
+  Storage.prototype.setItem = function (key, value) {
+    setItem.call(this, key, value);
+    if (key.startsWith("qlet.cache.v1:") && marks.deltaParsed !== undefined && marks.snapshotSaved === undefined) mark("snapshotSaved");
+  };
+  const afterPaint = (name) => requestAnimationFrame(() => setTimeout(() => mark(name), 0));
+  new MutationObserver(() => {
+    if (marks.cardsCommitted === undefined && document.querySelector("[data-testid=stream] [data-frag-id]")) {
+      mark("cardsCommitted");
+      afterPaint("painted");
+    }
+    if (marks.deltaParsed !== undefined && marks.deltaCommitted === undefined && document.body.textContent.includes("（改）")) {
+      mark("deltaCommitted");
+      afterPaint("deltaPainted");
+    }
+  }).observe(document, { subtree: true, childList: true, characterData: true });
+}
+
+/** Serves `dist` and starts Chromium; `openStream` opens a signed-in stream from a snapshot. */
+export async function startHarness(dist) {
+  const root = resolve(dist);
+  const server = createServer(async (req, res) => {
+    const pathname = new URL(req.url, "http://x").pathname;
+    const path = pathname === "/" ? "/index.html" : pathname;
+    try {
+      const body = await readFile(join(root, path));
+      res.writeHead(200, { "content-type": TYPES[extname(path)] ?? "application/octet-stream" });
+      res.end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+
+  const args = ["--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE localhost , EXCLUDE 127.0.0.1"];
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  const browser = await chromium.launch({ executablePath: process.env.QLET_CHROMIUM ?? "/usr/bin/chromium", headless: true, args });
+
+  /** `beforeLoad(page)` runs once the page exists, before navigation (e.g. to start a trace). */
+  async function openStream(fragments, { delta, beforeLoad } = {}) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
+    const email = "bench@example.com";
+    const snapshot = JSON.stringify(makeSnapshot(fragments));
+    await context.addInitScript(
+      ([email, snapshot]) => {
+        if (sessionStorage.getItem("seeded")) return;
+        sessionStorage.setItem("seeded", "1");
+        localStorage.setItem("qlet.token", "bench-token");
+        localStorage.setItem("qlet.email", email);
+        localStorage.setItem("qlet.cache.v1:" + email, snapshot);
+      },
+      [email, snapshot],
+    );
+    await context.addInitScript(probes);
+    let syncs = 0;
+    await context.route("**/api/**", (route) => {
+      const url = new URL(route.request().url());
+      const json = (body, status = 200) => route.fulfill({ status, contentType: "application/json", body: JSON.stringify(body) });
+      if (url.pathname === "/api/sync") {
+        syncs++;
+        const puts = syncs > 1 && delta ? delta : [];
+        return json({ reset: false, puts, dels: [], rev: 10 + syncs });
+      }
+      if (url.pathname === "/api/fragments/pending") return json({ fragments: [], reminders: [] });
+      if (url.pathname === "/api/app-version") return json({ builtAt: "2026-11-14 20:57" });
+      if (url.pathname === "/api/auth/captcha-config") return json({ appId: null });
+      return json({ error: "not in the bench" }, 404);
+    });
+    const page = await context.newPage();
+    await beforeLoad?.(page);
+    await page.goto(origin + "/");
+    await page.waitForFunction(() => window.__marks.painted !== undefined, null, { timeout: 30000 });
+    return { context, page, marks: () => page.evaluate(() => window.__marks) };
+  }
+
+  async function close() {
+    await browser.close();
+    server.close();
+  }
+  return { openStream, close };
+}
