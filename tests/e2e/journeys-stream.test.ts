@@ -137,12 +137,24 @@ describe("layouts and looks", () => {
     }
   });
 
-  async function openAt(time: Date, viewport: { width: number; height: number }) {
+  async function openAt(time: Date, viewport: { width: number; height: number }, path = "/") {
     const opened = await openPage(stack.browser!, "about:blank", { signedIn: account, viewport });
     await opened.page.clock.setFixedTime(time);
-    await opened.page.goto(stack.server.url + "/");
+    await opened.page.goto(stack.server.url + path);
     return opened;
   }
+
+  it("draws the capture window's card at the window's size", async () => {
+    const { page, errors } = await openAt(new Date(2026, 5, 21, 10, 30), { width: 560, height: 200 }, "/index.html?capture=1");
+    const editor = page.locator("[contenteditable=true]").first();
+    await editor.waitFor(WAIT);
+    await editor.click();
+    await page.keyboard.type("周五前把预算表发给老王");
+    await page.evaluate(() => document.fonts.ready);
+    await page.waitForTimeout(500);
+    await page.screenshot({ path: join(SHOTS, "capture-window.png") });
+    expect(errors).toEqual([]);
+  });
 
   it("switches between narrow at 767 px and wide at 768 px", async () => {
     const { page } = await openAt(new Date(2026, 5, 21, 10, 30), { width: 768, height: 800 });
