@@ -49,7 +49,7 @@ void add_export_routes(http::Router& router, Services& services) {
         return json{{"filename", "quillet-" + date + ".md"}, {"content", export_markdown(fragments)}};
       json doc{{"exportedAt", stamp}, {"userId", req.user()}, {"fragments", fragments}};
       for (const char* name : {"topics", "memos"})
-        if (services.collections.has(name)) doc[name] = services.collections.build(c, req.user(), name);
+        if (services.collections.has(name)) doc[name] = services.collections.build(c, req.user(), name, now_ms());
       return json{{"filename", "quillet-" + date + ".json"}, {"content", doc.dump(2)}};
     }));
   });

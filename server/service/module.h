@@ -3,14 +3,13 @@
 // processor that works on every accepted capture.
 #pragma once
 
-#include <functional>
-#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "http/router.h"
+#include "service/collections.h"
 #include "store/db.h"
 #include "store/migrate.h"
 
@@ -34,27 +33,6 @@ class FragmentProcessor {
   virtual ~FragmentProcessor() = default;
   virtual void accepted(const std::string& user_id, const std::string& fragment_id) = 0;
   virtual void deleted(const std::string& user_id, const std::string& fragment_id) = 0;
-};
-
-// The collections delta sync sends under `colls`, by wire name ("topics",
-// "folders", "entities", "digests", "insights", "usage", "memos"). Each
-// builder returns the whole collection for one user, read on `conn`.
-class Collections {
- public:
-  using Builder = std::function<json(store::Conn& conn, const std::string& user_id)>;
-  void provide(const std::string& name, Builder builder) { builders_[name] = std::move(builder); }
-  bool has(const std::string& name) const { return builders_.count(name) > 0; }
-  json build(store::Conn& conn, const std::string& user_id, const std::string& name) const {
-    return builders_.at(name)(conn, user_id);
-  }
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (auto& [n, b] : builders_) out.push_back(n);
-    return out;
-  }
-
- private:
-  std::map<std::string, Builder> builders_;
 };
 
 // What a module gets to work with once the database is open.

@@ -1,6 +1,7 @@
 #include "service/sync.h"
 
 #include "http/error.h"
+#include "service/clock.h"
 #include "service/fragments.h"
 
 namespace qlet::service {
@@ -12,23 +13,28 @@ std::string delta(store::Conn& c, const Fragments& fragments, const Collections&
   const int64_t rev = s.integer(0), min_rev = s.integer(1);
   const bool reset = since <= 0 || since > rev || since < min_rev;
 
+  std::vector<std::string> changed;
   json dels = json::array();
-  json colls = json::object();
   if (reset) {
-    for (const auto& name : collections.names()) colls[name] = collections.build(c, user_id, name);
+    changed = collections.names();
   } else {
     auto t = c.query("SELECT fragment_id FROM tombstones WHERE user_id = ?1 AND rev > ?2", user_id, since);
     while (t.next()) dels.push_back(t.text(0));
-    auto k = c.query("SELECT coll FROM coll_revs WHERE user_id = ?1 AND rev > ?2", user_id, since);
-    while (k.next()) {
-      const std::string name = k.text(0);
-      if (collections.has(name)) colls[name] = collections.build(c, user_id, name);
-    }
+    auto k = c.query("SELECT coll FROM coll_revs WHERE user_id = ?1 AND rev > ?2 ORDER BY coll", user_id, since);
+    while (k.next())
+      if (collections.has(k.text(0))) changed.push_back(k.text(0));
   }
-  // Assembled as text: the fragments are already stored as JSON.
+  // Assembled as text: the fragments are stored as JSON and the collections
+  // come ready-made from their cache.
   std::string out = std::string("{\"reset\":") + (reset ? "true" : "false") + ",\"rev\":" + std::to_string(rev) +
                     ",\"puts\":" + fragments.list_text(c, user_id, reset ? 0 : since) + ",\"dels\":" + dels.dump();
-  if (!colls.empty()) out += ",\"colls\":" + colls.dump(-1, ' ', false, json::error_handler_t::replace);
+  if (!changed.empty()) {
+    const int64_t now = now_ms();
+    out += ",\"colls\":{";
+    for (size_t i = 0; i < changed.size(); ++i)
+      out += (i ? ",\"" : "\"") + changed[i] + "\":" + *collections.text(c, user_id, changed[i], rev, now);
+    out += '}';
+  }
   out += '}';
   return out;
 }

@@ -1,10 +1,12 @@
 #include "service/organise/folders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "http/error.h"
 #include "service/changes.h"
+#include "service/collections.h"
 
 namespace qlet::organise::folders {
 
@@ -39,6 +41,9 @@ double decayed(double score, int64_t atMs, int64_t nowMs) {
   return score * std::pow(0.5, static_cast<double>(std::max<int64_t>(0, nowMs - atMs)) / kHalfLifeMs);
 }
 
+// Scores are shown to three decimals.
+double shown(double score) { return std::round(score * 1000) / 1000; }
+
 bool known(const std::string& id) {
   for (const auto& d : drawers()) {
     if (id == d.id) return true;
@@ -63,7 +68,7 @@ json list(store::Conn& c, const std::string& user, const json& topics, int64_t n
   while (s.next()) usage[s.text(0)] = decayed(s.real(1), s.integer(2), nowMs);
   auto score = [&](const std::string& id) {
     auto it = usage.find(id);
-    return it == usage.end() ? 0.0 : std::round(it->second * 1000) / 1000;
+    return it == usage.end() ? 0.0 : shown(it->second);
   };
 
   json out = json::array();
@@ -92,6 +97,25 @@ json list(store::Conn& c, const std::string& user, const json& topics, int64_t n
     for (auto& comp : compartments) out.push_back(std::move(comp));
   }
   return out;
+}
+
+int64_t scoresChangeAt(store::Conn& c, const std::string& user, int64_t nowMs) {
+  // A second early covers the rounding of pow and log2.
+  constexpr int64_t kMarginMs = 1000;
+  int64_t at = service::kForever;
+  auto s = c.query("SELECT score, at_ms FROM org_folder_usage WHERE user_id = ?1", user);
+  while (s.next()) {
+    const double score = s.real(0);
+    const int64_t since = s.integer(1);
+    const double now = decayed(score, since, nowMs);
+    // The shown value k/1000 turns to (k-1)/1000 once the score falls below (k - 0.5)/1000.
+    const double k = std::round(now * 1000);
+    if (k <= 0 || score <= 0) continue;
+    const double below = (k - 0.5) / 1000;
+    const double change = static_cast<double>(since) + kHalfLifeMs * std::log2(score / below);
+    at = std::min(at, std::max(nowMs, static_cast<int64_t>(change) - kMarginMs));
+  }
+  return at;
 }
 
 void recordUse(store::Conn& c, const std::string& user, const std::string& folderId, const std::string& kind,

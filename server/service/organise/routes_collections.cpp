@@ -3,6 +3,7 @@
 #include "service/organise/digest.h"
 #include "service/organise/entity_records.h"
 #include "service/organise/folders.h"
+#include "service/organise/horizons.h"
 #include "service/organise/memos.h"
 #include "service/organise/routes.h"
 #include "service/organise/topics.h"
@@ -15,6 +16,8 @@ using http::Request;
 
 namespace {
 
+constexpr int64_t kDayMs = 86'400'000;
+
 std::string stringMember(const json& body, const char* key) {
   if (!body.contains(key) || !body[key].is_string()) http::bad_request(std::string("缺少 ") + key);
   return body[key].get<std::string>();
@@ -26,21 +29,42 @@ void addCollectionRoutes(http::Router& router, service::Services& s) {
   store::Database& db = s.db;
   const service::Fragments& fragments = s.fragments;
 
-  // Each collection is served as the sync's `colls` builds it.
+  // Each collection is served as the sync's `colls` carries it, from the same cache.
   service::Collections& colls = s.collections;
-  colls.provide("topics", [](store::Conn& c, const std::string& u) { return topics::list(c, u, service::now_ms()); });
-  colls.provide("folders", [](store::Conn& c, const std::string& u) {
-    return folders::list(c, u, topics::mounted(c, u), service::now_ms());
+  using service::Built;
+  using service::kForever;
+  colls.provide("topics", [](store::Conn& c, const std::string& u, int64_t now) {
+    return Built{topics::list(c, u, now), horizons::window(c, u, now, kDayMs)};
   });
-  colls.provide("entities", [](store::Conn& c, const std::string& u) { return entity_records::list(c, u); });
-  colls.provide("digests", [](store::Conn& c, const std::string& u) { return digest::digests(c, u, service::now_ms()); });
-  colls.provide("insights", [](store::Conn& c, const std::string& u) { return digest::insights(c, u, service::now_ms()); });
-  colls.provide("usage", [](store::Conn& c, const std::string& u) { return digest::usage(c, u, service::now_ms()); });
-  colls.provide("memos", [](store::Conn& c, const std::string& u) { return memos::list(c, u); });
+  colls.provide("folders", [](store::Conn& c, const std::string& u, int64_t now) {
+    return Built{folders::list(c, u, topics::mounted(c, u), now), folders::scoresChangeAt(c, u, now)};
+  });
+  colls.provide("entities", [](store::Conn& c, const std::string& u, int64_t) {
+    return Built{entity_records::list(c, u), kForever};
+  });
+  colls.provide("digests", [](store::Conn& c, const std::string& u, int64_t now) {
+    return Built{digest::digests(c, u, now), horizons::nextLocalDay(now)};
+  });
+  colls.provide("insights", [](store::Conn& c, const std::string& u, int64_t now) {
+    json value = digest::insights(c, u, now);
+    // Switched off, the answer never depends on the day.
+    return Built{value, value["enabled"].get<bool>() ? horizons::window(c, u, now, 1) : kForever};
+  });
+  colls.provide("usage", [](store::Conn& c, const std::string& u, int64_t now) {
+    return Built{digest::usage(c, u, now), horizons::nextLocalDay(now)};
+  });
+  colls.provide("memos", [](store::Conn& c, const std::string& u, int64_t) {
+    return Built{memos::list(c, u), kForever};
+  });
 
   for (const char* name : {"topics", "folders", "entities", "digests", "insights", "usage", "memos"}) {
     router.get(std::string("/api/") + name, Access::user, [&db, &colls, name = std::string(name)](Request& req) {
-      return Reply(db.read([&](store::Conn& c) { return colls.build(c, req.user(), name); }));
+      auto text = db.read([&](store::Conn& c) {
+        auto rev = c.integer("SELECT rev FROM users WHERE id = ?1", req.user());
+        if (!rev) throw http::Error(401, "登录已过期，请重新登录");
+        return colls.text(c, req.user(), name, *rev, service::now_ms());
+      });
+      return Reply::bytes(*text, "application/json");
     });
   }
 
