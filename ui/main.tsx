@@ -1,12 +1,13 @@
 import { createRoot } from "react-dom/client";
 import "./styles/app.css";
-import { CaptureRoot } from "./capture/CaptureRoot";
-import { bootPage } from "./data/boot";
-import { AppRoot } from "./views/AppRoot";
+import { bootPage, isCaptureWindow } from "./data/boot";
 
-const mount = () => createRoot(document.getElementById("root")!);
+// Each window parses only its own root's code (the capture window never needs
+// the main window's views, sign-in or stream). The import starts at once, so
+// it runs alongside the boot's own work.
+const root = isCaptureWindow()
+  ? import("./capture/CaptureRoot").then(({ CaptureRoot }) => <CaptureRoot />)
+  : import("./views/AppRoot").then(({ AppRoot }) => <AppRoot />);
+const render = async () => createRoot(document.getElementById("root")!).render(await root);
 
-void bootPage({
-  renderCapture: () => mount().render(<CaptureRoot />),
-  renderApp: () => mount().render(<AppRoot />),
-});
+void bootPage({ renderCapture: render, renderApp: render });

@@ -7,9 +7,11 @@ import { ensureDeviceId, storedToken } from "./service";
 import { hydrateSnapshot } from "./snapshot";
 import { fullRefresh, scheduler } from "./sync";
 
+// A root may arrive with its own code, loaded on demand; the boot indicator
+// stays until it is drawn.
 export interface Roots {
-  renderCapture(): void;
-  renderApp(): void;
+  renderCapture(): void | Promise<void>;
+  renderApp(): void | Promise<void>;
 }
 
 export const RETRY_AFTER_FAILED_BOOT_MS = 5000;
@@ -28,20 +30,20 @@ export async function bootPage(roots: Roots): Promise<void> {
   installErrorOverlay();
 
   if (isCaptureWindow()) {
-    roots.renderCapture();
+    await roots.renderCapture();
     removeBootIndicator();
     return;
   }
 
   installHostEventListener();
   if (storedToken() && hydrateSnapshot()) {
-    roots.renderApp();
+    await roots.renderApp();
     removeBootIndicator();
     scheduler.start();
     return;
   }
   const result = await fullRefresh();
-  roots.renderApp();
+  await roots.renderApp();
   removeBootIndicator();
   if (!result.live && !result.authExpired && storedToken()) scheduler.start(RETRY_AFTER_FAILED_BOOT_MS);
 }

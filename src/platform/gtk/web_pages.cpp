@@ -53,6 +53,14 @@ gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request, gpoin
   return TRUE;
 }
 
+// Our pages are text, gradients and shadows, which Skia rasterises quickly
+// on the CPU. Painting through GL instead keeps glyph atlases (large for CJK
+// text), gradient and blur textures in the web process's GPU resource cache:
+// about 60 MiB more for our pages, all of it in system memory where GL is
+// rendered in software. Compositing stays on, so layers and backdrop blur
+// still work. A value the user set (either way) is kept.
+void paint_on_cpu() { g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE); }
+
 void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
   webkit_web_view_reload(view);
 }
@@ -71,6 +79,7 @@ platform::Result<std::unique_ptr<WebPages>> WebPages::create(const std::string& 
   if (!find_embedded("index.html")) return R::failure("the page is not embedded");
   std::unique_ptr<WebPages> pages(new WebPages(content_security_policy, std::string(page->data),
                                                std::string(world->data), std::move(on_message)));
+  paint_on_cpu();
   WebKitWebsiteDataManager* manager = data_manager(identifier);
   pages->context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
