@@ -2,6 +2,7 @@
 // corrections, topics, folders, entities, digest, insights, memos and comb.
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <thread>
 
 #include "service_fixture.h"
@@ -592,6 +593,80 @@ TEST_F(Organise, DeletingTheLastFragmentOfATopicEndsIt) {
     std::this_thread::sleep_for(25ms);
   }
   ADD_FAILURE() << "the topic never died";
+}
+
+}  // namespace
+}  // namespace qlet::test
+
+namespace qlet::test {
+namespace {
+
+// Collections are cached per revision: after each change, the endpoint, a
+// full sync and the delta that carries it must all show the new state, right
+// after a read that warmed the cache.
+TEST_F(Organise, CachedCollectionsFollowEveryChange) {
+  const std::string meeting = add("下午和客户开会");
+  const std::string report = add("周报要交给老板");
+  const std::string guitar = add("晚上练习吉他半小时");
+  for (const auto& id : {meeting, report, guitar}) ready(id);
+  auto memberCount = [&](const json& list, const std::string& name) -> int64_t {
+    const json* t = topicNamed(list, name);
+    return t ? (*t)["memberCount"].get<int64_t>() : -1;
+  };
+
+  struct Step {
+    const char* what;
+    std::string coll;
+    std::function<void()> change;
+    std::function<bool(const json&)> shows;
+  };
+  const Step steps[] = {
+      {"a category correction", "topics",
+       [&] { correct(meeting, {{"field", "category"}, {"oldValue", "工作"}, {"newValue", "爱好"}}); },
+       [&](const json& l) { return memberCount(l, "工作") == 1 && memberCount(l, "爱好") == 1; }},
+      {"a deletion", "topics", [&] { ASSERT_EQ(svc.del("/api/fragments/" + report, token).status, 200); },
+       [&](const json& l) { return memberCount(l, "工作") == 0; }},
+      {"a rename", "topics",
+       [&] {
+         const std::string tid = (*topicNamed(topics(), "学习"))["id"];
+         ASSERT_EQ(svc.post("/api/topics/" + tid + "/rename", {{"name", "进修"}}, token).status, 200);
+       },
+       [&](const json& l) { return memberCount(l, "进修") == 1 && !topicNamed(l, "学习"); }},
+      {"a deletion, in the folders", "folders",
+       [&] { ASSERT_EQ(svc.del("/api/fragments/" + guitar, token).status, 200); },
+       [&](const json& l) {
+         const json* study = findBy(l, "id", "c-study");
+         return study && (*study)["recursiveCount"] == 0;
+       }},
+      {"folder use", "folders",
+       [&] { ASSERT_EQ(svc.post("/api/folders/d-life/usage", {{"kind", "view"}}, token).status, 200); },
+       [&](const json& l) { return (*findBy(l, "id", "d-life"))["usageScore"].get<double>() > 0.9; }},
+      {"a new memo", "memos",
+       [&] {
+         ASSERT_EQ(svc.post("/api/memos", {{"fragmentId", meeting}, {"what", "回客户邮件"}}, token).status, 201);
+       },
+       [&](const json& l) { return l.size() == 1; }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    const int64_t before = svc.get("/api/sync?since=0", token).body["rev"];
+    ASSERT_FALSE(step.shows(svc.get("/api/" + step.coll, token).body));
+    step.change();
+
+    const json now = svc.get("/api/" + step.coll, token).body;
+    EXPECT_TRUE(step.shows(now)) << now;
+    // Deletions reach the collections' change log once upkeep has run.
+    json delta;
+    for (int i = 0; i < 200; ++i) {
+      delta = svc.get("/api/sync?since=" + std::to_string(before), token).body;
+      if (delta.contains("colls") && delta["colls"].contains(step.coll)) break;
+      std::this_thread::sleep_for(25ms);
+    }
+    const json settled = svc.get("/api/" + step.coll, token).body;
+    EXPECT_TRUE(step.shows(settled)) << settled;
+    EXPECT_EQ(delta["colls"][step.coll], settled);
+    EXPECT_EQ(svc.get("/api/sync?since=0", token).body["colls"][step.coll], settled);
+  }
 }
 
 }  // namespace
