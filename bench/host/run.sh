@@ -24,17 +24,14 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -z "${QLET_BENCH_IN_SESSION:-}" ]
   exec env QLET_BENCH_IN_SESSION=1 dbus-run-session -- "$0" "$@"
 fi
 
-# The same host with an empty page embedded instead of ours: a fresh build
-# tree whose page output is a blank index.html, stamped newer than the page
-# sources so the build keeps it.
+. "$here/measure_lib.sh"
+# The same host with an empty page embedded instead of ours.
 build_empty_host() {
-  cmake -S "$root" -B "$empty_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || return 1
-  mkdir -p "$empty_build/ui-dist"
-  rm -rf "${empty_build:?}/ui-dist/"*
+  local page=$empty_build/empty-page
+  mkdir -p "$page" && rm -rf "${page:?}/"*
   printf '<!doctype html><html><head><meta charset="utf-8"><title>empty</title></head><body></body></html>\n' \
-    >"$empty_build/ui-dist/index.html"
-  touch "$empty_build/ui-dist.stamp"
-  cmake --build "$empty_build" -j "$(nproc)" --target quillet >/dev/null
+    >"$page/index.html"
+  build_host_with_page "$empty_build" "$page"
 }
 echo "bench: building the empty-page host in $empty_build" >&2
 build_empty_host || { echo "bench: cannot build the empty-page host" >&2; exit 1; }
@@ -56,14 +53,6 @@ else
   wait_until 5 curl -fs -o /dev/null http://127.0.0.1:47780/api/app-version && service="reference service"
 fi
 
-fresh_dirs() {
-  export HOME=$QLET_TMP/home-$1
-  export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-  export XDG_STATE_HOME=$HOME/.local/state XDG_CACHE_HOME=$HOME/.cache
-  export HOST_LOG=$XDG_STATE_HOME/com.quillet.app/quillet-app.log
-  mkdir -p "$HOME"
-}
-
 # --- 1. shortcut latency ----------------------------------------------------
 fresh_dirs latency
 host_start || exit 1
@@ -75,44 +64,6 @@ latency=$(/usr/bin/python3 "$here/press_latency.py" "$(win_id capture)" "$OTHER_
 host_stop
 
 # --- 2. start-up and memory -------------------------------------------------
-descendants() {  # the process and all its descendants
-  local pid=$1 child
-  echo "$pid"
-  for child in $(ps -o pid= --ppid "$pid"); do descendants "$child"; done
-}
-# PSS in KiB of the process tree: "TOTAL HOST WEB NETWORK OTHER" (other:
-# sandbox helpers such as bwrap or xdg-dbus-proxy, if any).
-pss_kib() {
-  local host=0 web=0 net=0 other=0 pid kb comm
-  for pid in $(descendants "$1"); do
-    kb=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null)
-    kb=${kb:-0}
-    comm=$(cat "/proc/$pid/comm" 2>/dev/null)
-    case $pid:$comm in
-      "$1":*) host=$((host + kb)) ;;
-      *:WebKitWebProces*) web=$((web + kb)) ;;
-      *:WebKitNetworkPr*) net=$((net + kb)) ;;
-      *) other=$((other + kb)) ;;
-    esac
-  done
-  echo "$((host + web + net + other)) $host $web $net $other"
-}
-# One launch: prints "STARTUP_MS PSS_TOTAL PSS_HOST PSS_WEB PSS_NETWORK PSS_OTHER TITLE".
-measure() {
-  local bin=$1 tag=$2 t0 main_end capture_end title
-  fresh_dirs "$tag"
-  t0=$(($(date +%s%N) / 1000000))
-  QLET_HOST_BIN=$bin host_start >&2 || return 1
-  wait_until 10 eval '[ "$(page_eval main "return performance.timing.loadEventEnd > 0")" = true ]'
-  wait_until 10 eval '[ "$(page_eval capture "return performance.timing.loadEventEnd > 0")" = true ]'
-  main_end=$(page_eval main 'return performance.timing.loadEventEnd')
-  capture_end=$(page_eval capture 'return performance.timing.loadEventEnd')
-  title=$(page_eval main 'return document.title' | jq -r .)
-  sleep 3  # let both pages settle before reading memory
-  echo "$(( (main_end > capture_end ? main_end : capture_end) - t0 )) $(pss_kib "$QLET_HOST_PID") $title"
-  host_stop
-}
-
 : >"$QLET_TMP/rounds"
 for round in $(seq "$ROUNDS"); do
   for variant in ours empty; do
@@ -123,15 +74,14 @@ for round in $(seq "$ROUNDS"); do
   done
 done
 
-median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
 field() { awk -v v="$1" -v f="$2" '$1 == v {print $f}' "$QLET_TMP/rounds"; }
 ours_ms=$(field ours 2 | median); empty_ms=$(field empty 2 | median)
 ours_kib=$(field ours 3 | median); empty_kib=$(field empty 3 | median)
-empty_title=$(field empty 8 | sort -u | tr -d '\n')
-mib() { awk '{printf "%.1f", $1 / 1024}'; }
+empty_title=$(field empty 9 | sort -u | tr -d '\n')
 breakdown() {  # medians per process kind, MiB
-  printf '{"host":%s,"web":%s,"network":%s,"other":%s}' "$(field "$1" 4 | median | mib)" \
-    "$(field "$1" 5 | median | mib)" "$(field "$1" 6 | median | mib)" "$(field "$1" 7 | median | mib)"
+  printf '{"host":%s,"web":%s,"web_anon":%s,"network":%s,"other":%s}' "$(field "$1" 4 | median | mib)" \
+    "$(field "$1" 5 | median | mib)" "$(field "$1" 8 | median | mib)" "$(field "$1" 6 | median | mib)" \
+    "$(field "$1" 7 | median | mib)"
 }
 
 jq -n --argjson latency "$latency" --arg service "$service" --arg empty_title "$empty_title" \

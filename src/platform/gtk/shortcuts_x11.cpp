@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gtk/main_thread.h"
+#include "platform/gtk/user_time.h"
 
 namespace qlet::gtk {
 
@@ -284,6 +285,8 @@ struct X11Shortcuts::Grabs {
         g.held = true;
         // Copy: the handler may replace the grabs (and so this one).
         auto handler = g.handler;
+        // The window it shows is activated with the press's own time.
+        UserEventTime stamp(static_cast<guint32>(key.time));
         handler(platform::KeyState::Pressed);
         return GDK_FILTER_REMOVE;
       }

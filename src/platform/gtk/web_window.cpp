@@ -4,6 +4,7 @@
 #undef Status  // Xlib macro; shadows platform::Status
 
 #include "platform/gtk/main_thread.h"
+#include "platform/gtk/user_time.h"
 
 namespace qlet::gtk {
 
@@ -97,11 +98,7 @@ Status WebWindow::unminimize() {
 Status WebWindow::focus() {
   return do_on_main(
       [this] {
-        // The window manager honours activation only with a recent X server
-        // time; GDK_CURRENT_TIME is refused by focus-stealing prevention.
-        GdkWindow* gdk = gtk_widget_get_window(window_);
-        guint32 time = gdk && GDK_IS_X11_WINDOW(gdk) ? gdk_x11_get_server_time(gdk) : GDK_CURRENT_TIME;
-        gtk_window_present_with_time(gtk_window(), time);
+        gtk_window_present_with_time(gtk_window(), activation_time(gtk_widget_get_window(window_)));
         return Status::success();
       },
       Status::success());

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/gtk/user_time.h"
+
 namespace qlet::gtk {
 
 namespace {
@@ -142,11 +144,12 @@ class X {
     if (data) XFree(data);
   }
 
-  // The server's current time, read off a property change on one of our
-  // own windows; the last user event's time when none is realised.
+  // The input event being handled, or the server's current time read off a
+  // property change on one of our own windows; the last user event's time
+  // when none is realised.
   guint32 server_time(const std::vector<unsigned long>& ours) const {
     for (unsigned long id : ours) {
-      if (GdkWindow* w = gdk_x11_window_lookup_for_display(gdk_, id)) return gdk_x11_get_server_time(w);
+      if (GdkWindow* w = gdk_x11_window_lookup_for_display(gdk_, id)) return activation_time(w);
     }
     return gdk_x11_display_get_user_time(gdk_);
   }
