@@ -60,6 +60,11 @@ export function makeFragments(n, perDay, now = new Date()) {
   return list;
 }
 
+/** The first `n` fragments edited on the service, as a delta sync brings them. */
+export function makeDelta(fragments, n = 50) {
+  return fragments.slice(0, n).map((f) => ({ ...f, content: f.content + "（改）", formatted: f.formatted && f.formatted + "（改）" }));
+}
+
 export function makeSnapshot(fragments) {
   return {
     rev: 10,

@@ -2,7 +2,7 @@
 // the snapshot, re-render after a delta of 50, and scrolling a day of 500 cards.
 // Usage: node bench/views/stream.mjs [page build dir …] (default build/ui-web);
 // with several builds the runs alternate between them, so they share the load.
-import { makeFragments } from "./fixtures.mjs";
+import { makeDelta, makeFragments } from "./fixtures.mjs";
 import { median, pct, startHarness } from "./page.mjs";
 
 const RUNS = Number(process.env.RUNS ?? 9);
@@ -12,7 +12,7 @@ const dists = process.argv.length > 2 ? process.argv.slice(2) : ["build/ui-web"]
 // loaded machine and the platform's first layout (font set-up) cost by themselves.
 const oneFragment = makeFragments(1, 1);
 const fragments2000 = makeFragments(2000, 40);
-const delta = fragments2000.slice(0, 50).map((f) => ({ ...f, content: f.content + "（改）", formatted: f.formatted && f.formatted + "（改）" }));
+const delta = makeDelta(fragments2000);
 const busyDay = makeFragments(500, 500);
 
 async function oneRun({ openStream }, figures) {

@@ -3,12 +3,12 @@
 // counted twice). Usage:
 //   node bench/views/trace.mjs <page build> [fragments=2000] [from=storeReady] [to=painted]
 // With from=deltaParsed / to=deltaPainted it traces the re-render after a delta of 50.
-import { makeFragments } from "./fixtures.mjs";
+import { makeDelta, makeFragments } from "./fixtures.mjs";
 import { startHarness } from "./page.mjs";
 
 const [dist = "build/ui-web", count = "2000", from = "storeReady", to = "painted"] = process.argv.slice(2);
 const fragments = makeFragments(Number(count), 40);
-const delta = fragments.slice(0, 50).map((f) => ({ ...f, content: f.content + "（改）", formatted: f.formatted && f.formatted + "（改）" }));
+const delta = makeDelta(fragments);
 const CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink.user_timing", "v8.execute", "loading"].join(",");
 
 const harness = await startHarness(dist);

@@ -54,23 +54,24 @@ export function DayColumn({ offset, index, eager, fragments, landing, onOpen }: 
   const signatures = sorted.map(cardSignature);
   const layoutKey = signatures.join("\u0002");
   const cardRefs = useRef(new Map<string, HTMLDivElement>());
-  const [layout, setLayout] = useState<{ items: Placed[]; boardHeight: number } | null>(null);
+  const [layout, setLayout] = useState<Layout | null>(null);
   const [remeasure, setRemeasure] = useState(0);
   const measured = useRef(new Map<string, number>());
-  // Slides start only once the first placement has been painted.
-  const animate = useRef(false);
+  // A card slides to a new place only once it has been drawn at a placed one; a
+  // card that just arrived (the day's later cards, a new capture) appears in place.
+  const drawnPlaced = useRef<ReadonlySet<string>>(new Set());
 
   // Measure and place before paint, so cards never show at provisional places.
   useLayoutEffect(() => {
     const heights = sorted.map((f) => cardRefs.current.get(f.id)?.offsetHeight);
     measured.current = new Map(sorted.map((f, i) => [f.id, heights[i] ?? -1]));
-    const next = placeCards(sorted.map((f) => f.capturedAt), heights);
+    const next = { ...placeCards(sorted.map((f) => f.capturedAt), heights), ids: sorted.map((f) => f.id) };
     setLayout((old) => (old && sameLayout(old, next) ? old : next));
   }, [layoutKey, remeasure]);
 
-  useEffect(() => {
-    animate.current = layout !== null;
-  }, [layout]);
+  useLayoutEffect(() => {
+    drawnPlaced.current = new Set(layout?.ids);
+  });
 
   // Images and fonts change card heights after the first placement.
   useEffect(() => {
@@ -110,7 +111,7 @@ export function DayColumn({ offset, index, eager, fragments, landing, onOpen }: 
                 if (el) cardRefs.current.set(f.id, el);
                 else cardRefs.current.delete(f.id);
               }}
-              className={"absolute right-0" + (animate.current ? " board-card" : "")}
+              className={"absolute right-0" + (drawnPlaced.current.has(f.id) ? " board-card" : "")}
               style={{ top, left: 58 }}
             >
               <span className="absolute h-3.5 w-3.5 rounded-full bg-seal ring-4 ring-paper" style={{ top: 20, left: -41 }} aria-hidden="true" />
@@ -125,6 +126,17 @@ export function DayColumn({ offset, index, eager, fragments, landing, onOpen }: 
   );
 }
 
-function sameLayout(a: { items: Placed[]; boardHeight: number }, b: { items: Placed[]; boardHeight: number }): boolean {
-  return a.boardHeight === b.boardHeight && a.items.length === b.items.length && a.items.every((x, i) => x.top === b.items[i].top && x.height === b.items[i].height);
+interface Layout {
+  items: Placed[];
+  boardHeight: number;
+  /** The cards placed, in the order of `items`. */
+  ids: string[];
+}
+
+function sameLayout(a: Layout, b: Layout): boolean {
+  return (
+    a.boardHeight === b.boardHeight &&
+    a.items.length === b.items.length &&
+    a.items.every((x, i) => x.top === b.items[i].top && x.height === b.items[i].height && a.ids[i] === b.ids[i])
+  );
 }

@@ -10,6 +10,10 @@ import { StateBadge } from "./StateBadge";
 import { cardHeading, isLong, sidePhrases, sourceLabel, splitHeading } from "./card-model";
 
 export const FIXED_CARD_HEIGHT = 176;
+// A fixed card's size never depends on its content, so the browser may skip
+// laying out and painting the content while the card is off screen (the card's
+// own border and shadow still paint; its content is clipped to it anyway).
+const FIXED_CARD_STYLE = { height: FIXED_CARD_HEIGHT, contentVisibility: "auto" } as const;
 
 interface CardProps {
   fragment: Fragment;
@@ -72,7 +76,7 @@ export const StreamCard = memo(function StreamCard({ fragment, onOpen }: CardPro
     <article
       {...cardActivation(fragment, onOpen)}
       className="liquid-glass card-hover flex cursor-pointer flex-col overflow-hidden px-4 py-3"
-      style={fixed ? { height: FIXED_CARD_HEIGHT } : undefined}
+      style={fixed ? FIXED_CARD_STYLE : undefined}
     >
       {body}
     </article>

@@ -1,6 +1,6 @@
 import "../styles/app.css";
 import { act, cleanup, render } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Fragment } from "../data/records";
 import { store } from "../data/store";
 import { fragment as record } from "../data/testing/fixtures";
@@ -82,6 +82,34 @@ describe("a day board in a real layout", () => {
     expect(height("long")).toBe(176);
     expect(height("fmt")).toBe(176);
     expect(height("short")).toBeLessThan(176);
+  });
+
+  it.each([
+    ["on screen", 0],
+    ["far below the view", 6000],
+  ])("draws a day's later cards straight at their places, %s", async (_where, above) => {
+    // The first cards come with the first frame, the rest with the next one; none slides in
+    // from a provisional place, and fixed cards off screen keep their size.
+    const kinds = [
+      (h: number) => fragment(`short${h}`, today(h), "短句"),
+      (h: number) => fragment(`long${h}`, today(h), "字".repeat(60)),
+      (h: number) => fragment(`fmt${h}`, today(h), "x", { formatted: "# 标题\n\n- 一\n- 二" }),
+    ];
+    const list = Array.from({ length: 12 }, (_, i) => kinds[i % 3](22 - i));
+    const { container } = render(
+      <div style={{ width: 700 }}>
+        <div style={{ height: above }} />
+        <DayColumn offset={0} index={0} eager fragments={list} landing={new Set()} onOpen={() => {}} />
+      </div>,
+    );
+    await vi.waitFor(() => expect(boxes(container)).toHaveLength(12));
+    const placed = boxes(container);
+    for (const [i, box] of placed.entries()) {
+      const height = box.bottom - box.top;
+      if (box.id!.startsWith("short")) expect(height).toBeLessThan(176);
+      else expect(height).toBe(176);
+      if (i > 0) expect(box.top - placed[i - 1].bottom).toBeGreaterThanOrEqual(MIN_GAP - 1);
+    }
   });
 
   it("moves the cards below when one grows after an image loads", async () => {
