@@ -141,23 +141,19 @@ Database::Lease::~Lease() {
   db.pool_.push_back(std::move(conn));
 }
 
-void Database::submit(std::function<void(Conn&)> run) {
+void Database::submit(std::function<void(Conn&)> run, Priority priority) {
   if (in_write_job) throw std::logic_error("a write job called write() again; use its connection");
   Job job{std::move(run)};
   std::unique_lock lock(mu_);
-  queue_.push_back(&job);
+  (priority == Priority::background ? background_ : queue_).push_back(&job);
   while (!job.done) {
     if (leading_) {
       cv_.wait(lock);
       continue;
     }
-    // Lead: take everything queued so far into one transaction.
+    // Lead: commit the next batch, whoever's jobs it holds.
     leading_ = true;
-    std::vector<Job*> batch;
-    while (!queue_.empty() && batch.size() < kMaxBatch) {
-      batch.push_back(queue_.front());
-      queue_.pop_front();
-    }
+    std::vector<Job*> batch = next_batch();
     lock.unlock();
     in_write_job = true;
     commit_batch(batch);
@@ -169,6 +165,24 @@ void Database::submit(std::function<void(Conn&)> run) {
   }
   lock.unlock();
   if (job.error) std::rethrow_exception(job.error);
+}
+
+// Everything normal queued so far in one transaction, or one background job
+// alone when nothing else waits or a normal batch went just before.
+std::vector<Database::Job*> Database::next_batch() {
+  std::vector<Job*> batch;
+  if (!background_.empty() && (background_turn_ || queue_.empty())) {
+    batch.push_back(background_.front());
+    background_.pop_front();
+    background_turn_ = false;
+    return batch;
+  }
+  while (!queue_.empty() && batch.size() < kMaxBatch) {
+    batch.push_back(queue_.front());
+    queue_.pop_front();
+  }
+  background_turn_ = true;
+  return batch;
 }
 
 void Database::commit_batch(std::vector<Job*>& batch) {

@@ -132,19 +132,24 @@ class Conn {
 // call write() again (it throws std::logic_error): use the job's connection.
 class Database {
  public:
+  // Background writes (organising) never share a transaction with normal
+  // ones (captures and other requests), and a waiting normal batch goes
+  // first; the two take turns, so neither starves the other.
+  enum class Priority { normal, background };
+
   Database(const std::string& path, const std::vector<Migration>& migrations);
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
   ~Database();
 
   template <class F>
-  auto write(F&& f) {
+  auto write(F&& f, Priority priority = Priority::normal) {
     using R = std::invoke_result_t<F&, Conn&>;
     if constexpr (std::is_void_v<R>) {
-      submit([&](Conn& c) { f(c); });
+      submit([&](Conn& c) { f(c); }, priority);
     } else {
       std::optional<R> out;
-      submit([&](Conn& c) { out.emplace(f(c)); });
+      submit([&](Conn& c) { out.emplace(f(c)); }, priority);
       return std::move(*out);
     }
   }
@@ -175,15 +180,17 @@ class Database {
     std::unique_ptr<Conn> conn;
   };
 
-  void submit(std::function<void(Conn&)> run);
+  void submit(std::function<void(Conn&)> run, Priority priority);
+  std::vector<Job*> next_batch();
   void commit_batch(std::vector<Job*>& batch);
 
   std::string path_;
   std::unique_ptr<Conn> writer_;
   std::mutex mu_;
   std::condition_variable cv_;
-  std::deque<Job*> queue_;
+  std::deque<Job*> queue_, background_;
   bool leading_ = false;
+  bool background_turn_ = false;
   std::mutex pool_mu_;
   std::vector<std::unique_ptr<Conn>> pool_;
 };

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <sstream>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "service_fixture.h"
@@ -52,6 +54,47 @@ TEST_F(Store, ConcurrentWritesAllCommitAndAFailingJobUndoesOnlyItself) {
   EXPECT_EQ(failures, kThreads * kEach / 5);
   EXPECT_EQ(count(db), kThreads * kEach * 4 / 5);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM items WHERE v = 'dup'"), 0);
+}
+
+// While one write runs, background and normal jobs queue up: the normal ones
+// are committed together, and the background ones take turns with them one
+// at a time, so organising neither holds up captures long nor starves.
+TEST_F(Store, BackgroundWritesTakeTurnsWithNormalOnes) {
+  using Priority = store::Database::Priority;
+  store::Database db(path, {kItems});
+  std::mutex mu;
+  std::vector<std::string> order;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  auto job = [&](std::string name, Priority p, bool block = false) {
+    return std::thread([&, name, p, block] {
+      db.write(
+          [&](store::Conn& c) {
+            if (block) released.wait();
+            c.run("INSERT INTO items(v) VALUES(?1)", name);
+            std::lock_guard lock(mu);
+            order.push_back(name);
+          },
+          p);
+    });
+  };
+  std::vector<std::thread> threads;
+  threads.push_back(job("first", Priority::normal, true));
+  // Each job is queued before the next (the first holds the writer meanwhile).
+  for (auto [name, p] : std::vector<std::pair<std::string, Priority>>{{"organise-1", Priority::background},
+                                                                      {"capture-1", Priority::normal},
+                                                                      {"organise-2", Priority::background},
+                                                                      {"capture-2", Priority::normal},
+                                                                      {"capture-3", Priority::normal}}) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    threads.push_back(job(name, p));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  release.set_value();
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "organise-1", "capture-1", "capture-2", "capture-3",
+                                             "organise-2"}));
+  EXPECT_EQ(count(db), 6);
 }
 
 TEST_F(Store, AWriteIsVisibleToReadsOnceItReturns) {

@@ -18,7 +18,9 @@ namespace qlet::organise {
 namespace {
 
 constexpr int kAttempts = 3;
-constexpr size_t kBatch = 64;
+// Captures queued behind an organising transaction wait for its commit: a
+// few fragments per transaction keep that wait short.
+constexpr size_t kBatch = 16;
 constexpr int64_t kRetryMs = 2000;
 
 class OrganiseModule final : public service::Module, public service::FragmentProcessor {

@@ -1,6 +1,7 @@
 #include "service/organise/pipeline.h"
 
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "service/changes.h"
@@ -15,6 +16,9 @@
 namespace qlet::organise {
 
 namespace {
+
+// Organising gives way to captures and the users' own changes.
+constexpr auto kBackground = store::Database::Priority::background;
 
 // Near-duplicates are looked for among this many of the latest captures.
 constexpr int kDuplicateWindow = 300;
@@ -33,24 +37,34 @@ UserContext contextFor(store::Conn& c, const std::string& user, const service::F
 
 json moodJson(const Mood& m) { return {{"v", m.v}, {"a", m.a}, {"confidence", m.confidence}, {"hits", m.hits}}; }
 
+constexpr const char* kCandidates =
+    "SELECT id, content FROM fragments "
+    "WHERE user_id = ?1 AND id != ?2 AND state != 'processing' ORDER BY captured_ms DESC LIMIT ?3";
+
+// Similarity scores worked out before the write transaction, by the other
+// fragment's id (a fragment's content never changes once captured).
+using Scores = std::unordered_map<std::string, double>;
+
 // The merge group of the closest earlier near-duplicate, made on the spot when
-// that fragment had none.
+// that fragment had none. Scores worked out beforehand are reused, so the
+// transaction (which holds up every capture queued behind it) compares texts
+// only with fragments organised since.
 std::string mergeGroup(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
-                       const std::string& content) {
-  auto s = c.query(
-      "SELECT id, content, json_extract(derived, '$.mergeGroupId') FROM fragments "
-      "WHERE user_id = ?1 AND id != ?2 AND state != 'processing' ORDER BY captured_ms DESC LIMIT ?3",
-      user, id, kDuplicateWindow);
+                       const std::string& content, const Scores& known) {
+  auto s = c.query(kCandidates, user, id, kDuplicateWindow);
   double best = kDuplicateThreshold;
-  std::string otherId, group;
+  std::string otherId;
   while (s.next()) {
-    double score = similarity(content, s.text(1));
+    std::string other = s.text(0);
+    auto it = known.find(other);
+    double score = it != known.end() ? it->second : similarity(content, s.text(1));
     if (score < best) continue;
     best = score;
-    otherId = s.text(0);
-    group = s.is_null(2) ? "" : s.text(2);
+    otherId = std::move(other);
   }
   if (otherId.empty()) return "";
+  std::string group =
+      c.text("SELECT json_extract(derived, '$.mergeGroupId') FROM fragments WHERE id = ?1", otherId).value_or("");
   if (group.empty()) {
     group = "mg-" + otherId;
     storeDerived(c, f, user, otherId, json{{"mergeGroupId", group}});
@@ -60,11 +74,15 @@ std::string mergeGroup(store::Conn& c, const service::Fragments& f, const std::s
 
 }  // namespace
 
-Pipeline::Input Pipeline::read(const std::string& user, const std::string& id) {
+Pipeline::Input Pipeline::read(const std::string& user, const std::string& id, bool withCandidates) {
   Input in;
   db_.read([&](store::Conn& c) {
     in.text = fragments_.text(c, user, id);
-    if (in.text) in.ctx = contextFor(c, user, *in.text);
+    if (!in.text) return;
+    in.ctx = contextFor(c, user, *in.text);
+    if (!withCandidates) return;
+    auto s = c.query(kCandidates, user, id, kDuplicateWindow);
+    while (s.next()) in.candidates.emplace_back(s.text(0), s.text(1));
   });
   return in;
 }
@@ -74,15 +92,24 @@ std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, i
     const Item* item;
     service::Fragments::Text text;
     Analysis analysis;
+    Scores scores;
   };
   std::vector<Work> work;
   for (const auto& item : items) {
-    auto [text, ctx] = read(item.user, item.id);
-    if (!text || text->state != "processing") continue;
-    Analysis a = analyse(text->content, ctx);
-    work.push_back({&item, std::move(*text), std::move(a)});
+    auto in = read(item.user, item.id, true);
+    if (!in.text || in.text->state != "processing") continue;
+    Analysis a = analyse(in.text->content, in.ctx);
+    Scores scores;
+    for (const auto& [other, content] : in.candidates)
+      scores.try_emplace(other, similarity(in.text->content, content));
+    work.push_back({&item, std::move(*in.text), std::move(a), std::move(scores)});
   }
   if (work.empty()) return {};
+  // Fragments of the batch become candidates for the ones after them.
+  for (size_t i = 0; i < work.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (work[j].item->user == work[i].item->user)
+        work[i].scores.try_emplace(work[j].item->id, similarity(work[i].text.content, work[j].text.content));
 
   // One transaction (one commit) for the whole batch; topics are brought in
   // line once per user at the end.
@@ -107,7 +134,7 @@ std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, i
                      {"processLocation", "cloud"},
                      {"modelVersion", kModelVersion},
                      {"promptVersion", kPromptVersion}};
-      if (auto group = mergeGroup(c, fragments_, user, id, w.text.content); !group.empty())
+      if (auto group = mergeGroup(c, fragments_, user, id, w.text.content, w.scores); !group.empty())
         fields["mergeGroupId"] = group;
       // What the user corrected while the fragment waited stays as they left it.
       {
@@ -126,18 +153,18 @@ std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, i
       touchDerived(c, user);
     }
     return done;
-  });
+  }, kBackground);
 }
 
 void Pipeline::deepen(const std::string& user, const std::string& id, int64_t nowMs) {
-  auto [text, ctx] = read(user, id);
-  if (!text || text->state == "processing" || text->derived.contains("deep")) return;
-  Analysis a = analyse(text->content, ctx);
-  DeepReading d = deepRead(text->content, a);
+  auto in = read(user, id, false);
+  if (!in.text || in.text->state == "processing" || in.text->derived.contains("deep")) return;
+  Analysis a = analyse(in.text->content, in.ctx);
+  DeepReading d = deepRead(in.text->content, a);
   db_.write([&](store::Conn& c) {
     json deep = {{"title", d.title}, {"nature", d.nature}, {"style", d.style}, {"memoSuppressed", d.memoSuppressed}};
     if (storeDerived(c, fragments_, user, id, json{{"deep", deep}})) digest::charge(c, user, "深读", nowMs);
-  });
+  }, kBackground);
 }
 
 void Pipeline::refresh(const std::string& user, int64_t nowMs) {
@@ -145,7 +172,7 @@ void Pipeline::refresh(const std::string& user, int64_t nowMs) {
     topics::reconcile(c, user, nowMs);
     service::record_collection(c, user, "memos");
     touchDerived(c, user);
-  });
+  }, kBackground);
 }
 
 }  // namespace qlet::organise

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "service/fragments.h"
@@ -30,12 +31,15 @@ class Pipeline {
   void refresh(const std::string& user, int64_t nowMs);
 
  private:
-  // A fragment's text and what the rules should know of its user.
+  // A fragment's text, what the rules should know of its user and, when
+  // asked for, the latest organised fragments it may be a near-duplicate of
+  // (id, content).
   struct Input {
     std::optional<service::Fragments::Text> text;
     UserContext ctx;
+    std::vector<std::pair<std::string, std::string>> candidates;
   };
-  Input read(const std::string& user, const std::string& id);
+  Input read(const std::string& user, const std::string& id, bool withCandidates);
 
   store::Database& db_;
   const service::Fragments& fragments_;

@@ -141,6 +141,10 @@ CREATE INDEX org_tags_user ON org_tags(user_id, captured_ms);
 INSERT OR IGNORE INTO org_tags SELECT f.id, f.user_id, j.value, j.key, coalesce(json_extract(f.derived, '$.category'), ''),
   f.captured_ms FROM fragments f, json_each(f.derived, '$.tags') j WHERE f.state != 'processing' AND j.type = 'text';
 )sql"},
+      {103, "latest organised fragments, for near-duplicates",
+       R"sql(
+CREATE INDEX org_fragments_organised ON fragments(user_id, captured_ms DESC, id) WHERE state != 'processing';
+)sql"},
   };
 }
 
