@@ -117,21 +117,4 @@ describe("page boot", () => {
     expect(svc.requests).toHaveLength(0);
     expect(store.fragments.map((f) => f.id)).toEqual(["local-c1"]);
   });
-
-  // A root whose code loads on demand: the indicator stays up until it is drawn, in either window.
-  it.each([
-    ["the capture window", "?capture=1", "renderCapture"],
-    ["the main window", "", "renderApp"],
-  ] as const)("%s keeps the boot indicator until its root has loaded", async (_, search, root) => {
-    const { boot, roots } = await freshPage(search);
-    let loaded!: () => void;
-    roots[root].mockImplementation(() => new Promise<void>((resolve) => (loaded = resolve)));
-    const booted = boot.bootPage(roots);
-    await vi.advanceTimersByTimeAsync(0);
-    expect(roots[root]).toHaveBeenCalledTimes(1);
-    expect(document.getElementById("boot")).not.toBeNull();
-    loaded();
-    await booted;
-    expect(document.getElementById("boot")).toBeNull();
-  });
 });

@@ -7,11 +7,9 @@ import { ensureDeviceId, storedToken } from "./service";
 import { hydrateSnapshot } from "./snapshot";
 import { fullRefresh, scheduler } from "./sync";
 
-// A root may arrive with its own code, loaded on demand; the boot indicator
-// stays until it is drawn.
 export interface Roots {
-  renderCapture(): void | Promise<void>;
-  renderApp(): void | Promise<void>;
+  renderCapture(): void;
+  renderApp(): void;
 }
 
 export const RETRY_AFTER_FAILED_BOOT_MS = 5000;
@@ -30,20 +28,20 @@ export async function bootPage(roots: Roots): Promise<void> {
   installErrorOverlay();
 
   if (isCaptureWindow()) {
-    await roots.renderCapture();
+    roots.renderCapture();
     removeBootIndicator();
     return;
   }
 
   installHostEventListener();
   if (storedToken() && hydrateSnapshot()) {
-    await roots.renderApp();
+    roots.renderApp();
     removeBootIndicator();
     scheduler.start();
     return;
   }
   const result = await fullRefresh();
-  await roots.renderApp();
+  roots.renderApp();
   removeBootIndicator();
   if (!result.live && !result.authExpired && storedToken()) scheduler.start(RETRY_AFTER_FAILED_BOOT_MS);
 }
