@@ -76,6 +76,16 @@ describe("deferred save", () => {
     expect(ids(saved()!.fragments as never)).toEqual(["f1", "f2", "f3"]);
   });
 
+  it("writes within the wait when no frame comes, as on a hidden page", () => {
+    vi.stubGlobal("requestAnimationFrame", () => 1);
+    scheduleSnapshotSave();
+    vi.advanceTimersByTime(SAVE_WAIT_MS - 1);
+    expect(saved()).toBeUndefined();
+    vi.advanceTimersByTime(1);
+    expect(saved()).toBeDefined();
+    vi.unstubAllGlobals();
+  });
+
   it("asks again once the previous save has run", () => {
     scheduleSnapshotSave();
     vi.advanceTimersByTime(SAVE_WAIT_MS);

@@ -79,13 +79,14 @@ function whenIdle(run: () => void): () => void {
     const handle = requestIdleCallback(run, { timeout: SAVE_WAIT_MS });
     return () => cancelIdleCallback(handle);
   }
-  // Without idle callbacks, after the next painted frame.
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const frame = typeof requestAnimationFrame === "function" ? requestAnimationFrame(() => (timer = setTimeout(run))) : undefined;
-  if (frame === undefined) timer = setTimeout(run);
+  // Without idle callbacks: after the next painted frame, or after the wait when
+  // no frame comes (a hidden page draws none). The first to run cancels the other.
+  const timers = [setTimeout(run, SAVE_WAIT_MS)];
+  const frame = typeof requestAnimationFrame === "function" ? requestAnimationFrame(() => timers.push(setTimeout(run))) : undefined;
+  if (frame === undefined) timers.push(setTimeout(run));
   return () => {
     if (frame !== undefined) cancelAnimationFrame(frame);
-    clearTimeout(timer);
+    timers.forEach(clearTimeout);
   };
 }
 
@@ -112,10 +113,6 @@ export function flushSnapshotSave(): void {
   pendingSave = null;
   pending.cancel();
   if (storedToken() && accountIdentifier() === pending.identifier) saveSnapshot(revisionFor());
-}
-
-export function hasPendingSnapshotSave(): boolean {
-  return pendingSave !== null;
 }
 
 /** Fills the store from this account's snapshot; false leaves the store untouched. */
