@@ -20,7 +20,7 @@ namespace {
 constexpr int kAttempts = 3;
 // Captures queued behind an organising transaction wait for its commit: a
 // few fragments per transaction keep that wait short.
-constexpr size_t kBatch = 16;
+constexpr size_t kBatch = 4;
 constexpr int64_t kRetryMs = 2000;
 
 class OrganiseModule final : public service::Module, public service::FragmentProcessor {
@@ -52,34 +52,24 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
  private:
   const service::Options& options() const { return services_->options; }
 
-  // Captures wait in `due_`; each one's timer drains everything due by then,
-  // so a burst is organised in a few transactions instead of one per capture.
+  // Fragments wait in a queue per step; each one's timer drains everything
+  // due by then, so a burst is handled in a few transactions, not one per capture.
   void scheduleOrganise(const std::string& user, const std::string& id, int64_t due, int attempt) {
-    {
-      std::lock_guard lock(mu_);
-      due_.push_back({{user, id}, due, attempt});
-    }
-    worker_->schedule(due, [this] { drain(); });
+    organiseDue_.add({{user, id}, due, attempt});
+    worker_->schedule(due, [this] { drainOrganise(); });
   }
 
-  void drain() {
-    std::vector<Due> batch;
-    {
-      std::lock_guard lock(mu_);
-      int64_t now = service::now_ms();
-      auto ripe = std::stable_partition(due_.begin(), due_.end(), [&](const Due& d) { return d.at <= now; });
-      size_t ripeCount = static_cast<size_t>(ripe - due_.begin());
-      size_t n = std::min(ripeCount, kBatch);
-      batch.assign(due_.begin(), due_.begin() + static_cast<long>(n));
-      due_.erase(due_.begin(), due_.begin() + static_cast<long>(n));
-      if (ripeCount > n) worker_->schedule(now, [this] { drain(); });  // more than one batch was ripe
-    }
+  void scheduleDeep(const std::string& user, const std::string& id, int64_t due) {
+    deepDue_.add({{user, id}, due, 1});
+    worker_->schedule(due, [this] { drainDeep(); });
+  }
+
+  void drainOrganise() {
+    std::vector<Due> batch = ripe(organiseDue_, [this] { drainOrganise(); });
     if (batch.empty()) return;
-    std::vector<Pipeline::Item> items;
-    for (const auto& d : batch) items.push_back(d.item);
     try {
       int64_t deepAt = service::now_ms() + options().deep_delay_ms;
-      for (const auto& done : pipeline_->organise(items, service::now_ms())) scheduleDeep(done.user, done.id, deepAt);
+      for (const auto& done : pipeline_->organise(items(batch), service::now_ms())) scheduleDeep(done.user, done.id, deepAt);
     } catch (const std::exception& e) {
       // Busy or full database: try again shortly; a restart picks up the rest.
       std::fprintf(stderr, "[organise] batch of %zu failed: %s\n", batch.size(), e.what());
@@ -89,8 +79,57 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
     }
   }
 
-  void scheduleDeep(const std::string& user, const std::string& id, int64_t due) {
-    worker_->schedule(due, [this, user, id] { pipeline_->deepen(user, id, service::now_ms()); });
+  void drainDeep() {
+    std::vector<Due> batch = ripe(deepDue_, [this] { drainDeep(); });
+    if (batch.empty()) return;
+    try {
+      pipeline_->deepen(items(batch), service::now_ms());
+    } catch (const std::exception& e) {
+      // The readings are queued again at the next start.
+      std::fprintf(stderr, "[organise] deeper reading of %zu failed: %s\n", batch.size(), e.what());
+    }
+  }
+
+  struct Due {
+    Pipeline::Item item;
+    int64_t at;
+    int attempt;
+  };
+  class DueQueue {
+   public:
+    void add(Due d) {
+      std::lock_guard lock(mu_);
+      due_.push_back(std::move(d));
+    }
+    // Up to `max` entries due by `now`, in the order they came; `more` when others are due too.
+    std::vector<Due> take(int64_t now, size_t max, bool& more) {
+      std::lock_guard lock(mu_);
+      auto end = std::stable_partition(due_.begin(), due_.end(), [&](const Due& d) { return d.at <= now; });
+      const size_t n = std::min(static_cast<size_t>(end - due_.begin()), max);
+      more = static_cast<size_t>(end - due_.begin()) > n;
+      std::vector<Due> out(due_.begin(), due_.begin() + static_cast<long>(n));
+      due_.erase(due_.begin(), due_.begin() + static_cast<long>(n));
+      return out;
+    }
+
+   private:
+    std::mutex mu_;
+    std::vector<Due> due_;
+  };
+
+  // The next batch of `queue`; when more is due, `again` runs right after.
+  template <class F>
+  std::vector<Due> ripe(DueQueue& queue, F again) {
+    bool more = false;
+    auto batch = queue.take(service::now_ms(), kBatch, more);
+    if (more) worker_->schedule(service::now_ms(), again);
+    return batch;
+  }
+
+  static std::vector<Pipeline::Item> items(const std::vector<Due>& batch) {
+    std::vector<Pipeline::Item> out;
+    for (const auto& d : batch) out.push_back(d.item);
+    return out;
   }
 
   // Work that a stop interrupted: captures still processing, readings not yet deepened.
@@ -126,15 +165,8 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
     }
   }
 
-  struct Due {
-    Pipeline::Item item;
-    int64_t at;
-    int attempt;
-  };
-
   service::Services* services_ = nullptr;
-  std::mutex mu_;
-  std::vector<Due> due_;
+  DueQueue organiseDue_, deepDue_;
   std::unique_ptr<Pipeline> pipeline_;
   std::unique_ptr<Worker> worker_ = std::make_unique<Worker>();
 };

@@ -156,14 +156,20 @@ std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, i
   }, kBackground);
 }
 
-void Pipeline::deepen(const std::string& user, const std::string& id, int64_t nowMs) {
-  auto in = read(user, id, false);
-  if (!in.text || in.text->state == "processing" || in.text->derived.contains("deep")) return;
-  Analysis a = analyse(in.text->content, in.ctx);
-  DeepReading d = deepRead(in.text->content, a);
+void Pipeline::deepen(const std::vector<Item>& items, int64_t nowMs) {
+  std::vector<std::pair<const Item*, json>> readings;
+  for (const auto& item : items) {
+    auto in = read(item.user, item.id, false);
+    if (!in.text || in.text->state == "processing" || in.text->derived.contains("deep")) continue;
+    DeepReading d = deepRead(in.text->content, analyse(in.text->content, in.ctx));
+    readings.emplace_back(&item, json{{"title", d.title}, {"nature", d.nature}, {"style", d.style},
+                                      {"memoSuppressed", d.memoSuppressed}});
+  }
+  if (readings.empty()) return;
   db_.write([&](store::Conn& c) {
-    json deep = {{"title", d.title}, {"nature", d.nature}, {"style", d.style}, {"memoSuppressed", d.memoSuppressed}};
-    if (storeDerived(c, fragments_, user, id, json{{"deep", deep}})) digest::charge(c, user, "深读", nowMs);
+    for (const auto& [item, deep] : readings)
+      if (storeDerived(c, fragments_, item->user, item->id, json{{"deep", deep}}))
+        digest::charge(c, item->user, "深读", nowMs);
   }, kBackground);
 }
 

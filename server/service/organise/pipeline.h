@@ -25,7 +25,8 @@ class Pipeline {
   // Organises a batch in one transaction; returns the items it organised
   // (the others were gone or organised already).
   std::vector<Item> organise(const std::vector<Item>& items, int64_t nowMs);
-  void deepen(const std::string& user, const std::string& id, int64_t nowMs);
+  // The deeper reading of a batch, stored in one transaction.
+  void deepen(const std::vector<Item>& items, int64_t nowMs);
   // After deletions (the fragments' own rows went with them): topics note
   // their deaths and the collections built from fragments are marked changed.
   void refresh(const std::string& user, int64_t nowMs);

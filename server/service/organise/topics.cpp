@@ -110,6 +110,15 @@ std::map<std::string, Members> members(store::Conn& c, const std::string& user) 
   return out;
 }
 
+// Just the counts, for organising's own upkeep (from the category index alone).
+std::map<std::string, int64_t> memberCounts(store::Conn& c, const std::string& user) {
+  std::map<std::string, int64_t> out;
+  auto s = c.query("SELECT category, count(*) FROM org_index WHERE user_id = ?1 AND category != '' GROUP BY category",
+                   user);
+  while (s.next()) out[s.text(0)] = s.integer(1);
+  return out;
+}
+
 json namingBasis(const std::string& name, const Members& m) {
   std::vector<std::pair<std::string, int>> ranked(m.tags.begin(), m.tags.end());
   std::stable_sort(ranked.begin(), ranked.end(), [](auto& a, auto& b) { return a.second > b.second; });
@@ -224,13 +233,13 @@ std::string resolve(store::Conn& c, const std::string& user, const std::string& 
 }
 
 void reconcile(store::Conn& c, const std::string& user, int64_t nowMs) {
-  auto counts = members(c, user);
+  auto counts = memberCounts(c, user);
   auto all = load(c, user);
   std::set<std::string> named;
   for (auto& t : all) {
     if (!t.mergedInto.empty()) continue;
     named.insert(t.name);
-    int64_t n = counts.count(t.name) ? counts[t.name].count : 0;
+    int64_t n = counts.count(t.name) ? counts[t.name] : 0;
     bool changed = false;
     if (n == 0 && lastType(t) != "died") {
       t.events.push_back(event("died", nowMs, false));
@@ -242,12 +251,12 @@ void reconcile(store::Conn& c, const std::string& user, int64_t nowMs) {
     if (n > t.peak) t.peak = n, changed = true;
     if (changed) save(c, t);
   }
-  for (const auto& [name, m] : counts) {
+  for (const auto& [name, count] : counts) {
     if (named.count(name)) continue;
     json events = json::array({event("born", nowMs, false)});
     c.run("INSERT INTO org_topics (id, user_id, name, rule_key, peak_count, events, created_ms) "
           "VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6)",
-          service::new_id('t'), user, name, m.count, events.dump(), nowMs);
+          service::new_id('t'), user, name, count, events.dump(), nowMs);
   }
   service::record_collection(c, user, "topics");
 }
