@@ -1,6 +1,7 @@
 // Figures for the organising engine: the pure analysis per fragment (in
 // process), how fast a burst of 2,000 captures is organised to "ready", and
-// what the derived-data endpoints cost for an account of that size.
+// what the derived-data endpoints cost for an account of that size, built
+// afresh and from the cache.
 //
 //   organise_bench SERVER_BINARY
 #include <httplib.h>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "sample_notes.h"
 #include "service/organise/engine.h"
 
 extern char** environ;
@@ -30,18 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const std::vector<std::string> kTexts = {
-    "明天下午3点和老王开会讨论需求，记得带上周报 #周会",
-    "读到《人类简史》里一段话：想象力让人类合作。很有意思",
-    "今天跑步5公里，最近睡眠好多了，心情不错",
-    "想买个降噪耳机，预算两千，Sony 和 Bose 对比一下",
-    "报销的发票周五前交给财务，别忘了打车票",
-    "有个点子：如果能把番茄钟和日历打通就好了",
-    "Call Sarah tomorrow at 3pm about Project Apollo",
-    "周末去超市买菜，顺便取快递，下周一交房租",
-    "好累，压力好大，又失眠了。希望这周快点过去",
-    "「凤凰」项目下周上线，和张经理对一下排期",
-};
+using qlet::bench::kSampleNotes;
 
 double medianMs(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -68,7 +59,7 @@ void analysisFigures() {
   ctx.knownTags = {"周会", "读书", "跑步", "点子"};
   std::vector<double> us;
   for (int round = 0; round < 200; ++round)
-    for (const auto& t : kTexts) {
+    for (const auto& t : kSampleNotes) {
       auto start = Clock::now();
       auto a = qlet::organise::analyse(t, ctx);
       auto d = qlet::organise::deepRead(t, a);
@@ -143,7 +134,7 @@ void serviceFigures(const std::string& binary) {
     clients.emplace_back([&, c] {
       auto cl = svc.client(token);
       for (int i = c; i < kFragments; i += kClients) {
-        json body = {{"content", kTexts[i % kTexts.size()] + " · " + std::to_string(i)},
+        json body = {{"content", qlet::bench::sampleNote(i)},
                      {"channel", "hotkey"},
                      {"clientId", "b-" + std::to_string(i)},
                      {"capturedAt", isoDaysAgo(i % 60, i)}};
@@ -162,9 +153,22 @@ void serviceFigures(const std::string& binary) {
   std::printf("2,000 captures from %d clients: stored in %.0f ms, all ready after %.0f ms (%.0f fragments/s organised)\n",
               kClients, captured, organised, kFragments / (organised / 1000));
 
+  // The deeper readings follow: wait until the usage ledger, which counts
+  // every task, stays put, so the figures below see a settled account.
+  for (std::string usage = cl.Get("/api/usage")->body;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::string now = cl.Get("/api/usage")->body;
+    if (now == usage) break;
+    usage = std::move(now);
+  }
+  std::printf("deeper readings done after %.0f ms\n", msSince(start));
+
+  // Collections are cached per revision: the first request builds them (the
+  // cost after any change), the others are answered from the cache.
   cl.Post("/api/insights/toggle", R"({"enabled":true})", "application/json");
   for (const char* path : {"/api/topics", "/api/folders", "/api/entities", "/api/digests", "/api/insights",
                            "/api/usage", "/api/memos", "/api/fragments/pending", "/api/sync?since=0"}) {
+    cl.Post("/api/folders/d-life/usage", R"({"kind":"view"})", "application/json");  // a change: caches go stale
     std::vector<double> ms;
     size_t bytes = 0;
     for (int i = 0; i < 15; ++i) {
@@ -173,7 +177,9 @@ void serviceFigures(const std::string& binary) {
       ms.push_back(msSince(t));
       bytes = res ? res->body.size() : 0;
     }
-    std::printf("GET %-24s median %6.1f ms  (%zu bytes)\n", path, medianMs(ms), bytes);
+    const double first = ms.front();
+    ms.erase(ms.begin());
+    std::printf("GET %-24s first %6.1f ms, then median %6.1f ms  (%zu bytes)\n", path, first, medianMs(ms), bytes);
   }
 }
 

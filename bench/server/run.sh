@@ -7,7 +7,7 @@ server=${1:-build/quillet-server}
 out=${QLET_BENCH_DIR:-build/bench}
 mkdir -p "$out"
 # shellcheck disable=SC2046
-c++ -O2 -std=c++20 -Itests/server -DQLET_SERVER_BINARY="\"$(realpath "$server")\"" \
+c++ -O2 -std=c++20 -Itests/server -Ibench -DQLET_SERVER_BINARY="\"$(realpath "$server")\"" \
   bench/server/service_bench.cpp tests/server/service_process.cpp -o "$out/service_bench" \
   $(pkg-config --cflags --libs cpp-httplib) -pthread
 "$out/service_bench" "${QLET_BENCH_SECONDS:-5}"

@@ -1,7 +1,8 @@
 // Load figures for quillet-server on loopback: captures per second with
 // p50/p99 latency at 1, 10 and 50 concurrent clients (every capture durably
-// committed before its answer), then full and 10-change delta sync for an
-// account with 2,000 fragments.
+// committed before its answer), the same at 50 clients while organising runs,
+// then full and 10-change delta sync for an account with 2,000 fragments,
+// first as captured and then organised (with every derived collection).
 //
 //   service_bench [seconds-per-level]   (the server binary is fixed at build time)
 //
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "organise/sample_notes.h"
 #include "service_process.h"
 
 namespace fs = std::filesystem;
@@ -33,8 +35,12 @@ namespace {
 
 using qlet::test::ServiceProcess;
 
-// Organising is held back, so only the capture and sync paths are measured.
+// Organising held back, so only the capture and sync paths are measured; or
+// organising each capture as soon as it is stored.
 ServiceProcess start_service() { return ServiceProcess({"--process-delay-ms", "3600000"}); }
+ServiceProcess start_organising_service() {
+  return ServiceProcess({"--process-delay-ms", "0", "--deep-delay-ms", "0"});
+}
 
 // Milliseconds the service logged for requests to `method_path`, in order.
 std::vector<double> logged_ms(const ServiceProcess& s, const std::string& method_path) {
@@ -59,7 +65,8 @@ const std::string kNote = "明天下午三点和老王在公司开会，讨论 Q
 // Closed loop (each client sends its next capture as soon as the last is
 // answered) when `rate` is 0; otherwise the clients together send `rate`
 // captures per second, each on its own steady schedule.
-void captures(ServiceProcess& s, int clients, double seconds, double rate = 0) {
+// With `organising`, the notes vary as a user's do, so the engine does real work.
+void captures(ServiceProcess& s, int clients, double seconds, double rate = 0, bool organising = false) {
   std::vector<std::string> tokens;
   for (int i = 0; i < clients; ++i)
     tokens.push_back(s.sign_in("c" + std::to_string(clients) + "-" + std::to_string(i) + "@bench.example"));
@@ -81,7 +88,7 @@ void captures(ServiceProcess& s, int clients, double seconds, double rate = 0) {
           std::this_thread::sleep_until(next);
           next += std::chrono::duration_cast<Clock::duration>(interval);
         }
-        json body{{"content", kNote}, {"channel", "hotkey"}, {"clientId", "b" + std::to_string(i) + "-" + std::to_string(n)},
+        json body{{"content", organising ? qlet::bench::sampleNote(n * clients + i) : kNote}, {"channel", "hotkey"}, {"clientId", "b" + std::to_string(i) + "-" + std::to_string(n)},
                   {"capturedAt", "2026-12-20T10:00:00.000Z"}};
         const auto t0 = Clock::now();
         auto res = cl.Post("/api/fragments", h, body.dump(), "application/json");
@@ -96,11 +103,80 @@ void captures(ServiceProcess& s, int clients, double seconds, double rate = 0) {
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   std::vector<double> all;
   for (auto& l : lat) all.insert(all.end(), l.begin(), l.end());
-  std::printf("captures  %2d clients %s %7.0f captures/s  p50 %6.2f ms  p99 %6.2f ms  (%zu captures, %d errors)\n",
-              clients, rate > 0 ? "paced " : "as fast as answered", all.size() / elapsed, percentile(all, 0.5), percentile(all, 0.99), all.size(), errors.load());
+  std::printf("captures  %2d clients %s%s %7.0f captures/s  p50 %6.2f ms  p99 %6.2f ms  (%zu captures, %d errors)\n",
+              clients, rate > 0 ? "paced " : "as fast as answered", organising ? " organising" : "", all.size() / elapsed, percentile(all, 0.5), percentile(all, 0.99), all.size(), errors.load());
 }
 
-void sync(ServiceProcess& s) {
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+struct Timed {
+  std::vector<double> client, server;
+  size_t bytes = 0;
+};
+
+// `runs` GETs of `path`, timed at the client and as the service logged them.
+Timed time_get(ServiceProcess& s, httplib::Client& cl, const httplib::Headers& h, const std::string& path, int runs) {
+  const std::string logged = "GET " + path.substr(0, path.find('?'));
+  const size_t before = logged_ms(s, logged).size();
+  Timed t;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = Clock::now();
+    auto res = cl.Get(path.c_str(), h);
+    t.client.push_back(ms_since(t0));
+    t.bytes = res ? res->body.size() : 0;
+  }
+  // The log line is written after the answer is sent: wait for the last one.
+  for (int i = 0; i < 100 && logged_ms(s, logged).size() < before + runs; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  auto all = logged_ms(s, logged);
+  t.server.assign(all.begin() + static_cast<long>(before), all.end());
+  return t;
+}
+
+// The first request (which builds what a change made stale) and the median of the rest.
+void report(const char* what, const Timed& t) {
+  const std::vector<double> rest_client(t.client.begin() + 1, t.client.end());
+  const std::vector<double> rest_server(t.server.begin() + 1, t.server.end());
+  std::printf("%-34s median %6.2f ms server, %6.2f ms client; first %6.2f ms server (%zu KiB)\n", what,
+              percentile(rest_server, 0.5), percentile(rest_client, 0.5), t.server.front(), t.bytes / 1024);
+}
+
+int64_t current_rev(httplib::Client& cl, const httplib::Headers& h) {
+  return json::parse(cl.Get("/api/sync?since=0", h)->body)["rev"];
+}
+
+// Waits until nothing is processing and organising has gone quiet (the
+// deeper readings done): the usage ledger, which counts every task, stays put
+// for half a second. Polls nothing that would build the collections early.
+void wait_organised(httplib::Client& cl, const httplib::Headers& h) {
+  for (;;) {
+    auto res = cl.Get("/api/fragments/pending", h);
+    if (res && json::parse(res->body)["fragments"].empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  for (std::string usage = cl.Get("/api/usage", h)->body;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::string now = cl.Get("/api/usage", h)->body;
+    if (now == usage) return;
+    usage = std::move(now);
+  }
+}
+
+std::string days_ago_iso(int days, int seconds) {
+  auto t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - std::chrono::hours(24 * days) -
+                                                std::chrono::seconds(seconds));
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S.000Z", &tm);
+  return buf;
+}
+
+// Full and 10-change delta sync for one account of 2,000 fragments. Held
+// back, the fragments are stored as captured; `organised`, they are spread
+// over 60 days, every one "ready", with insights on, and the ten changes are
+// captures whose organising changes the collections.
+void sync(ServiceProcess& s, bool organised) {
   const std::string token = s.sign_in("sync@bench.example");
   httplib::Headers h = {{"Authorization", "Bearer " + token}};
   // 2,000 fragments, sent by 20 clients at once to go quickly.
@@ -108,43 +184,37 @@ void sync(ServiceProcess& s) {
   for (int t = 0; t < 20; ++t)
     threads.emplace_back([&, t] {
       httplib::Client cl("127.0.0.1", s.port());
-      for (int n = 0; n < 100; ++n)
-        cl.Post("/api/fragments", h,
-                json{{"content", kNote + std::to_string(n)}, {"clientId", "s" + std::to_string(t) + "-" + std::to_string(n)}}
-                    .dump(),
-                "application/json");
+      for (int n = 0; n < 100; ++n) {
+        const int i = t * 100 + n;
+        json body{{"content", organised ? qlet::bench::sampleNote(i) : kNote + std::to_string(n)},
+                  {"clientId", "s" + std::to_string(t) + "-" + std::to_string(n)}};
+        if (organised) body["capturedAt"] = days_ago_iso(i % 60, i);
+        cl.Post("/api/fragments", h, body.dump(), "application/json");
+      }
     });
   for (auto& t : threads) t.join();
 
   httplib::Client cl("127.0.0.1", s.port());
   cl.set_keep_alive(true);
   cl.set_tcp_nodelay(true);
-  auto time_get = [&](const std::string& path, int runs, size_t* bytes) {
-    std::vector<double> out;
-    for (int i = 0; i < runs; ++i) {
-      const auto t0 = Clock::now();
-      auto res = cl.Get(path.c_str(), h);
-      out.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-      if (bytes) *bytes = res->body.size();
-    }
-    return out;
-  };
-  size_t bytes = 0;
-  auto full = time_get("/api/sync?since=0", 30, &bytes);
-  auto full_server = logged_ms(s, "GET /api/sync");
-  const int64_t rev = json::parse(cl.Get("/api/sync?since=0", h)->body)["rev"];
+  if (organised) {
+    wait_organised(cl, h);
+    cl.Post("/api/insights/toggle", h, R"({"enabled":true})", "application/json");
+  }
+  const char* kind = organised ? "organised" : "as captured";
+  report((std::string("full sync of 2,000, ") + kind).c_str(), time_get(s, cl, h, "/api/sync?since=0", 30));
+
+  const int64_t rev = current_rev(cl, h);
   for (int n = 0; n < 10; ++n)
-    cl.Post("/api/fragments", h, json{{"content", "delta " + std::to_string(n)}, {"clientId", "d" + std::to_string(n)}}.dump(),
+    cl.Post("/api/fragments", h,
+            json{{"content", organised ? qlet::bench::sampleNote(5000 + n) : "delta " + std::to_string(n)},
+                 {"clientId", "d" + std::to_string(n)}}
+                .dump(),
             "application/json");
-  size_t delta_bytes = 0;
-  auto delta = time_get("/api/sync?since=" + std::to_string(rev), 30, &delta_bytes);
-  auto all_server = logged_ms(s, "GET /api/sync");
-  std::vector<double> delta_server(all_server.end() - 30, all_server.end());
-  full_server.resize(30);
-  std::printf("full sync of 2,000  median %6.2f ms server, %6.2f ms at the client (%zu KiB)\n",
-              percentile(full_server, 0.5), percentile(full, 0.5), bytes / 1024);
-  std::printf("delta of 10         median %6.2f ms server, %6.2f ms at the client (%zu bytes)\n",
-              percentile(delta_server, 0.5), percentile(delta, 0.5), delta_bytes);
+  if (organised) wait_organised(cl, h);
+  Timed delta = time_get(s, cl, h, "/api/sync?since=" + std::to_string(rev), 30);
+  const bool colls = json::parse(cl.Get(("/api/sync?since=" + std::to_string(rev)).c_str(), h)->body).contains("colls");
+  report((std::string("delta of 10, ") + (colls ? "with collections" : "fragments only")).c_str(), delta);
 }
 
 }  // namespace
@@ -159,6 +229,12 @@ int main(int argc, char** argv) {
     ServiceProcess s = start_service();
     captures(s, 50, seconds, 1000);
   }
-  ServiceProcess s = start_service();
-  sync(s);
+  for (double rate : {0.0, 1000.0}) {
+    ServiceProcess s = start_organising_service();
+    captures(s, 50, seconds, rate, true);
+  }
+  for (bool organised : {false, true}) {
+    ServiceProcess s = organised ? start_organising_service() : start_service();
+    sync(s, organised);
+  }
 }

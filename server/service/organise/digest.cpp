@@ -162,7 +162,7 @@ json insights(store::Conn& c, const std::string& user, int64_t nowMs) {
     civil::Date today = localDay(nowMs);
     civil::Date thisMonth{today.y, today.m, 1};
     civil::Date lastMonth = today.m == 1 ? civil::Date{today.y - 1, 12, 1} : civil::Date{today.y, today.m - 1, 1};
-    auto rows = loadFragments(c, user, startMs(lastMonth), nowMs + 1);
+    auto rows = loadFragments(c, user, startMs(lastMonth), nowMs + 1, Detail::indexed);
     auto now = between(rows, startMs(thisMonth), nowMs + 1);
     auto before = between(rows, startMs(lastMonth), startMs(thisMonth));
     json window = {{"start", civil::iso(lastMonth)}, {"end", civil::iso(today)}};

@@ -14,6 +14,10 @@ namespace {
 constexpr const char* kSelect =
     "SELECT i.fragment_id, f.content, i.captured_at, i.captured_ms, i.category, i.title, i.mood_v, i.mood_a, "
     "i.mood_hits FROM org_index i JOIN fragments f ON f.id = i.fragment_id WHERE i.user_id = ?1";
+// The same columns from the index alone, content left empty.
+constexpr const char* kSelectIndexed =
+    "SELECT i.fragment_id, '', i.captured_at, i.captured_ms, i.category, i.title, i.mood_v, i.mood_a, "
+    "i.mood_hits FROM org_index i WHERE i.user_id = ?1";
 
 FragRow row(const store::Stmt& s) {
   FragRow r;
@@ -37,17 +41,20 @@ bool touchesIndex(const json& fields) {
 
 }  // namespace
 
-std::vector<FragRow> loadFragments(store::Conn& c, const std::string& user, int64_t fromMs, int64_t toMs) {
+std::vector<FragRow> loadFragments(store::Conn& c, const std::string& user, int64_t fromMs, int64_t toMs,
+                                   Detail detail) {
   std::vector<FragRow> out;
   std::map<std::string, size_t> at;
   {
-    auto s = c.query(std::string(kSelect) + " AND i.captured_ms >= ?2 AND i.captured_ms < ?3 ORDER BY i.captured_ms, i.fragment_id",
+    const std::string select = detail == Detail::full ? kSelect : kSelectIndexed;
+    auto s = c.query(select + " AND i.captured_ms >= ?2 AND i.captured_ms < ?3 ORDER BY i.captured_ms, i.fragment_id",
                      user, fromMs, toMs);
     while (s.next()) {
       at[s.text(0)] = out.size();
       out.push_back(row(s));
     }
   }
+  if (detail == Detail::indexed) return out;
   auto t = c.query(
       "SELECT fragment_id, tag FROM org_tags WHERE user_id = ?1 AND captured_ms >= ?2 AND captured_ms < ?3 "
       "ORDER BY position",

@@ -36,9 +36,13 @@ struct FragRow {
   const std::string& title() const { return title_; }
 };
 
+// How much of each fragment to load: everything, or only what the engine's
+// index holds (no content, no tags), which spares a read of every fragment.
+enum class Detail { full, indexed };
+
 // A user's organised fragments captured in [fromMs, toMs), oldest capture first.
 std::vector<FragRow> loadFragments(store::Conn& c, const std::string& user, int64_t fromMs = INT64_MIN,
-                                   int64_t toMs = INT64_MAX);
+                                   int64_t toMs = INT64_MAX, Detail detail = Detail::full);
 std::optional<FragRow> loadFragment(store::Conn& c, const std::string& user, const std::string& id);
 
 // Stores derived fields through the core's fragment store and keeps the

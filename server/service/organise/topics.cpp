@@ -294,14 +294,14 @@ json list(store::Conn& c, const std::string& user, int64_t nowMs) {
 }
 
 json mounted(store::Conn& c, const std::string& user) {
-  auto counts = members(c, user);
+  auto counts = memberCounts(c, user);
   json out = json::array();
   for (const auto& t : load(c, user)) {
     if (!t.mergedInto.empty()) continue;
     auto it = counts.find(t.name);
     out.push_back({{"name", t.name},
                    {"mountedFolderId", folders::compartmentFor(t.ruleKey)},
-                   {"memberCount", it == counts.end() ? 0 : it->second.count}});
+                   {"memberCount", it == counts.end() ? 0 : it->second}});
   }
   return out;
 }

@@ -1,0 +1,28 @@
+// Realistic notes for the benchmarks: what the organising engine sees from
+// a typical user, in Chinese and English, with dates, people and moods.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qlet::bench {
+
+inline const std::vector<std::string> kSampleNotes = {
+    "明天下午3点和老王开会讨论需求，记得带上周报 #周会",
+    "读到《人类简史》里一段话：想象力让人类合作。很有意思",
+    "今天跑步5公里，最近睡眠好多了，心情不错",
+    "想买个降噪耳机，预算两千，Sony 和 Bose 对比一下",
+    "报销的发票周五前交给财务，别忘了打车票",
+    "有个点子：如果能把番茄钟和日历打通就好了",
+    "Call Sarah tomorrow at 3pm about Project Apollo",
+    "周末去超市买菜，顺便取快递，下周一交房租",
+    "好累，压力好大，又失眠了。希望这周快点过去",
+    "「凤凰」项目下周上线，和张经理对一下排期",
+};
+
+// The n-th note of a stream: the samples in turn, each made unique.
+inline std::string sampleNote(int n) {
+  return kSampleNotes[static_cast<size_t>(n) % kSampleNotes.size()] + " · " + std::to_string(n);
+}
+
+}  // namespace qlet::bench
