@@ -31,6 +31,7 @@ no-styles|every style sheet|\\.css\$|
 no-roots|both windows' roots (the code loads, nothing is drawn)|/views/AppRoot\$=$stub,/capture/CaptureRoot\$=$stub|
 capture-only|the main window's root|/views/AppRoot\$=$stub|
 main-only|the capture window's root|/capture/CaptureRoot\$=$stub|
+capture-no-backdrop|the capture window's paper backdrop||capture/CaptureRoot\\.tsx::<SkyBackdrop />
 TABLE
 )
 wanted=("$@")
