@@ -56,7 +56,7 @@ gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request, gpoin
 // Our pages are text, gradients and shadows, which Skia rasterises quickly
 // on the CPU. Painting through GL instead keeps glyph atlases (large for CJK
 // text), gradient and blur textures in the web process's GPU resource cache:
-// about 60 MiB more for our pages, all of it in system memory where GL is
+// about 70 MiB for our pages, all of it in system memory where GL is
 // rendered in software. Compositing stays on, so layers and backdrop blur
 // still work. A value the user set (either way) is kept.
 void paint_on_cpu() { g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE); }
