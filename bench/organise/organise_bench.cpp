@@ -32,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using qlet::bench::isoDaysAgo;
 using qlet::bench::kSampleNotes;
 
 double medianMs(std::vector<double> v) {
@@ -41,16 +42,6 @@ double medianMs(std::vector<double> v) {
 
 double msSince(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-std::string isoDaysAgo(int days, int seconds) {
-  auto t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - std::chrono::hours(24 * days) -
-                                                std::chrono::seconds(seconds));
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S.000Z", &tm);
-  return buf;
 }
 
 void analysisFigures() {

@@ -1,7 +1,10 @@
 // Realistic notes for the benchmarks: what the organising engine sees from
-// a typical user, in Chinese and English, with dates, people and moods.
+// a typical user, in Chinese and English, with dates, people and moods, and
+// capture times to spread them over.
 #pragma once
 
+#include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,17 @@ inline const std::vector<std::string> kSampleNotes = {
 // The n-th note of a stream: the samples in turn, each made unique.
 inline std::string sampleNote(int n) {
   return kSampleNotes[static_cast<size_t>(n) % kSampleNotes.size()] + " · " + std::to_string(n);
+}
+
+// A capture time `days` and `seconds` before now, as the clients send it (UTC).
+inline std::string isoDaysAgo(int days, int seconds) {
+  auto t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - std::chrono::hours(24 * days) -
+                                                std::chrono::seconds(seconds));
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S.000Z", &tm);
+  return buf;
 }
 
 }  // namespace qlet::bench

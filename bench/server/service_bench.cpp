@@ -162,16 +162,6 @@ void wait_organised(httplib::Client& cl, const httplib::Headers& h) {
   }
 }
 
-std::string days_ago_iso(int days, int seconds) {
-  auto t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - std::chrono::hours(24 * days) -
-                                                std::chrono::seconds(seconds));
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S.000Z", &tm);
-  return buf;
-}
-
 // Full and 10-change delta sync for one account of 2,000 fragments. Held
 // back, the fragments are stored as captured; `organised`, they are spread
 // over 60 days, every one "ready", with insights on, and the ten changes are
@@ -188,7 +178,7 @@ void sync(ServiceProcess& s, bool organised) {
         const int i = t * 100 + n;
         json body{{"content", organised ? qlet::bench::sampleNote(i) : kNote + std::to_string(n)},
                   {"clientId", "s" + std::to_string(t) + "-" + std::to_string(n)}};
-        if (organised) body["capturedAt"] = days_ago_iso(i % 60, i);
+        if (organised) body["capturedAt"] = qlet::bench::isoDaysAgo(i % 60, i);
         cl.Post("/api/fragments", h, body.dump(), "application/json");
       }
     });
