@@ -167,6 +167,11 @@ void Database::submit(std::function<void(Conn&)> run, Priority priority) {
   if (job.error) std::rethrow_exception(job.error);
 }
 
+std::size_t Database::queued() {
+  std::lock_guard lock(mu_);
+  return queue_.size() + background_.size();
+}
+
 // Everything normal queued so far in one transaction, or one background job
 // alone when nothing else waits or a normal batch went just before.
 std::vector<Database::Job*> Database::next_batch() {

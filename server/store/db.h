@@ -167,6 +167,9 @@ class Database {
 
   const std::string& path() const { return path_; }
 
+  // Write jobs waiting for a batch, not counting the one being committed.
+  std::size_t queued();
+
  private:
   struct Job {
     std::function<void(Conn&)> run;

@@ -64,13 +64,16 @@ TEST_F(Store, BackgroundWritesTakeTurnsWithNormalOnes) {
   store::Database db(path, {kItems});
   std::mutex mu;
   std::vector<std::string> order;
-  std::promise<void> release;
+  std::promise<void> started, release;
   std::shared_future<void> released = release.get_future().share();
   auto job = [&](std::string name, Priority p, bool block = false) {
     return std::thread([&, name, p, block] {
       db.write(
           [&](store::Conn& c) {
-            if (block) released.wait();
+            if (block) {
+              started.set_value();
+              released.wait();
+            }
             c.run("INSERT INTO items(v) VALUES(?1)", name);
             std::lock_guard lock(mu);
             order.push_back(name);
@@ -80,16 +83,17 @@ TEST_F(Store, BackgroundWritesTakeTurnsWithNormalOnes) {
   };
   std::vector<std::thread> threads;
   threads.push_back(job("first", Priority::normal, true));
+  started.get_future().wait();
   // Each job is queued before the next (the first holds the writer meanwhile).
   for (auto [name, p] : std::vector<std::pair<std::string, Priority>>{{"organise-1", Priority::background},
                                                                       {"capture-1", Priority::normal},
                                                                       {"organise-2", Priority::background},
                                                                       {"capture-2", Priority::normal},
                                                                       {"capture-3", Priority::normal}}) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::size_t queued = threads.size();
     threads.push_back(job(name, p));
+    while (db.queued() != queued) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   release.set_value();
   for (auto& t : threads) t.join();
   EXPECT_EQ(order, (std::vector<std::string>{"first", "organise-1", "capture-1", "capture-2", "capture-3",
