@@ -153,7 +153,7 @@ std::string x_error_text(int code) {
 struct X11Shortcuts::Grabs {
   struct Grab {
     platform::Shortcut shortcut;
-    KeyCode keycode = 0;
+    KeyCode keycode = 0;  // 0 while no key produces it (see keys_changed)
     unsigned modifiers = 0;
     std::function<void(platform::KeyState)> handler;
     bool held = false;  // pressed and not yet released
@@ -199,15 +199,23 @@ struct X11Shortcuts::Grabs {
   }
 
   // A new keyboard layout or mapping moves keys to other key codes: grab
-  // the same combinations again where they are now. One that no key
-  // produces any more drops out.
+  // the same combinations again where they are now. A mapping changes in
+  // steps (xmodmap swapping two keys sends one change per key), so a
+  // combination that no key produces for a moment, or that another client
+  // holds, stays registered without a key and is tried again on the next
+  // change.
   static void keys_changed(GdkKeymap*, gpointer data) {
     auto* self = static_cast<Grabs*>(data);
     std::vector<Grab> before = std::move(self->grabs);
     self->grabs.clear();
     for (const auto& g : before) self->ungrab(g);
     self->read_modifier_masks();
-    for (auto& g : before) self->grab(g.shortcut, std::move(g.handler));
+    for (auto& g : before) {
+      if (self->grab(g.shortcut, g.handler).ok()) continue;
+      g.keycode = 0;
+      g.held = false;
+      self->grabs.push_back(std::move(g));
+    }
   }
 
   // The grab must hold whatever the state of Caps Lock and Num Lock.
@@ -225,6 +233,7 @@ struct X11Shortcuts::Grabs {
   }
 
   void ungrab(const Grab& g) {
+    if (g.keycode == 0) return;  // holds no key; 0 would be AnyKey to the server
     gdk_x11_display_error_trap_push(gdk_display);
     for (unsigned v : variants(g.modifiers)) XUngrabKey(display, g.keycode, v, root);
     gdk_x11_display_error_trap_pop_ignored(gdk_display);
