@@ -36,6 +36,10 @@ other_active() { [ "$(active_window)" = "$OTHER_WIN" ]; }
 press_shortcut() { xdotool key super+shift+space; }
 
 log_count() { grep -cF -- "$1" "$HOST_LOG" 2>/dev/null || true; }
+# The host registers the stored shortcut at start and the main page sends it
+# again once its interface runs: a change made before that second
+# registration would be replaced by it.
+shortcut_settled() { [ "$(log_count "[hotkey] '$1' registered")" -ge 2 ]; }
 
 # host_stop: ends the host as a quit would, and waits for it.
 host_stop() { kill "$QLET_HOST_PID" 2>/dev/null; wait "$QLET_HOST_PID" 2>/dev/null || true; }

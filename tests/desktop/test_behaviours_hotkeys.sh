@@ -7,17 +7,21 @@
 
 send_hotkey() { page_eval main "await window.__QLET_HOST__.emit(\"qlet:hotkey-changed\", $1); return true" >/dev/null; }
 registered() { log_has "[hotkey] '$1' registered"; }
-toggles_with() {  # toggles_with XDOTOOL_KEYS: shows and hides the capture window
+# When xmodmap has ended, the server has sent the host every mapping change
+# it made; an answer from a page comes back through the host's main loop a
+# turn after those events were read and the keys grabbed again.
+host_saw_mapping() { page_eval main 'return true' >/dev/null; }
+toggles_with() {  # toggles_with XDOTOOL_KEYS: shows and hides the capture window; says which failed
   xdotool key "$1"
-  wait_until 5 window_mapped capture || return 1
+  wait_until 5 window_mapped capture || { echo "$1 did not show the capture window" >&2; return 1; }
   xdotool key "$1"
-  wait_until 5 window_unmapped capture
+  wait_until 5 window_unmapped capture || { echo "$1 did not hide the capture window" >&2; return 1; }
 }
 
 desktop_start
 other_client_start
 host_start
-wait_until 10 registered "Cmd+Shift+Space"
+wait_until 20 shortcut_settled "Cmd+Shift+Space"
 
 # Text as the setting writes it -> the keys xdotool presses for it.
 while IFS='|' read -r text keys; do
@@ -64,15 +68,15 @@ wait_until 5 eval '[ "$(log_count "[hotkey] '"'"'Ctrl+Alt+K'"'"' registered")" -
 k_code=$(xmodmap -pke | awk '$4 == "k" {print $2; exit}')
 j_code=$(xmodmap -pke | awk '$4 == "j" {print $2; exit}')
 xmodmap -e "keycode $k_code = j J" -e "keycode $j_code = k K"
-sleep 0.5
+host_saw_mapping
 activate_other
 check "after a keyboard remapping the combination still toggles" toggles_with ctrl+alt+k
 xmodmap -e "keycode $k_code = k K" -e "keycode $j_code = j J"
-sleep 0.5
+host_saw_mapping
 
 send_hotkey 42
 check "a payload that is no string registers the default" wait_until 5 \
-  eval '[ "$(log_count "[hotkey] '"'"'Cmd+Shift+Space'"'"' registered")" -ge 2 ]'
+  eval '[ "$(log_count "[hotkey] '"'"'Cmd+Shift+Space'"'"' registered")" -ge 3 ]'
 activate_other
 check "and the default toggles again" toggles_with super+shift+space
 finish

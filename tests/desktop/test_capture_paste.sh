@@ -43,6 +43,7 @@ desktop_start
 other_client_start
 host_start
 check "the capture shortcut is registered" wait_until 10 log_has "[hotkey] 'Cmd+Shift+Space' registered"
+wait_until 20 shortcut_settled "Cmd+Shift+Space"
 
 for browser in chromium:utf-8 firefox:utf-16; do
   name=${browser%%:*}
