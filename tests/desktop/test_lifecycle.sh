@@ -39,16 +39,21 @@ check_eq "capture page still runs" '"complete"' "$(page_eval capture 'return doc
 
 # The desktop key equivalents: Ctrl+W closes (hides) the active window,
 # Ctrl+Q quits with status 0.
-main_active() { xprop -root _NET_ACTIVE_WINDOW | grep -q "$(printf '0x%x' "$(win_id main)")"; }
+# The window manager names the active window before the host has handled
+# the focus change, and still names main for a moment after it hid: the
+# keys go out once main's page has the focus too.
+main_active() { xprop -root _NET_ACTIVE_WINDOW | grep -q "# $(printf '0x%x' "$(win_id main)")\$"; }
+main_focused() { main_active && [ "$(page_eval main 'return document.hasFocus()' 2)" = true ]; }
 host_ended() { ! host_alive; }
 window_op main focus
-wait_until 5 main_active
+check "main takes the focus" wait_until 10 main_focused
 xdotool key --clearmodifiers ctrl+w
 check "Ctrl+W hides the active window" wait_until 5 window_unmapped main
 check "the program keeps running" host_alive
+check "main gives up the focus" wait_until 10 eval '! main_focused'
 window_op main show
 window_op main focus
-wait_until 5 main_active
+check "main takes the focus again" wait_until 10 main_focused
 page_eval main 'localStorage.setItem("qlet.lifecycleProbe", "kept"); return 1' >/dev/null
 xdotool key --clearmodifiers ctrl+q
 check "Ctrl+Q ends the program" wait_until 10 host_ended
