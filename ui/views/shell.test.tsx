@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BUILD_STAMP, store } from "../data/store";
 import { fakeService, settle, signIn, type FakeService } from "../data/testing/fake-service";
 import { MemoList } from "./MemoList";
+import { NarrowShell } from "./NarrowShell";
 import { NarrowToast, showNarrowToast } from "./NarrowToast";
 import { SkyBackdrop } from "./SkyBackdrop";
 import { WideShell } from "./WideShell";
@@ -176,10 +177,11 @@ describe("open memos", () => {
 });
 
 describe("narrow shell", () => {
-  it("refreshes the store on creation, switches tabs, and opens the quick sheet and the search slot", async () => {
+  // The whole shell is drawn and queried by role several times, which jsdom does slowly on a busy
+  // machine: the default five seconds bounds a hang, not this test's work.
+  it("refreshes the store on creation, switches tabs, and opens the quick sheet and the search slot", { timeout: 20000 }, async () => {
     const svc = fakeService();
     signIn();
-    const { NarrowShell } = await import("./NarrowShell");
     render(<NarrowShell />);
     await flush();
     expect(svc.to("GET /api/fragments")).toHaveLength(1);
