@@ -75,15 +75,17 @@ describe("capturing from the stream's composer", () => {
       null,
       WAIT,
     );
+    // The service's answers are held until the card is drawn, so it can only come from the snapshot.
+    let answer!: () => void;
+    const held = new Promise<void>((resolve) => (answer = resolve));
     await page.route("**/api/**", async (route) => {
-      await new Promise((r) => setTimeout(r, 4000));
+      await held;
       await route.continue().catch(() => {});
     });
-    const started = Date.now();
     await page.reload();
-    await card(page, "王总").waitFor({ timeout: 3000 });
-    expect(Date.now() - started).toBeLessThan(3000);
+    await card(page, "王总").waitFor(WAIT);
     expect(await badge(page, "王总")).toBe("已就绪");
+    answer();
     await page.unroute("**/api/**");
 
     // The category the service gave it shows on the narrow card's chip.
