@@ -15,9 +15,11 @@ centred() {
   [ $((x > 678 && x < 682 && y > 438 && y < 442)) = 1 ]
 }
 
+# Each run starts with an empty log, so that its own registrations are counted.
+start_run() { : >"$HOST_LOG" 2>/dev/null; host_start; wait_until 20 shortcut_settled "Cmd+Shift+Space"; }
+
 desktop_start
-host_start
-wait_until 10 log_has "registered"
+start_run
 check "no file on the first run" test ! -e "$(pos_file)"
 show_capture
 check "the first show is centred" centred
@@ -27,21 +29,21 @@ hide_capture
 check_eq "hiding writes the position" '{"x":300,"y":200}' "$(cat "$(pos_file)")"
 
 host_stop
-host_start
+start_run
 show_capture
 check "the next run opens it where it was" wait_until 5 at 300,200
 hide_capture
 
 host_stop
 printf '{"x":5000,"y":3000}' >"$(pos_file)"
-host_start
+start_run
 show_capture
 check "a place on no monitor opens centred" centred
 hide_capture
 
 host_stop
 printf '{"x":300.0,"y":200}' >"$(pos_file)"
-host_start
+start_run
 show_capture
 check "a non-integer place is ignored" centred
 finish

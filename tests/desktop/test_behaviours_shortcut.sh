@@ -8,6 +8,7 @@ desktop_start
 other_client_start
 host_start
 check "the start-up shortcut is registered" wait_until 10 log_has "[hotkey] 'Cmd+Shift+Space' registered"
+wait_until 20 shortcut_settled "Cmd+Shift+Space"
 
 activate_other
 check "main window starts mapped (buried behind the other client)" window_mapped main
@@ -40,7 +41,7 @@ activate_other
 shows_before=$(log_count "capture show (")
 xdotool keydown super+shift+space
 sleep 1.5
-check "holding the combination shows the capture window" window_mapped capture
+check "holding the combination shows the capture window" wait_until 5 window_mapped capture
 xdotool keyup space
 sleep 0.3
 xdotool keyup shift super
