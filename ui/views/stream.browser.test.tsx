@@ -121,9 +121,8 @@ describe("a day board in a real layout", () => {
     const before = boxes(container)[1].top;
     const card = container.querySelector<HTMLElement>("[data-frag-id=top]")!;
     card.style.minHeight = "300px";
-    // The cards below slide to their new places over 500 ms.
-    await new Promise((r) => setTimeout(r, 700));
-    expect(boxes(container)[1].top).toBeGreaterThanOrEqual(before + 150);
+    // The cards below slide to their new places over 500 ms, in frames a busy machine may deliver late.
+    await vi.waitFor(() => expect(boxes(container)[1].top).toBeGreaterThanOrEqual(before + 150), { timeout: 5000, interval: 50 });
   });
 });
 
