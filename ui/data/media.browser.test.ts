@@ -30,7 +30,8 @@ async function decode(file: Blob): Promise<ImageBitmap> {
 }
 
 describe("prepareImage", () => {
-  it("turns a 4000 × 3000 photo into a 2048 × 1536 JPEG", async () => {
+  // Painting, encoding and decoding twelve million pixels takes seconds on a busy machine.
+  it("turns a 4000 × 3000 photo into a 2048 × 1536 JPEG", { timeout: 20000 }, async () => {
     const photo = await canvasFile(4000, 3000, "image/png", noise);
     const prepared = await prepareImage(photo);
     expect(prepared.type).toBe("image/jpeg");
