@@ -10,6 +10,10 @@ import {
   resetComposerTests,
 } from "../testing/composer-harness";
 
+// Images are really decoded and re-encoded before they upload, which a busy machine can take well
+// past vi.waitFor's one-second default to do.
+const eventually = (check: () => void) => vi.waitFor(check, { timeout: 10000, interval: 20 });
+
 beforeEach(() => localStorage.setItem("qlet.token", "tok-1"));
 afterEach(resetComposerTests);
 
@@ -130,7 +134,7 @@ describe("images", () => {
     const media = fakeMediaService();
     const c = renderComposer();
     await userEvent.upload(c.container.querySelector("input[type=file]")!, [await pngFile("a.png"), await pngFile("b.png")]);
-    await vi.waitFor(() => expect(c.statuses()).toEqual(["ok", "ok"]));
+    await eventually(() => expect(c.statuses()).toEqual(["ok", "ok"]));
     expect(media.uploads.map((u) => u.authorization)).toEqual(["Bearer tok-1", "Bearer tok-1"]);
     expect(c.tiles().map((t) => t.textContent)).toEqual(["1✕", "2✕"]);
     await userEvent.click(c.sendButton);
@@ -144,7 +148,7 @@ describe("images", () => {
     await userEvent.click(c.editor);
     await userEvent.keyboard("with picture");
     dropFiles(c.editor, [await pngFile("a.png")]);
-    await vi.waitFor(() => expect(media.uploads).toHaveLength(1));
+    await eventually(() => expect(media.uploads).toHaveLength(1));
     expect(c.statuses()).toEqual(["uploading"]);
     expect(c.getByText("传输中")).toBeTruthy();
     expect(c.sendButton.disabled).toBe(true);
@@ -153,7 +157,7 @@ describe("images", () => {
     expect(c.hints).toEqual(["图还在传，稍等一下"]);
     expect(c.sent).toEqual([]);
     media.uploads[0].finish({ id: "m9" });
-    await vi.waitFor(() => expect(c.sendButton.disabled).toBe(false));
+    await eventually(() => expect(c.sendButton.disabled).toBe(false));
     await userEvent.click(c.sendButton);
     expect(c.sent).toEqual([{ text: "with picture", mediaIds: ["m9"] }]);
   });
@@ -164,21 +168,21 @@ describe("images", () => {
     await userEvent.click(c.editor);
     await userEvent.keyboard("text");
     dropFiles(c.editor, [await pngFile("a.png"), await pngFile("b.png")]);
-    await vi.waitFor(() => expect(media.uploads).toHaveLength(1));
+    await eventually(() => expect(media.uploads).toHaveLength(1));
     media.uploads[0].finish({ status: 500, error: "boom" });
-    await vi.waitFor(() => expect(media.uploads).toHaveLength(2));
+    await eventually(() => expect(media.uploads).toHaveLength(2));
     media.uploads[1].finish({ id: "m2" });
-    await vi.waitFor(() => expect(c.statuses()).toEqual(["fail", "ok"]));
+    await eventually(() => expect(c.statuses()).toEqual(["fail", "ok"]));
     expect(c.sendButton.disabled).toBe(true);
     c.editor.focus();
     await userEvent.keyboard("{Control>}{Enter}{/Control}");
     expect(c.hints).toEqual(["有图没传上去：点缩略图上的 ↻ 重试，或删掉再记"]);
 
     await userEvent.click(c.getByTitle("点我重试上传"));
-    await vi.waitFor(() => expect(media.uploads).toHaveLength(3));
+    await eventually(() => expect(media.uploads).toHaveLength(3));
     expect(c.statuses()).toEqual(["uploading", "ok"]);
     media.uploads[2].finish({ id: "m3" });
-    await vi.waitFor(() => expect(c.statuses()).toEqual(["ok", "ok"]));
+    await eventually(() => expect(c.statuses()).toEqual(["ok", "ok"]));
     await userEvent.click(c.sendButton);
     expect(c.sent).toEqual([{ text: "text", mediaIds: ["m3", "m2"] }]);
   });
@@ -189,9 +193,9 @@ describe("images", () => {
     await userEvent.click(c.editor);
     await userEvent.keyboard("text");
     dropFiles(c.editor, [await pngFile("a.png")]);
-    await vi.waitFor(() => expect(media.uploads).toHaveLength(1));
+    await eventually(() => expect(media.uploads).toHaveLength(1));
     media.uploads[0].finish({ status: 413, error: "too big" });
-    await vi.waitFor(() => expect(c.statuses()).toEqual(["fail"]));
+    await eventually(() => expect(c.statuses()).toEqual(["fail"]));
     await userEvent.click(c.getByTitle("移除"), { force: true });
     expect(c.tiles()).toHaveLength(0);
     expect(c.sendButton.disabled).toBe(false);
@@ -201,7 +205,7 @@ describe("images", () => {
     const media = fakeMediaService(false);
     const c = renderComposer();
     dropFiles(c.editor, [await pngFile("a.png")]);
-    await vi.waitFor(() => expect(media.uploads).toHaveLength(1));
+    await eventually(() => expect(media.uploads).toHaveLength(1));
     await userEvent.click(c.getByTitle("移除"), { force: true });
     media.uploads[0].finish({ id: "late" });
     await new Promise((r) => setTimeout(r, 50));
@@ -215,7 +219,7 @@ describe("images", () => {
     await userEvent.click(c.editor);
     await userEvent.keyboard("note");
     dropFiles(c.editor, [await pngFile("a.png")]);
-    await vi.waitFor(() => expect(c.statuses()).toEqual(["fail"]));
+    await eventually(() => expect(c.statuses()).toEqual(["fail"]));
     expect(c.hints).toEqual(["没登录，图传不了；文字照记"]);
     expect(media.uploads).toHaveLength(0);
     await userEvent.click(c.getByTitle("移除"), { force: true });
@@ -228,7 +232,7 @@ describe("images", () => {
     const c = renderComposer();
     const text = new File(["plain"], "notes.txt", { type: "text/plain" });
     dropFiles(c.editor, [text, await pngFile("a.png"), await pngFile("b.png")]);
-    await vi.waitFor(() => expect(c.statuses()).toEqual(["ok", "ok"]));
+    await eventually(() => expect(c.statuses()).toEqual(["ok", "ok"]));
     expect(c.hints).toEqual([]);
   });
 
@@ -237,17 +241,17 @@ describe("images", () => {
     const c = renderComposer();
     const files = await Promise.all(Array.from({ length: 12 }, (_, i) => pngFile(`p${i}.png`)));
     dropFiles(c.editor, files);
-    await vi.waitFor(() => expect(c.hints).toEqual(["一条最多 9 张"]));
-    await vi.waitFor(() => expect(c.statuses()).toEqual(Array(9).fill("ok")));
+    await eventually(() => expect(c.hints).toEqual(["一条最多 9 张"]));
+    await eventually(() => expect(c.statuses()).toEqual(Array(9).fill("ok")));
   });
 
   it("counts images attached earlier against the limit", async () => {
     fakeMediaService();
     const c = renderComposer();
     dropFiles(c.editor, await Promise.all(Array.from({ length: 8 }, (_, i) => pngFile(`p${i}.png`))));
-    await vi.waitFor(() => expect(c.statuses()).toHaveLength(8));
+    await eventually(() => expect(c.statuses()).toHaveLength(8));
     dropFiles(c.editor, [await pngFile("x.png"), await pngFile("y.png")]);
-    await vi.waitFor(() => expect(c.hints).toEqual(["一条最多 9 张"]));
+    await eventually(() => expect(c.hints).toEqual(["一条最多 9 张"]));
     expect(c.tiles()).toHaveLength(9);
   });
 
@@ -258,7 +262,7 @@ describe("images", () => {
     const exact = new File([new Uint8Array(limit)], "exact.png", { type: "image/png" });
     const over = new File([new Uint8Array(limit + 1)], "over.png", { type: "image/png" });
     dropFiles(c.editor, [over, exact]);
-    await vi.waitFor(() => expect(c.statuses()).toEqual(["ok"]));
+    await eventually(() => expect(c.statuses()).toEqual(["ok"]));
     expect(c.hints).toEqual(["「over.png」超过 10MB，跳过"]);
     expect(media.uploads.map((u) => u.size)).toEqual([limit]);
   });
@@ -269,7 +273,7 @@ describe("images", () => {
     caretToEnd(c.editor);
     const event = pasteData(c.editor, { "text/html": "<p>caption</p>" }, [await pngFile("shot.png")]);
     expect(event.defaultPrevented).toBe(true);
-    await vi.waitFor(() => expect(c.statuses()).toEqual(["ok"]));
+    await eventually(() => expect(c.statuses()).toEqual(["ok"]));
     expect(c.editor.textContent).toBe("");
   });
 
@@ -279,9 +283,9 @@ describe("images", () => {
     const data = new DataTransfer();
     data.items.add(await pngFile("a.png"));
     panel.dispatchEvent(new DragEvent("dragover", { dataTransfer: data, bubbles: true, cancelable: true }));
-    await vi.waitFor(() => expect(panel.dataset.dragOver).toBe("true"));
+    await eventually(() => expect(panel.dataset.dragOver).toBe("true"));
     panel.dispatchEvent(new DragEvent("dragleave", { dataTransfer: data, bubbles: true, relatedTarget: document.body }));
-    await vi.waitFor(() => expect(panel.dataset.dragOver).toBeUndefined());
+    await eventually(() => expect(panel.dataset.dragOver).toBeUndefined());
   });
 
   it("leaves a drop of text to the editor", () => {
