@@ -62,12 +62,16 @@ for key in Space A Z 0 9 - = [ ] "\\" ";" "'" , . / '`' ! @ '#' '$' % ^ '&' '*' 
 done
 check_eq "every key of the setting registers" "" "${failed[*]}"
 
-# A new keyboard mapping moves K to another key code: the grab follows it.
+# A new keyboard mapping moves K to another key code: the grab follows it,
+# also when the host sees the keys change one at a time and for a moment
+# no key produces K.
 send_hotkey '"Ctrl+Alt+K"'
 wait_until 5 eval '[ "$(log_count "[hotkey] '"'"'Ctrl+Alt+K'"'"' registered")" -ge 2 ]'
 k_code=$(xmodmap -pke | awk '$4 == "k" {print $2; exit}')
 j_code=$(xmodmap -pke | awk '$4 == "j" {print $2; exit}')
-xmodmap -e "keycode $k_code = j J" -e "keycode $j_code = k K"
+xmodmap -e "keycode $k_code = j J"
+host_saw_mapping
+xmodmap -e "keycode $j_code = k K"
 host_saw_mapping
 activate_other
 check "after a keyboard remapping the combination still toggles" toggles_with ctrl+alt+k
