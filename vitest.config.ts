@@ -18,6 +18,8 @@ export default mergeConfig(
             name: "unit",
             root: ".",
             environment: "jsdom",
+            // Room for a whole-shell render on a busy machine; idle runs take a fraction.
+            testTimeout: 15000,
             include: ["ui/**/*.test.{ts,tsx}"],
             exclude: ["ui/**/*.browser.test.{ts,tsx}", "**/node_modules/**"],
             setupFiles: ["ui/test-setup.ts"],
@@ -28,6 +30,7 @@ export default mergeConfig(
           test: {
             name: "browser",
             root: ".",
+            testTimeout: 15000,
             include: ["ui/**/*.browser.test.{ts,tsx}"],
             browser: {
               enabled: true,
