@@ -1,4 +1,4 @@
-import { defineConfig } from "vite";
+import { defineConfig, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 
@@ -7,14 +7,27 @@ import tailwindcss from "@tailwindcss/vite";
 const serviceBaseUrl = process.env.QLET_SERVICE_BASE_URL ?? "http://127.0.0.1:47780";
 const captchaScriptUrl = process.env.QLET_CAPTCHA_SCRIPT_URL ?? "";
 
+const builtAt = new Date();
+const pad = (n: number) => String(n).padStart(2, "0");
+// The page shows its build as local "YYYY-MM-DD HH:mm" and compares it with the
+// service's /api/app-version; the reference service reads this file to announce
+// the build it serves (quillet-server --ui / --client-built-at).
+const buildStamp = `${builtAt.getFullYear()}-${pad(builtAt.getMonth() + 1)}-${pad(builtAt.getDate())} ${pad(builtAt.getHours())}:${pad(builtAt.getMinutes())}`;
+const buildStampFile: Plugin = {
+  name: "quillet-build-stamp",
+  generateBundle() {
+    this.emitFile({ type: "asset", fileName: "build-stamp.json", source: JSON.stringify({ builtAt: buildStamp }) });
+  },
+};
+
 export default defineConfig({
   root: "ui",
   base: "/",
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), buildStampFile],
   define: {
     __QLET_SERVICE_BASE_URL__: JSON.stringify(serviceBaseUrl),
     __QLET_CAPTCHA_SCRIPT_URL__: JSON.stringify(captchaScriptUrl),
-    __QLET_BUILT_AT__: JSON.stringify(new Date().toISOString()),
+    __QLET_BUILT_AT__: JSON.stringify(builtAt.toISOString()),
   },
   build: {
     outDir: process.env.QLET_UI_OUT_DIR ?? "dist",

@@ -36,6 +36,12 @@ if answering; then
   fi
 else
   args=(--port "$port" --data "$data_dir" --dev --dev-codes "$data_dir/dev-codes.jsonl")
+  # The service announces the page build that goes with it, so the app's
+  # version line reads "最新" (the --ui page carries its own stamp).
+  stamp_file="$root/$build_dir/ui-dist/build-stamp.json"
+  if [ -z "$headless" ] && [ -f "$stamp_file" ]; then
+    args+=(--client-built-at "$(jq -r .builtAt "$stamp_file")")
+  fi
   if [ -n "$headless" ]; then
     # In a browser the page talks to the service that serves it.
     QLET_SERVICE_BASE_URL= QLET_UI_OUT_DIR="$root/$build_dir/ui-web" npx vite build --logLevel warn

@@ -85,8 +85,8 @@ App::App(AppOptions options, std::vector<std::unique_ptr<Module>> modules)
   dispatch_ = std::make_unique<Dispatch>();
 
   router_.set_authenticator(Authenticator(*db_));
-  router_.get("/api/app-version", http::Access::open,
-              [](http::Request&) { return http::Reply(json{{"builtAt", built_at()}}); });
+  router_.get("/api/app-version", http::Access::open, [stamp = options_.client_built_at.value_or(built_at())](
+                                                           http::Request&) { return http::Reply(json{{"builtAt", stamp}}); });
   captcha_->add_routes(router_);
   add_auth_routes(router_, *services_, *codes_, *captcha_);
   add_me_routes(router_, *services_, *codes_);

@@ -23,6 +23,8 @@ struct AppOptions {
   Options service;
   std::optional<std::string> dev_codes_file;  // with --dev; default DATA/dev-codes.jsonl
   std::optional<std::string> captcha_app_id;
+  // The newest client build, announced by /api/app-version; this build's time when unknown.
+  std::optional<std::string> client_built_at;
 };
 
 class App {

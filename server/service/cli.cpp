@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
 
 namespace qlet::service {
 
@@ -16,7 +19,10 @@ Options:
   --data DIR               where the database, media and keys live (created if missing)
   --port N                 TCP port (default 47780; 0 picks a free one)
   --host ADDR              address to listen on (default 127.0.0.1)
-  --ui DIR                 serve the page built into DIR at /
+  --ui DIR                 serve the page built into DIR at /; its build-stamp.json
+                           names the client build /api/app-version announces
+  --client-built-at STAMP  the newest client build, "YYYY-MM-DD HH:mm", announced by
+                           /api/app-version (default: the page of --ui, else this build)
   --allow-origin ORIGIN    also allow cross-origin requests from ORIGIN (repeatable);
                            quillet://localhost and the service's own origin always are
   --dev                    development mode: sign-in codes go to a file, faults can be injected
@@ -48,6 +54,22 @@ bool valid_origin(const std::string& o) {
   return o.find_first_of("/?#* ", sep + 3) == std::string::npos;
 }
 
+bool valid_stamp(const std::string& s) {
+  static const std::regex form(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2})");
+  return std::regex_match(s, form);
+}
+
+// The stamp a page build leaves beside its index.html; none when it has none.
+std::variant<std::optional<std::string>, std::string> page_stamp(const std::filesystem::path& dir) {
+  const auto file = dir / "build-stamp.json";
+  if (!std::filesystem::exists(file)) return std::optional<std::string>{};
+  std::ifstream in(file);
+  auto stamp = nlohmann::json::parse(in, nullptr, false);
+  if (!stamp.is_object() || !stamp["builtAt"].is_string() || !valid_stamp(stamp["builtAt"]))
+    return "--ui: " + file.string() + " does not hold {\"builtAt\": \"YYYY-MM-DD HH:mm\"}";
+  return std::optional<std::string>{stamp["builtAt"].get<std::string>()};
+}
+
 }  // namespace
 
 std::variant<CommandLine, std::string> parse_command_line(const std::vector<std::string>& args) {
@@ -70,7 +92,7 @@ std::variant<CommandLine, std::string> parse_command_line(const std::vector<std:
     }
     static const std::vector<std::string> with_value = {
         "--data", "--port", "--host", "--ui", "--allow-origin", "--dev-codes", "--captcha-app-id",
-        "--process-delay-ms", "--deep-delay-ms"};
+        "--process-delay-ms", "--deep-delay-ms", "--client-built-at"};
     if (std::find(with_value.begin(), with_value.end(), a) == with_value.end())
       return "unknown option " + a;
     auto v = value();
@@ -95,6 +117,9 @@ std::variant<CommandLine, std::string> parse_command_line(const std::vector<std:
       cl.app.dev_codes_file = *v;
     } else if (a == "--captcha-app-id") {
       cl.app.captcha_app_id = *v;
+    } else if (a == "--client-built-at") {
+      if (!valid_stamp(*v)) return "--client-built-at needs the form YYYY-MM-DD HH:mm, not " + *v;
+      cl.app.client_built_at = *v;
     } else {
       auto ms = parse_int(*v, 0, 3'600'000);
       if (!ms) return a + " must be a number of milliseconds from 0 to 3600000, not " + *v;
@@ -102,6 +127,11 @@ std::variant<CommandLine, std::string> parse_command_line(const std::vector<std:
     }
   }
   if (!have_data) return "--data DIR is required";
+  if (cl.server.ui_dir && !cl.app.client_built_at) {
+    auto stamp = page_stamp(*cl.server.ui_dir);
+    if (auto* error = std::get_if<std::string>(&stamp)) return *error;
+    cl.app.client_built_at = std::get<std::optional<std::string>>(stamp);
+  }
   if (!cl.app.service.dev && cl.app.dev_codes_file) return "--dev-codes needs --dev";
   if (!cl.app.service.dev && cl.app.captcha_app_id)
     return "--captcha-app-id needs --dev (only the stand-in captcha can be checked here)";

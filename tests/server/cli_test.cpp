@@ -45,6 +45,7 @@ TEST(CommandLine, HelpAndBadFlags) {
            {"--data /tmp/x --allow-origin '*'", "--allow-origin needs an origin"},
            {"--data /tmp/x --process-delay-ms -5", "--process-delay-ms must be a number"},
            {"--data /tmp/x --ui /nonexistent", "no index.html"},
+           {"--data /tmp/x --client-built-at 2026-12-21", "--client-built-at needs the form"},
        }) {
     auto r = run(c.args);
     EXPECT_EQ(r.status, 2) << c.args;

@@ -86,6 +86,18 @@ TEST(AppVersion, BuiltAtUsesTheBuildStampForm) {
                                std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2})")));
 }
 
+TEST(AppVersion, AnnouncesTheClientBuildItIsGiven) {
+  ServiceProcess named({"--client-built-at", "2026-12-21 01:20"});
+  EXPECT_EQ(named.get("/api/app-version").body["builtAt"], "2026-12-21 01:20");
+
+  // A page build served with --ui carries its own stamp.
+  fs::path ui = make_temp_dir("qlet-ui-stamp");
+  std::ofstream(ui / "index.html") << "<!doctype html>";
+  std::ofstream(ui / "build-stamp.json") << R"({"builtAt":"2026-12-20 22:05"})";
+  ServiceProcess serving({"--ui", ui.string()});
+  EXPECT_EQ(serving.get("/api/app-version").body["builtAt"], "2026-12-20 22:05");
+}
+
 class Page : public ::testing::Test {
  protected:
   static fs::path make_ui() {
