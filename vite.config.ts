@@ -1,6 +1,7 @@
 import { defineConfig, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import { stampOf } from "./ui/data/build-stamp";
 
 // Build-time settings; CMake passes the same values to the host.
 // An empty base URL means "the page's own origin".
@@ -8,11 +9,10 @@ const serviceBaseUrl = process.env.QLET_SERVICE_BASE_URL ?? "http://127.0.0.1:47
 const captchaScriptUrl = process.env.QLET_CAPTCHA_SCRIPT_URL ?? "";
 
 const builtAt = new Date();
-const pad = (n: number) => String(n).padStart(2, "0");
 // The page shows its build as local "YYYY-MM-DD HH:mm" and compares it with the
 // service's /api/app-version; the reference service reads this file to announce
 // the build it serves (quillet-server --ui / --client-built-at).
-const buildStamp = `${builtAt.getFullYear()}-${pad(builtAt.getMonth() + 1)}-${pad(builtAt.getDate())} ${pad(builtAt.getHours())}:${pad(builtAt.getMinutes())}`;
+const buildStamp = stampOf(builtAt);
 const buildStampFile: Plugin = {
   name: "quillet-build-stamp",
   generateBundle() {

@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { Fragment } from "./records";
 import { fragment as frag } from "./testing/fixtures";
-import { BUILD_STAMP, ClientStore, mergeFields, refill, searchFragments, stampOf } from "./store";
+import { stampOf } from "./build-stamp";
+import { BUILD_STAMP, ClientStore, mergeFields, refill, searchFragments } from "./store";
 
 describe("searchFragments", () => {
   const list = [

@@ -5,6 +5,7 @@
 // field, so a view that took a reference earlier always sees current data.
 
 import { BUILT_AT } from "../config";
+import { stampOf } from "./build-stamp";
 import type {
   Digest,
   Entity,
@@ -18,15 +19,6 @@ import type {
 } from "./records";
 
 export const APP_VERSION = "0.6.14";
-
-function pad(n: number): string {
-  return String(n).padStart(2, "0");
-}
-
-/** Local date and time of a moment as YYYY-MM-DD HH:mm. */
-export function stampOf(date: Date): string {
-  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())} ${pad(date.getHours())}:${pad(date.getMinutes())}`;
-}
 
 /** When this page was built, compared with the service's own build time. */
 export const BUILD_STAMP = BUILT_AT && !Number.isNaN(Date.parse(BUILT_AT)) ? stampOf(new Date(BUILT_AT)) : "2026-11-14 20:57";
