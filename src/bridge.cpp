@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "base64.h"
 #include "log.h"
+#include "protocol.h"
 
 namespace qlet {
 
@@ -66,7 +68,7 @@ void Bridge::emit(const std::string& event, const std::string& payload_json) {
   std::string text = payload ? payload_json : "null";
   call_listeners(event, text);
   // Envelope keys in name order, so the message text stays stable.
-  json message = {{"event", event}, {"kind", "event"}, {"payload", payload.value_or(nullptr)}};
+  json message = {{"event", event}, {"kind", protocol::kind::kEvent}, {"payload", payload.value_or(nullptr)}};
   shell_.pages().post_to_all(to_text(message));
 }
 
@@ -83,7 +85,7 @@ void Bridge::on_page_message(const std::string& label, const std::string& text) 
   const std::string* kind = string_field(*message, "kind");
   if (!kind) return reject("no kind");
 
-  if (*kind == "emit") {
+  if (*kind == protocol::kind::kEmit) {
     const std::string* event = string_field(*message, "event");
     const std::string* payload = string_field(*message, "payload");
     if (!event || event->empty()) return reject("emit without an event name");
@@ -92,11 +94,11 @@ void Bridge::on_page_message(const std::string& label, const std::string& text) 
     return;
   }
 
-  if (*kind == "invoke") {
+  if (*kind == protocol::kind::kInvoke) {
     auto id = message->find("id");
     if (id == message->end() || !id->is_number_integer()) return reject("invoke without an id");
     const std::string* command = string_field(*message, "command");
-    json answer = {{"id", *id}, {"kind", "reply"}};
+    json answer = {{"id", *id}, {"kind", protocol::kind::kReply}};
     CommandHandler handler;
     {
       std::lock_guard lock(mutex_);
@@ -118,12 +120,21 @@ void Bridge::on_page_message(const std::string& label, const std::string& text) 
     return;
   }
 
-  if (*kind == "drag") {
+  if (*kind == protocol::kind::kDrag) {
     if (auto* window = shell_.window(label)) window->start_drag();
     return;
   }
 
   reject("unknown kind");
+}
+
+void Bridge::deliver_drop(const std::string& label, const platform::FileDrop& drop) {
+  json files = json::array();
+  for (const auto& file : drop.files) {
+    files.push_back({{"data", base64_encode(file.bytes)}, {"name", file.name}, {"type", file.type}});
+  }
+  json message = {{"files", std::move(files)}, {"kind", protocol::kind::kDrop}, {"x", drop.x}, {"y", drop.y}};
+  shell_.pages().post_to(label, to_text(message));
 }
 
 }  // namespace qlet

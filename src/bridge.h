@@ -1,13 +1,6 @@
 // The host side of the page bridge: the host's event listeners, events to
-// every page, and the command channel.
-//
-// Page -> host messages (JSON text):
-//   {"kind":"emit","event":NAME,"payload":JSON_TEXT}
-//   {"kind":"invoke","id":N,"command":NAME,"args":JSON_TEXT}
-//   {"kind":"drag"}                      start a native move of the sender's window
-// Host -> page messages:
-//   {"kind":"event","event":NAME,"payload":VALUE}
-//   {"kind":"reply","id":N,"ok":true,"value":VALUE} / {"kind":"reply","id":N,"ok":false,"error":TEXT}
+// every page, the command channel and dropped files. The messages are those
+// of protocol.h; only this module writes them.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +35,9 @@ class Bridge {
   void set_command_handler(CommandHandler handler);
   // A raw message from the bridge script of the page in window `label`.
   void on_page_message(const std::string& label, const std::string& json);
+  // Hands files dropped on window `label` to its page, which dispatches them
+  // as an ordinary drop where the pointer let go.
+  void deliver_drop(const std::string& label, const platform::FileDrop& drop);
 
  private:
   void call_listeners(const std::string& event, const std::string& payload_json);

@@ -6,6 +6,7 @@
 #include "capture_pos.h"
 #include "focus.h"
 #include "log.h"
+#include "protocol.h"
 
 namespace qlet {
 
@@ -51,7 +52,7 @@ void show_capture(App& app, platform::Window& capture) {
   capture.set_visible_on_all_workspaces(true);
   capture.show();
   capture.focus();
-  app.bridge.emit("qlet:capture-shown", "null");
+  app.bridge.emit(protocol::event::kCaptureShown, "null");
 }
 
 }  // namespace

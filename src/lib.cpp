@@ -11,6 +11,7 @@
 #include "log.h"
 #include "shortcut.h"
 #include "platform/xdg.h"
+#include "protocol.h"
 #include "smoke.h"
 #include "tray.h"
 
@@ -120,6 +121,9 @@ platform::Handlers Host::handlers() {
       .page_message = [this](const std::string& label, const std::string& json) {
         bridge_.on_page_message(label, json);
       },
+      .file_drop = [this](const std::string& label, const platform::FileDrop& drop) {
+        bridge_.deliver_drop(label, drop);
+      },
   };
 }
 
@@ -132,10 +136,10 @@ void Host::setup() {
     return;
   }
   register_shortcut(app_, startup_shortcut());
-  bridge_.listen("qlet:hotkey-changed", [this](const std::string& payload) {
+  bridge_.listen(protocol::event::kHotkeyChanged, [this](const std::string& payload) {
     register_shortcut(app_, hotkey_from_payload(payload));
   });
-  bridge_.listen("qlet:capture-closed", [this](const std::string&) {
+  bridge_.listen(protocol::event::kCaptureClosed, [this](const std::string&) {
     app_.shell.post([this] { hide_capture_from_page(app_); });
   });
 }
@@ -153,7 +157,7 @@ void Host::reopen(bool any_visible) {
 }
 
 std::optional<platform::Result<std::string>> Host::command(const std::string& name) {
-  if (name != "read_clipboard_html") return std::nullopt;
+  if (name != protocol::command::kReadClipboardHtml) return std::nullopt;
   auto contents = read_clipboard_html(app_);
   if (!contents.ok()) return platform::Result<std::string>::failure(contents.error);
   return platform::Result<std::string>::success(clipboard_json(*contents.value));

@@ -178,6 +178,20 @@ class Pages {
   virtual void post_to(const std::string& label, const std::string& json) = 0;
 };
 
+// Local files the user dropped on a page, read by the shell (pages get no
+// file access from a native drop).
+struct DroppedFile {
+  std::string name;   // base name
+  std::string type;   // MIME type
+  std::string bytes;  // the whole file
+};
+
+struct FileDrop {
+  int32_t x = 0;  // where the pointer let go, in the page's coordinates
+  int32_t y = 0;
+  std::vector<DroppedFile> files;  // never empty
+};
+
 // Handlers the host installs before the loop runs.
 struct Handlers {
   std::function<void()> setup;                                  // main thread, after the windows exist
@@ -185,6 +199,8 @@ struct Handlers {
   std::function<void(bool any_visible)> reopen;                 // launched again while running
   // A message from a page's bridge script; `label` names the sending window.
   std::function<void(const std::string& label, const std::string& json)> page_message;
+  // Files dropped on the page of window `label` (main thread).
+  std::function<void(const std::string& label, const FileDrop& drop)> file_drop;
 };
 
 struct AppConfig {

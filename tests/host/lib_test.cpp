@@ -221,6 +221,22 @@ TEST_F(StartUp, OnlyReadClipboardHtmlIsServed) {
   EXPECT_TRUE(shell.pages_impl.delivered[kMainLabel].empty());
 }
 
+TEST_F(StartUp, DroppedFilesReachOnlyThePageTheyWereDroppedOn) {
+  auto program = start();
+  auto& shell = program->shell;
+  shell.drop_files(kCaptureLabel, {.x = 12,
+                                   .y = 34,
+                                   .files = {{"红.png", "image/png", std::string("\x89PNG\0\xFF", 6)},
+                                             {"bad\xFFname.txt", "text/plain", "ab"}}});
+  // Binary bytes survive as base64; a name that is not UTF-8 is repaired, not
+  // a reason to lose the drop.
+  EXPECT_EQ(shell.pages_impl.delivered[kCaptureLabel],
+            std::vector<std::string>{
+                R"({"files":[{"data":"iVBORwD/","name":"红.png","type":"image/png"},)"
+                R"({"data":"YWI=","name":"bad)" "\xEF\xBF\xBD" R"(name.txt","type":"text/plain"}],"kind":"drop","x":12,"y":34})"});
+  EXPECT_TRUE(shell.pages_impl.delivered[kMainLabel].empty());
+}
+
 struct OriginCase {
   const char* url;
   const char* origin;

@@ -207,6 +207,10 @@ void FakeShell::page_sends(const std::string& label, const std::string& json) {
   if (handlers.page_message) handlers.page_message(label, json);
 }
 
+void FakeShell::drop_files(const std::string& label, const platform::FileDrop& drop) {
+  if (handlers.file_drop) handlers.file_drop(label, drop);
+}
+
 void FakeShell::request_close(const std::string& label) {
   if (handlers.close_requested) handlers.close_requested(label);
 }

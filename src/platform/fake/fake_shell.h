@@ -142,6 +142,8 @@ class FakeShell : public platform::Shell {
   FakeWindow* fake_window(const std::string& label);
   // Simulates a page sending a bridge message.
   void page_sends(const std::string& label, const std::string& json);
+  // Simulates the user dropping local files on a window's page.
+  void drop_files(const std::string& label, const platform::FileDrop& drop);
   // Simulates the user closing a window with its close button.
   void request_close(const std::string& label);
   // Simulates launching the program again while it runs.

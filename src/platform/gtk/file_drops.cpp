@@ -3,7 +3,7 @@
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
 
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 namespace qlet::gtk {
@@ -15,7 +15,7 @@ constexpr gsize kMaxFileBytes = 64u << 20;
 constexpr size_t kMaxFiles = 32;
 
 struct DropState {
-  std::function<void(const std::string&)> deliver;
+  std::function<void(const platform::FileDrop&)> deliver;
   GdkDragContext* context = nullptr;  // the drag the paths belong to
   std::vector<std::string> paths;
 };
@@ -42,21 +42,19 @@ void on_data(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* 
   state->paths = local_paths(data);
 }
 
-nlohmann::json read_file(const std::string& path) {
+std::optional<platform::DroppedFile> read_file(const std::string& path) {
   gchar* contents = nullptr;
   gsize length = 0;
-  if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) return nullptr;
+  if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) return std::nullopt;
   GStatBuf info;
-  if (g_stat(path.c_str(), &info) != 0 || static_cast<gsize>(info.st_size) > kMaxFileBytes) return nullptr;
-  if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return nullptr;
+  if (g_stat(path.c_str(), &info) != 0 || static_cast<gsize>(info.st_size) > kMaxFileBytes) return std::nullopt;
+  if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return std::nullopt;
   gboolean uncertain = FALSE;
   gchar* content_type = g_content_type_guess(path.c_str(), reinterpret_cast<const guchar*>(contents), length, &uncertain);
   gchar* mime = g_content_type_get_mime_type(content_type);
-  gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(contents), length);
   gchar* name = g_path_get_basename(path.c_str());
-  nlohmann::json file = {{"name", name}, {"type", mime ? mime : "application/octet-stream"}, {"data", base64}};
+  platform::DroppedFile file{name, mime ? mime : "application/octet-stream", std::string(contents, length)};
   g_free(name);
-  g_free(base64);
   g_free(mime);
   g_free(content_type);
   g_free(contents);
@@ -66,24 +64,21 @@ nlohmann::json read_file(const std::string& path) {
 gboolean on_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer self) {
   auto* state = static_cast<DropState*>(self);
   if (state->context != context || state->paths.empty()) return FALSE;  // WebKit's own drop
-  nlohmann::json files = nlohmann::json::array();
+  platform::FileDrop drop{.x = x, .y = y};
   for (const auto& path : state->paths) {
-    if (files.size() == kMaxFiles) break;
-    if (auto file = read_file(path); !file.is_null()) files.push_back(std::move(file));
+    if (drop.files.size() == kMaxFiles) break;
+    if (auto file = read_file(path)) drop.files.push_back(std::move(*file));
   }
   state->paths.clear();
   state->context = nullptr;
-  gtk_drag_finish(context, !files.empty(), FALSE, time);
-  if (!files.empty()) {
-    nlohmann::json message = {{"kind", "drop"}, {"x", x}, {"y", y}, {"files", std::move(files)}};
-    state->deliver(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  }
+  gtk_drag_finish(context, !drop.files.empty(), FALSE, time);
+  if (!drop.files.empty()) state->deliver(drop);
   return TRUE;  // WebKit would hand the page a drop without its files
 }
 
 }  // namespace
 
-void accept_file_drops(WebKitWebView* view, std::function<void(const std::string& json)> deliver) {
+void accept_file_drops(WebKitWebView* view, std::function<void(const platform::FileDrop& drop)> deliver) {
   auto* state = new DropState{std::move(deliver)};
   g_signal_connect(view, "drag-data-received", G_CALLBACK(on_data), state);
   g_signal_connect(view, "drag-drop", G_CALLBACK(on_drop), state);

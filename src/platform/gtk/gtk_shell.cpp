@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "platform/gtk/file_drops.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/xdg.h"
 
@@ -63,6 +64,9 @@ platform::Status GtkShell::start() {
   for (const auto& spec : config_->windows) {
     WebKitWebView* view = pages_->create_view(spec.label, spec.page);
     std::string label = spec.label;
+    accept_file_drops(view, [this, label](const platform::FileDrop& drop) {
+      if (handlers_.file_drop) handlers_.file_drop(label, drop);
+    });
     auto window = std::make_unique<WebWindow>(spec, view, [this, label] {
       if (handlers_.close_requested) handlers_.close_requested(label);
     });

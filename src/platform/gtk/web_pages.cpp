@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "platform/gtk/embedded_files.h"
-#include "platform/gtk/file_drops.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/xdg.h"
 
@@ -178,7 +177,6 @@ WebKitWebView* WebPages::create_view(const std::string& label, const std::string
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(deny_permission), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(reload_after_crash), nullptr);
-  accept_file_drops(view, [this, label](const std::string& json) { post_to(label, json); });
   views_[label] = view;
   webkit_web_view_load_uri(view, (std::string(kPageOrigin) + "/" + page).c_str());
   return view;

@@ -2,6 +2,7 @@
 // page at document start. It only talks to the page's own window: the host's
 // message handler lives in an isolated script world (world.js) that forwards
 // what this object posts, so no frame of another origin can reach the host.
+// The message kinds are the host's, listed in src/protocol.h.
 (() => {
   if (window.__QLET_HOST__) return;
   const origin = location.origin;

@@ -1,0 +1,31 @@
+#include "base64.h"
+
+#include <cstdint>
+
+namespace qlet {
+
+std::string base64_encode(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    uint32_t group = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                     static_cast<unsigned char>(bytes[i + 2]);
+    out += kAlphabet[group >> 18];
+    out += kAlphabet[group >> 12 & 0x3F];
+    out += kAlphabet[group >> 6 & 0x3F];
+    out += kAlphabet[group & 0x3F];
+  }
+  if (size_t rest = bytes.size() - i; rest > 0) {
+    uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
+    if (rest == 2) group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += kAlphabet[group >> 18];
+    out += kAlphabet[group >> 12 & 0x3F];
+    out += rest == 2 ? kAlphabet[group >> 6 & 0x3F] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+}  // namespace qlet

@@ -1,0 +1,51 @@
+// What the host and its pages say to each other: the bridge's message kinds,
+// the events that cross between them and the one host command. The page's
+// bridge script (platform/bridge-js/inject/page.js) speaks the same kinds;
+// the pages name the same events and command.
+//
+// Page -> host messages (JSON text):
+//   {"kind":"emit","event":NAME,"payload":JSON_TEXT}
+//   {"kind":"invoke","id":N,"command":NAME,"args":JSON_TEXT}
+//   {"kind":"drag"}                      start a native move of the sender's window
+// Host -> page messages:
+//   {"kind":"event","event":NAME,"payload":VALUE}
+//   {"kind":"reply","id":N,"ok":true,"value":VALUE} / {"kind":"reply","id":N,"ok":false,"error":TEXT}
+//   {"kind":"drop","x":X,"y":Y,"files":[{"name":N,"type":MIME,"data":BASE64},...]}
+//                                        files dropped on that page, read by the shell
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace qlet::protocol {
+
+namespace kind {
+inline constexpr char kEmit[] = "emit";
+inline constexpr char kInvoke[] = "invoke";
+inline constexpr char kDrag[] = "drag";
+inline constexpr char kEvent[] = "event";
+inline constexpr char kReply[] = "reply";
+inline constexpr char kDrop[] = "drop";
+}  // namespace kind
+
+inline constexpr std::array<std::string_view, 3> kPageToHostKinds{kind::kEmit, kind::kInvoke, kind::kDrag};
+inline constexpr std::array<std::string_view, 3> kHostToPageKinds{kind::kEvent, kind::kReply, kind::kDrop};
+
+namespace event {
+// Host -> every page, right after the capture window was shown and focused.
+inline constexpr char kCaptureShown[] = "qlet:capture-shown";
+// Page -> host: hide the capture window and hand the focus back.
+inline constexpr char kCaptureClosed[] = "qlet:capture-closed";
+// Page -> host: the shortcut text to register, as a JSON string.
+inline constexpr char kHotkeyChanged[] = "qlet:hotkey-changed";
+// Capture page -> every page; the host only carries it.
+inline constexpr char kCaptured[] = "qlet:captured";
+// Host -> page for the in-page capture sheet; this host never sends it.
+inline constexpr char kToggleCapture[] = "qlet:toggle-capture";
+}  // namespace event
+
+namespace command {
+inline constexpr char kReadClipboardHtml[] = "read_clipboard_html";
+}  // namespace command
+
+}  // namespace qlet::protocol
