@@ -46,18 +46,18 @@ double msSince(Clock::time_point t) {
 
 void analysisFigures() {
   qlet::organise::UserContext ctx;
-  ctx.capturedAt = isoDaysAgo(0, 0);
-  ctx.knownTags = {"周会", "读书", "跑步", "点子"};
+  ctx.captured_at = isoDaysAgo(0, 0);
+  ctx.known_tags = {"周会", "读书", "跑步", "点子"};
   std::vector<double> us;
   for (int round = 0; round < 200; ++round)
     for (const auto& t : kSampleNotes) {
       auto start = Clock::now();
       auto a = qlet::organise::analyse(t, ctx);
-      auto d = qlet::organise::deepRead(t, a);
+      auto d = qlet::organise::deep_read(t, a);
       us.push_back(msSince(start) * 1000);
       if (d.title.empty()) std::abort();
     }
-  std::printf("analyse + deepRead per fragment: median %.1f µs (%zu runs)\n", medianMs(us), us.size());
+  std::printf("analyse + deep_read per fragment: median %.1f µs (%zu runs)\n", medianMs(us), us.size());
 }
 
 struct Service {

@@ -14,13 +14,13 @@ namespace {
 // Wednesday 16 December 2026, 10:00 in Beijing.
 constexpr const char* kNow = "2026-12-16T02:00:00.000Z";
 
-UserContext at(const char* capturedAt = kNow) {
+UserContext at(const char* captured_at = kNow) {
   UserContext ctx;
-  ctx.capturedAt = capturedAt;
+  ctx.captured_at = captured_at;
   return ctx;
 }
 
-bool hasEntity(const Analysis& a, const std::string& kind, const std::string& name) {
+bool has_entity(const Analysis& a, const std::string& kind, const std::string& name) {
   return std::find(a.entities.begin(), a.entities.end(), EntityMention{kind, name}) != a.entities.end();
 }
 
@@ -47,12 +47,12 @@ TEST(OrganiseCategory, KeywordRulesPickTheTopic) {
 TEST(OrganiseCategory, NoRuleLeavesItUnassignedWithTheModelsOwnWords) {
   Analysis a = analyse("楼下那只猫咪又胖了，猫咪真能吃", at());
   EXPECT_EQ(a.category, "");
-  EXPECT_EQ(a.categoryRaw, "猫咪");
+  EXPECT_EQ(a.category_raw, "猫咪");
 }
 
 TEST(OrganiseCategory, LearnedCorrectionsOutweighTheBuiltInRules) {
   UserContext ctx = at();
-  ctx.learnedCategories["吉他"] = "爱好";
+  ctx.learned_categories["吉他"] = "爱好";
   EXPECT_EQ(analyse("晚上练习吉他半小时", ctx).category, "爱好");
   EXPECT_EQ(analyse("晚上练习吉他半小时", at()).category, "学习");
 }
@@ -165,7 +165,7 @@ TEST(OrganiseEntities, PatternsFindPeopleProjectsItemsAndConcepts) {
   };
   for (const auto& c : cases) {
     Analysis a = analyse(c.text, at());
-    for (const auto& e : c.expected) EXPECT_TRUE(hasEntity(a, e.kind, e.name)) << c.text << " lacks " << e.name;
+    for (const auto& e : c.expected) EXPECT_TRUE(has_entity(a, e.kind, e.name)) << c.text << " lacks " << e.name;
   }
 }
 
@@ -188,7 +188,7 @@ TEST(OrganiseEntities, PurchaseCuesNameTheItem) {
 
 TEST(OrganiseTags, HashtagsComeFirstAndExistingSpellingsAreReused) {
   UserContext ctx = at();
-  ctx.knownTags = {"Reading", "周末计划"};
+  ctx.known_tags = {"Reading", "周末计划"};
   Analysis a = analyse("#reading 话题#周末计划#很重要 #2 读书笔记", ctx);
   ASSERT_GE(a.tags.size(), 2u);
   EXPECT_EQ(a.tags[0], "Reading");
@@ -199,7 +199,7 @@ TEST(OrganiseTags, HashtagsComeFirstAndExistingSpellingsAreReused) {
 
 TEST(OrganiseTags, KnownTagsMentionedInTheTextAreAdded) {
   UserContext ctx = at();
-  ctx.knownTags = {"凤凰", "无关"};
+  ctx.known_tags = {"凤凰", "无关"};
   Analysis a = analyse("凤凰的发布又延期了", ctx);
   EXPECT_NE(std::find(a.tags.begin(), a.tags.end(), "凤凰"), a.tags.end());
   EXPECT_EQ(std::find(a.tags.begin(), a.tags.end(), "无关"), a.tags.end());
@@ -236,8 +236,8 @@ TEST(OrganiseFormatting, TitleAndSummaryComeFromTheFirstSentence) {
   EXPECT_EQ(a.title, "今天开会讨论了明年的预算");
   EXPECT_EQ(a.summary, "今天开会讨论了明年的预算。结论是先砍掉两个项目。");
 
-  std::string longText(70, 'x');
-  Analysis b = analyse("## 标题行\n- " + longText, at());
+  std::string long_text(70, 'x');
+  Analysis b = analyse("## 标题行\n- " + long_text, at());
   EXPECT_EQ(b.title, "标题行");
   EXPECT_EQ(b.summary.find("#"), std::string::npos);
   EXPECT_EQ(b.summary.find("- "), std::string::npos);
@@ -271,9 +271,9 @@ TEST(OrganiseFormatting, ListMarksStayOutOfSummaryTitleAndReminders) {
 
 TEST(OrganiseContext, DescribesWhenAndWhere) {
   UserContext ctx = at();
-  ctx.sourceApp = "微信";
-  EXPECT_EQ(analyse("随便", ctx).contextDesc, "周三上午，在「微信」里随手记下");
-  EXPECT_EQ(analyse("随便", at("2026-12-20T13:00:00Z")).contextDesc, "周日晚上随手记下");
+  ctx.source_app = "微信";
+  EXPECT_EQ(analyse("随便", ctx).context_desc, "周三上午，在「微信」里随手记下");
+  EXPECT_EQ(analyse("随便", at("2026-12-20T13:00:00Z")).context_desc, "周日晚上随手记下");
 }
 
 TEST(OrganiseMood, LexiconGivesValenceArousalAndConfidence) {
@@ -310,10 +310,10 @@ TEST(OrganiseDeep, NatureStyleAndMemoSuppression) {
   };
   for (const auto& c : cases) {
     Analysis a = analyse(c.text, at());
-    DeepReading d = deepRead(c.text, a);
+    DeepReading d = deep_read(c.text, a);
     EXPECT_EQ(d.nature, c.nature) << c.text;
     EXPECT_EQ(d.style, c.style) << c.text;
-    EXPECT_EQ(d.memoSuppressed, c.suppressed) << c.text;
+    EXPECT_EQ(d.memo_suppressed, c.suppressed) << c.text;
     EXPECT_FALSE(d.title.empty());
   }
 }
@@ -339,21 +339,21 @@ TEST(OrganiseCivil, DatesAndWeekdays) {
   using civil::Date;
   EXPECT_EQ(civil::weekday(Date{2026, 12, 20}), 7);
   EXPECT_EQ(civil::weekday(Date{2026, 12, 21}), 1);
-  EXPECT_EQ(civil::iso(civil::addDays(Date{2028, 2, 28}, 1)), "2028-02-29");
-  EXPECT_EQ(civil::iso(civil::addDays(Date{2026, 12, 31}, 1)), "2027-01-01");
-  EXPECT_EQ(civil::epochSeconds("1970-01-02T00:00:00+01:00").value(), 86400 - 3600);
-  EXPECT_FALSE(civil::epochSeconds("2026-13-01T00:00:00Z"));
-  EXPECT_EQ(civil::isoUtc(86400123), "1970-01-02T00:00:00.123Z");
+  EXPECT_EQ(civil::iso(civil::add_days(Date{2028, 2, 28}, 1)), "2028-02-29");
+  EXPECT_EQ(civil::iso(civil::add_days(Date{2026, 12, 31}, 1)), "2027-01-01");
+  EXPECT_EQ(civil::epoch_seconds("1970-01-02T00:00:00+01:00").value(), 86400 - 3600);
+  EXPECT_FALSE(civil::epoch_seconds("2026-13-01T00:00:00Z"));
+  EXPECT_EQ(civil::iso_utc(86400123), "1970-01-02T00:00:00.123Z");
 }
 
 TEST(OrganiseCivil, WeekKeysMatchTheClients) {
   // Beijing wall clock; 1 January 2026 is a Thursday.
-  auto at = [](const char* iso) { return civil::epochSeconds(iso).value() * 1000; };
-  EXPECT_EQ(weekKey(at("2026-01-01T00:00:00+08:00")), "2026-W01");
-  EXPECT_EQ(weekKey(at("2026-01-03T00:00:00+08:00")), "2026-W01");
-  EXPECT_EQ(weekKey(at("2026-01-03T00:01:00+08:00")), "2026-W02");
-  EXPECT_EQ(weekKey(at("2026-12-31T23:59:00+08:00")), "2026-W53");
-  EXPECT_EQ(localDate(at("2026-12-16T23:30:00Z")), "2026-12-17");
+  auto at = [](const char* iso) { return civil::epoch_seconds(iso).value() * 1000; };
+  EXPECT_EQ(week_key(at("2026-01-01T00:00:00+08:00")), "2026-W01");
+  EXPECT_EQ(week_key(at("2026-01-03T00:00:00+08:00")), "2026-W01");
+  EXPECT_EQ(week_key(at("2026-01-03T00:01:00+08:00")), "2026-W02");
+  EXPECT_EQ(week_key(at("2026-12-31T23:59:00+08:00")), "2026-W53");
+  EXPECT_EQ(local_date(at("2026-12-16T23:30:00Z")), "2026-12-17");
 }
 
 }  // namespace

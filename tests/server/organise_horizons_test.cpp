@@ -16,9 +16,9 @@ namespace qlet::test {
 namespace {
 namespace fs = std::filesystem;
 using organise::folders::list;
-using organise::folders::scoresChangeAt;
+using organise::folders::scores_change_at;
 
-std::vector<store::Migration> allMigrations() {
+std::vector<store::Migration> all_migrations() {
   auto all = store::core_migrations();
   for (auto& m : organise::migrations()) all.push_back(m);
   return all;
@@ -32,7 +32,7 @@ class Horizons : public ::testing::Test {
   ~Horizons() override { fs::remove_all(dir); }
 
   fs::path dir = make_temp_dir("qlet-horizons");
-  store::Database db{(dir / "t.db").string(), allMigrations()};
+  store::Database db{(dir / "t.db").string(), all_migrations()};
 };
 
 TEST_F(Horizons, TheLocalDayTurnsAtMidnightInChina) {
@@ -46,7 +46,7 @@ TEST_F(Horizons, TheLocalDayTurnsAtMidnightInChina) {
       {"1969-12-31T00:00:00.000Z", "1969-12-31T16:00:00.000Z"},  // before the epoch
   };
   for (const auto& c : cases)
-    EXPECT_EQ(organise::horizons::nextLocalDay(*service::parse_iso(c.now)), *service::parse_iso(c.next)) << c.now;
+    EXPECT_EQ(organise::horizons::next_local_day(*service::parse_iso(c.now)), *service::parse_iso(c.next)) << c.now;
 }
 
 TEST_F(Horizons, AFolderListStaysTheSameUntilAScoreShowsAnotherValue) {
@@ -54,7 +54,7 @@ TEST_F(Horizons, AFolderListStaysTheSameUntilAScoreShowsAnotherValue) {
   struct Case {
     const char* folder;
     double score;
-    int64_t ageMs;
+    int64_t age_ms;
   } cases[] = {
       {"d-life", 1.0, 0},
       {"c-health", 7.3, 3 * service::kDay},
@@ -66,9 +66,9 @@ TEST_F(Horizons, AFolderListStaysTheSameUntilAScoreShowsAnotherValue) {
     db.write([&](store::Conn& c) {
       c.run("DELETE FROM org_folder_usage");
       c.run("INSERT INTO org_folder_usage (user_id, folder_id, score, at_ms) VALUES ('u', ?1, ?2, ?3)", k.folder,
-            k.score, now - k.ageMs);
+            k.score, now - k.age_ms);
     });
-    const int64_t until = db.read([&](store::Conn& c) { return scoresChangeAt(c, "u", now); });
+    const int64_t until = db.read([&](store::Conn& c) { return scores_change_at(c, "u", now); });
     ASSERT_GT(until, now);
     ASSERT_LT(until, service::kForever);
     EXPECT_EQ(scores(until - 1), scores(now));
@@ -77,7 +77,7 @@ TEST_F(Horizons, AFolderListStaysTheSameUntilAScoreShowsAnotherValue) {
   }
   // A score already shown as 0 never changes again.
   db.write([&](store::Conn& c) { c.run("UPDATE org_folder_usage SET score = 0.0001"); });
-  EXPECT_EQ(db.read([&](store::Conn& c) { return scoresChangeAt(c, "u", now); }), service::kForever);
+  EXPECT_EQ(db.read([&](store::Conn& c) { return scores_change_at(c, "u", now); }), service::kForever);
 }
 
 }  // namespace

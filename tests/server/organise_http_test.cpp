@@ -13,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // ISO time `offset` from now, in UTC.
-std::string isoFromNow(std::chrono::seconds offset = 0s) {
+std::string iso_from_now(std::chrono::seconds offset = 0s) {
   auto t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + offset);
   std::tm tm{};
   gmtime_r(&t, &tm);
@@ -23,7 +23,7 @@ std::string isoFromNow(std::chrono::seconds offset = 0s) {
 }
 
 // The users' local date (UTC+8) `days` from today.
-std::string localDateFromNow(int days) {
+std::string local_date_from_now(int days) {
   auto t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + 8h + days * 24h);
   std::tm tm{};
   gmtime_r(&t, &tm);
@@ -32,7 +32,7 @@ std::string localDateFromNow(int days) {
   return buf;
 }
 
-const json* findBy(const json& list, const std::string& key, const json& value) {
+const json* find_by(const json& list, const std::string& key, const json& value) {
   for (const auto& x : list)
     if (x.contains(key) && x[key] == value) return &x;
   return nullptr;
@@ -45,11 +45,11 @@ class Organise : public ::testing::Test {
   explicit Organise(std::vector<std::string> flags = {"--process-delay-ms", "30", "--deep-delay-ms", "60"})
       : svc(std::move(flags)) {}
 
-  std::string add(const std::string& content, const std::string& capturedAt = isoFromNow(),
+  std::string add(const std::string& content, const std::string& captured_at = iso_from_now(),
                   const std::string& tok = {}) {
     auto res = svc.post("/api/fragments",
                         {{"content", content}, {"channel", "hotkey"}, {"clientId", "c-" + std::to_string(++seq)},
-                         {"capturedAt", capturedAt}},
+                         {"capturedAt", captured_at}},
                         tok.empty() ? token : tok);
     EXPECT_EQ(res.status, 201) << res.raw;
     return res.body["fragment"]["id"];
@@ -63,7 +63,7 @@ class Organise : public ::testing::Test {
 
   // Polls until the fragment satisfies `done`; fails the test after 10 s.
   template <class Pred>
-  json waitFor(const std::string& id, Pred done, const std::string& tok = {}) {
+  json wait_for(const std::string& id, Pred done, const std::string& tok = {}) {
     for (int i = 0; i < 400; ++i) {
       json f = fragment(id, tok);
       if (!f.is_null() && done(f)) return f;
@@ -73,10 +73,10 @@ class Organise : public ::testing::Test {
     return fragment(id, tok);
   }
   json ready(const std::string& id, const std::string& tok = {}) {
-    return waitFor(id, [](const json& f) { return f["state"] == "ready"; }, tok);
+    return wait_for(id, [](const json& f) { return f["state"] == "ready"; }, tok);
   }
   json deep(const std::string& id) {
-    return waitFor(id, [](const json& f) { return f.contains("deep"); });
+    return wait_for(id, [](const json& f) { return f.contains("deep"); });
   }
 
   json correct(const std::string& id, const json& body, int status = 200) {
@@ -85,7 +85,7 @@ class Organise : public ::testing::Test {
     return res.body;
   }
   json topics() { return svc.get("/api/topics", token).body; }
-  const json* topicNamed(const json& list, const std::string& name) { return findBy(list, "name", name); }
+  const json* topic_named(const json& list, const std::string& name) { return find_by(list, "name", name); }
 
   ServiceProcess svc;
   std::string token = svc.sign_in("org@example.com");
@@ -119,7 +119,7 @@ TEST_F(Organise, PendingListsWaitingFragmentsAndOffersReminders) {
   EXPECT_TRUE(p["fragments"].empty());
   ASSERT_EQ(p["reminders"].size(), 1u) << p;
   EXPECT_EQ(p["reminders"][0]["fragmentId"], id);
-  EXPECT_EQ(p["reminders"][0]["at"], localDateFromNow(1));
+  EXPECT_EQ(p["reminders"][0]["at"], local_date_from_now(1));
   EXPECT_EQ(p["reminders"][0]["confidence"], "high");
   EXPECT_EQ(p["reminders"][0]["what"], "明天下午3点交周报");
 
@@ -176,9 +176,9 @@ TEST_F(Organise, CategoryCorrectionsMoveTheFragmentAndTeachTheRules) {
   EXPECT_EQ(res["fragment"]["category"], "爱好");
 
   json list = topics();
-  ASSERT_TRUE(topicNamed(list, "爱好"));
-  EXPECT_EQ((*topicNamed(list, "爱好"))["memberCount"], 1);
-  const json* old = topicNamed(list, "学习");
+  ASSERT_TRUE(topic_named(list, "爱好"));
+  EXPECT_EQ((*topic_named(list, "爱好"))["memberCount"], 1);
+  const json* old = topic_named(list, "学习");
   ASSERT_TRUE(old);
   EXPECT_EQ((*old)["memberCount"], 0);
   EXPECT_EQ((*old)["events"].back()["type"], "died");
@@ -225,14 +225,14 @@ TEST_F(Organise, BadCorrectionsAreRefused) {
 TEST_F(Organise, TopicRenameIsFollowedByFragmentsAndCanBeUndone) {
   const std::string a = add("下午和客户开会");
   ready(a);
-  json t = *topicNamed(topics(), "工作");
+  json t = *topic_named(topics(), "工作");
   const std::string tid = t["id"];
   EXPECT_EQ(t["events"][0]["type"], "born");
   EXPECT_EQ(t["mountedFolderId"], "c-work");
 
   ASSERT_EQ(svc.post("/api/topics/" + tid + "/rename", {{"name", "职场"}}, token).status, 200);
   EXPECT_EQ(fragment(a)["category"], "职场");
-  json renamed = *findBy(topics(), "id", tid);
+  json renamed = *find_by(topics(), "id", tid);
   EXPECT_EQ(renamed["name"], "职场");
   EXPECT_EQ(renamed["nameUserEdited"], true);
   const json& ev = renamed["events"].back();
@@ -246,7 +246,7 @@ TEST_F(Organise, TopicRenameIsFollowedByFragmentsAndCanBeUndone) {
   const int index = static_cast<int>(renamed["events"].size()) - 1;
   ASSERT_EQ(svc.post("/api/topics/" + tid + "/undo", {{"eventIndex", index}}, token).status, 200);
   EXPECT_EQ(fragment(a)["category"], "工作");
-  json back = *findBy(topics(), "id", tid);
+  json back = *find_by(topics(), "id", tid);
   EXPECT_EQ(back["name"], "工作");
   EXPECT_EQ(back["memberCount"], 2);
   EXPECT_EQ(back["events"][index]["undoable"], false);
@@ -260,7 +260,7 @@ TEST_F(Organise, TopicRenameRefusesBadNames) {
   ready(add("下午和客户开会"));
   ready(add("晚上去跑步"));
   json list = topics();
-  const std::string work = (*topicNamed(list, "工作"))["id"];
+  const std::string work = (*topic_named(list, "工作"))["id"];
   EXPECT_EQ(svc.post("/api/topics/" + work + "/rename", {{"name", "  "}}, token).status, 400);
   EXPECT_EQ(svc.post("/api/topics/" + work + "/rename", {{"name", "健康"}}, token).status, 409);
   EXPECT_EQ(svc.post("/api/topics/" + work + "/rename", json::object(), token).status, 400);
@@ -273,14 +273,14 @@ TEST_F(Organise, MergeMovesFragmentsAndUndoSplitsThemBack) {
   ready(w);
   ready(h);
   json list = topics();
-  const std::string work = (*topicNamed(list, "工作"))["id"], health = (*topicNamed(list, "健康"))["id"];
+  const std::string work = (*topic_named(list, "工作"))["id"], health = (*topic_named(list, "健康"))["id"];
   EXPECT_EQ(svc.post("/api/topics/" + health + "/merge", {{"intoId", health}}, token).status, 400);
   ASSERT_EQ(svc.post("/api/topics/" + health + "/merge", {{"intoId", work}}, token).status, 200);
 
   EXPECT_EQ(fragment(h)["category"], "工作");
   list = topics();
-  EXPECT_FALSE(findBy(list, "id", health));
-  json target = *findBy(list, "id", work);
+  EXPECT_FALSE(find_by(list, "id", health));
+  json target = *find_by(list, "id", work);
   EXPECT_EQ(target["memberCount"], 2);
   const json& merged = target["events"].back();
   EXPECT_EQ(merged["type"], "merged");
@@ -296,15 +296,15 @@ TEST_F(Organise, MergeMovesFragmentsAndUndoSplitsThemBack) {
   EXPECT_EQ(fragment(h)["category"], "健康");
   EXPECT_EQ(fragment(later)["category"], "工作");  // only what the merge moved goes back
   list = topics();
-  ASSERT_TRUE(findBy(list, "id", health));
-  EXPECT_EQ((*findBy(list, "id", work))["events"].back()["type"], "split");
+  ASSERT_TRUE(find_by(list, "id", health));
+  EXPECT_EQ((*find_by(list, "id", work))["events"].back()["type"], "split");
 }
 
 TEST_F(Organise, WeeklyBriefCitesTheTopicsFragments) {
   std::vector<std::string> ids;
   for (const char* text : {"和客户开会对需求", "客户要改方案", "周报写完交给老板"}) ids.push_back(add(text));
   for (const auto& id : ids) ready(id);
-  json t = *topicNamed(topics(), "工作");
+  json t = *topic_named(topics(), "工作");
   ASSERT_TRUE(t.contains("brief")) << t;
   const json& sentences = t["brief"]["sentences"];
   ASSERT_FALSE(sentences.empty());
@@ -326,35 +326,35 @@ TEST_F(Organise, FoldersHoldTheTopicsAndLearnFromUse) {
   int drawers = 0;
   for (const auto& f : folders) drawers += f["depth"] == 1;
   EXPECT_EQ(drawers, 4);
-  const json* work = findBy(folders, "id", "c-work");
+  const json* work = find_by(folders, "id", "c-work");
   ASSERT_TRUE(work);
   EXPECT_EQ((*work)["depth"], 2);
   EXPECT_EQ((*work)["parentId"], "d-work");
   EXPECT_EQ((*work)["recursiveCount"], 1);
   EXPECT_TRUE(contains((*work)["topicNames"], "工作"));
-  EXPECT_EQ((*findBy(folders, "id", "d-work"))["recursiveCount"], 1);
+  EXPECT_EQ((*find_by(folders, "id", "d-work"))["recursiveCount"], 1);
 
   ASSERT_EQ(svc.post("/api/folders/d-life/usage", {{"kind", "view"}}, token).status, 200);
   ASSERT_EQ(svc.post("/api/folders/c-health/usage", {{"kind", "open"}}, token).status, 200);
   folders = svc.get("/api/folders", token).body;
-  EXPECT_GT((*findBy(folders, "id", "d-life"))["usageScore"].get<double>(), 0.9);
-  EXPECT_GT((*findBy(folders, "id", "c-health"))["usageScore"].get<double>(),
-            (*findBy(folders, "id", "d-life"))["usageScore"].get<double>());
-  EXPECT_EQ((*findBy(folders, "id", "d-work"))["usageScore"], 0);
+  EXPECT_GT((*find_by(folders, "id", "d-life"))["usageScore"].get<double>(), 0.9);
+  EXPECT_GT((*find_by(folders, "id", "c-health"))["usageScore"].get<double>(),
+            (*find_by(folders, "id", "d-life"))["usageScore"].get<double>());
+  EXPECT_EQ((*find_by(folders, "id", "d-work"))["usageScore"], 0);
   EXPECT_EQ(svc.post("/api/folders/d-life/usage", {{"kind", "stare"}}, token).status, 400);
   EXPECT_EQ(svc.post("/api/folders/nope/usage", {{"kind", "view"}}, token).status, 404);
 }
 
 TEST_F(Organise, EntitiesGrowFromRepeatedMentionsAndHaveAHistory) {
-  const std::string a = add("和老王吃饭", isoFromNow(-40 * 24h));
-  const std::string b = add("老王推荐了一本书", isoFromNow(-39 * 24h));
+  const std::string a = add("和老王吃饭", iso_from_now(-40 * 24h));
+  const std::string b = add("老王推荐了一本书", iso_from_now(-39 * 24h));
   ready(a);
   ready(b);
   EXPECT_TRUE(svc.get("/api/entities", token).body.empty());  // two mentions are not enough
-  const std::string c = add("老王说下周再聚", isoFromNow(-1 * 24h));
+  const std::string c = add("老王说下周再聚", iso_from_now(-1 * 24h));
   ready(c);
   json list = svc.get("/api/entities", token).body;
-  const json* wang = findBy(list, "displayName", "老王");
+  const json* wang = find_by(list, "displayName", "老王");
   ASSERT_TRUE(wang) << list;
   EXPECT_EQ((*wang)["type"], "person");
   EXPECT_EQ((*wang)["mentionCount"], 3);
@@ -411,8 +411,8 @@ TEST_F(Organise, DigestSummarisesTheWeekWithAMood) {
   ASSERT_FALSE(list.empty());
   const json& d = list[0];
   EXPECT_FALSE(d["id"].get<std::string>().empty());
-  EXPECT_LE(d["periodStart"].get<std::string>(), localDateFromNow(0));
-  EXPECT_GE(d["periodEnd"].get<std::string>(), localDateFromNow(0));
+  EXPECT_LE(d["periodStart"].get<std::string>(), local_date_from_now(0));
+  EXPECT_GE(d["periodEnd"].get<std::string>(), local_date_from_now(0));
   EXPECT_EQ(d["statsSummary"]["total"], 3);
   EXPECT_EQ(d["statsSummary"]["byCategory"]["工作"], 2);
   EXPECT_GT(d["moodCoord"]["v"].get<double>(), 0.6);
@@ -437,8 +437,8 @@ TEST_F(Organise, InsightsStayOffUntilSwitchedOn) {
 }
 
 // Noon (Beijing) on the 10th of last month.
-std::string lastMonthIso() {
-  std::string today = localDateFromNow(0);
+std::string last_month_iso() {
+  std::string today = local_date_from_now(0);
   int y = std::stoi(today.substr(0, 4)), m = std::stoi(today.substr(5, 2)) - 1;
   if (m == 0) m = 12, --y;
   char buf[40];
@@ -447,7 +447,7 @@ std::string lastMonthIso() {
 }
 
 TEST_F(Organise, InsightsCompareThisMonthWithTheLast) {
-  ready(add("和客户开会", lastMonthIso()));
+  ready(add("和客户开会", last_month_iso()));
   std::vector<std::string> now;
   for (const char* text : {"和客户开会", "需求评审", "周报交给老板"}) now.push_back(add(text));
   for (const auto& id : now) ready(id);
@@ -513,7 +513,7 @@ TEST_F(Organise, CombPilesAndThoughts) {
   EXPECT_EQ(svc.post(base + "/" + item + "/thoughts", {{"who", "路人"}, {"txt", "x"}}, token).status, 400);
 
   json items = svc.get(base, token).body["items"];
-  const json* pile = findBy(items, "id", item);
+  const json* pile = find_by(items, "id", item);
   ASSERT_TRUE(pile);
   EXPECT_EQ((*pile)["status"], "thinking");
   EXPECT_EQ((*pile)["spawned"], true);
@@ -532,7 +532,7 @@ TEST_F(Organise, AnotherAccountsIdsReadAsMissing) {
   const std::string memo = svc.post("/api/memos", {{"fragmentId", mine}, {"what", "x"}}, token).body["id"];
   const std::string pile =
       svc.post("/api/fragments/" + mine + "/comb", {{"free", true}, {"title", "t"}}, token).body["id"];
-  const std::string topic = (*topicNamed(topics(), "工作"))["id"];
+  const std::string topic = (*topic_named(topics(), "工作"))["id"];
 
   const std::string other = svc.sign_in("other@example.com");
   struct Case {
@@ -574,7 +574,7 @@ TEST_F(Organise, DerivedCollectionsTravelWithDeltaSync) {
   ready(add("下午和客户开会"));
   json d = svc.get("/api/sync?since=" + std::to_string(rev), token).body;
   ASSERT_TRUE(d.contains("colls")) << d;
-  EXPECT_TRUE(topicNamed(d["colls"]["topics"], "工作"));
+  EXPECT_TRUE(topic_named(d["colls"]["topics"], "工作"));
   EXPECT_TRUE(d["colls"].contains("folders"));
   EXPECT_TRUE(d["colls"].contains("digests"));
 }
@@ -585,7 +585,7 @@ TEST_F(Organise, DeletingTheLastFragmentOfATopicEndsIt) {
   ASSERT_EQ(svc.del("/api/fragments/" + id, token).status, 200);
   for (int i = 0; i < 200; ++i) {
     json list = topics();
-    const json* t = topicNamed(list, "工作");
+    const json* t = topic_named(list, "工作");
     if (t && (*t)["events"].back()["type"] == "died") {
       EXPECT_EQ((*t)["memberCount"], 0);
       return;
@@ -609,8 +609,8 @@ TEST_F(Organise, CachedCollectionsFollowEveryChange) {
   const std::string report = add("周报要交给老板");
   const std::string guitar = add("晚上练习吉他半小时");
   for (const auto& id : {meeting, report, guitar}) ready(id);
-  auto memberCount = [&](const json& list, const std::string& name) -> int64_t {
-    const json* t = topicNamed(list, name);
+  auto member_count = [&](const json& list, const std::string& name) -> int64_t {
+    const json* t = topic_named(list, name);
     return t ? (*t)["memberCount"].get<int64_t>() : -1;
   };
 
@@ -623,24 +623,24 @@ TEST_F(Organise, CachedCollectionsFollowEveryChange) {
   const Step steps[] = {
       {"a category correction", "topics",
        [&] { correct(meeting, {{"field", "category"}, {"oldValue", "工作"}, {"newValue", "爱好"}}); },
-       [&](const json& l) { return memberCount(l, "工作") == 1 && memberCount(l, "爱好") == 1; }},
+       [&](const json& l) { return member_count(l, "工作") == 1 && member_count(l, "爱好") == 1; }},
       {"a deletion", "topics", [&] { ASSERT_EQ(svc.del("/api/fragments/" + report, token).status, 200); },
-       [&](const json& l) { return memberCount(l, "工作") == 0; }},
+       [&](const json& l) { return member_count(l, "工作") == 0; }},
       {"a rename", "topics",
        [&] {
-         const std::string tid = (*topicNamed(topics(), "学习"))["id"];
+         const std::string tid = (*topic_named(topics(), "学习"))["id"];
          ASSERT_EQ(svc.post("/api/topics/" + tid + "/rename", {{"name", "进修"}}, token).status, 200);
        },
-       [&](const json& l) { return memberCount(l, "进修") == 1 && !topicNamed(l, "学习"); }},
+       [&](const json& l) { return member_count(l, "进修") == 1 && !topic_named(l, "学习"); }},
       {"a deletion, in the folders", "folders",
        [&] { ASSERT_EQ(svc.del("/api/fragments/" + guitar, token).status, 200); },
        [&](const json& l) {
-         const json* study = findBy(l, "id", "c-study");
+         const json* study = find_by(l, "id", "c-study");
          return study && (*study)["recursiveCount"] == 0;
        }},
       {"folder use", "folders",
        [&] { ASSERT_EQ(svc.post("/api/folders/d-life/usage", {{"kind", "view"}}, token).status, 200); },
-       [&](const json& l) { return (*findBy(l, "id", "d-life"))["usageScore"].get<double>() > 0.9; }},
+       [&](const json& l) { return (*find_by(l, "id", "d-life"))["usageScore"].get<double>() > 0.9; }},
       {"a new memo", "memos",
        [&] {
          ASSERT_EQ(svc.post("/api/memos", {{"fragmentId", meeting}, {"what", "回客户邮件"}}, token).status, 201);

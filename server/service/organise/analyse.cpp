@@ -1,4 +1,4 @@
-// analyse() and deepRead(): the rules put together for one fragment.
+// analyse() and deep_read(): the rules put together for one fragment.
 #include <algorithm>
 
 #include "service/organise/engine.h"
@@ -13,8 +13,8 @@ constexpr size_t kMaxTags = 5;
 
 // Hashtags first, then the user's existing tags the text mentions, then the
 // rule keywords that decided the category.
-std::vector<std::string> tagsFor(const std::string& input, const std::string& lowered,
-                                 const rules::Classified& classified, const UserContext& ctx) {
+std::vector<std::string> tags_for(const std::string& input, const std::string& lowered,
+                                  const rules::Classified& classified, const UserContext& ctx) {
   std::vector<std::string> tags;
   auto add = [&](const std::string& t) {
     if (t.empty() || tags.size() >= kMaxTags) return;
@@ -22,7 +22,7 @@ std::vector<std::string> tagsFor(const std::string& input, const std::string& lo
     for (const auto& have : tags)
       if (text::lower(have) == key) return;
     // Reuse the spelling the user already has for this tag.
-    for (const auto& known : ctx.knownTags)
+    for (const auto& known : ctx.known_tags)
       if (text::lower(known) == key) {
         tags.push_back(known);
         return;
@@ -30,7 +30,7 @@ std::vector<std::string> tagsFor(const std::string& input, const std::string& lo
     tags.push_back(t);
   };
   for (const auto& h : rules::hashtags(input)) add(h);
-  for (const auto& known : ctx.knownTags) {
+  for (const auto& known : ctx.known_tags) {
     std::string k = text::lower(known);
     if (text::length(k) >= 2 && lowered.find(k) != std::string::npos) add(known);
   }
@@ -41,7 +41,7 @@ std::vector<std::string> tagsFor(const std::string& input, const std::string& lo
   return tags;
 }
 
-std::string partOfDay(int hour) {
+std::string part_of_day(int hour) {
   if (hour < 5) return "凌晨";
   if (hour < 9) return "早上";
   if (hour < 12) return "上午";
@@ -50,11 +50,11 @@ std::string partOfDay(int hour) {
   return "晚上";
 }
 
-std::string contextFor(const UserContext& ctx) {
+std::string context_for(const UserContext& ctx) {
   static const char* weekdays[] = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
-  auto at = civil::localMoment(ctx.capturedAt, ctx.utcOffsetMinutes);
-  std::string when = at ? std::string(weekdays[civil::weekday(at->date) - 1]) + partOfDay(at->hour) : "";
-  std::string app = text::trim(ctx.sourceApp);
+  auto at = civil::local_moment(ctx.captured_at, ctx.utc_offset_minutes);
+  std::string when = at ? std::string(weekdays[civil::weekday(at->date) - 1]) + part_of_day(at->hour) : "";
+  std::string app = text::trim(ctx.source_app);
   if (!app.empty()) return when + (when.empty() ? "" : "，") + "在「" + app + "」里随手记下";
   return when.empty() ? "随手记下" : when + "随手记下";
 }
@@ -69,25 +69,25 @@ Analysis analyse(const std::string& input, const UserContext& ctx) {
   Analysis a;
   std::string lowered = text::lower(input);
   std::vector<std::string> ws = words(input);
-  auto classified = rules::classify(lowered, ws, ctx.learnedCategories);
+  auto classified = rules::classify(lowered, ws, ctx.learned_categories);
   a.category = classified.category;
-  a.categoryRaw = classified.category.empty() ? classified.raw : "";
+  a.category_raw = classified.category.empty() ? classified.raw : "";
   a.keywords = rules::keywords(ws);
-  a.tags = tagsFor(input, lowered, classified, ctx);
+  a.tags = tags_for(input, lowered, classified, ctx);
   a.entities = rules::entities(input, ws);
   // Title, summary and reminder clauses read the tidied text, whose list
   // and heading marks they know how to drop.
   a.formatted = rules::tidy(input);
-  a.title = rules::titleOf(a.formatted);
-  a.summary = rules::summaryOf(a.formatted);
-  a.contextDesc = contextFor(ctx);
-  if (auto now = civil::localMoment(ctx.capturedAt, ctx.utcOffsetMinutes))
+  a.title = rules::title_of(a.formatted);
+  a.summary = rules::summary_of(a.formatted);
+  a.context_desc = context_for(ctx);
+  if (auto now = civil::local_moment(ctx.captured_at, ctx.utc_offset_minutes))
     a.reminders = rules::reminders(a.formatted, *now);
   a.mood = rules::mood(input);
   return a;
 }
 
-DeepReading deepRead(const std::string& input, const Analysis& a) {
+DeepReading deep_read(const std::string& input, const Analysis& a) {
   DeepReading d;
   std::string lowered = text::lower(input);
   bool question = mentions(lowered, {"?", "？", "为什么", "怎么办", "要不要", "how do", "why "});
@@ -104,9 +104,9 @@ DeepReading deepRead(const std::string& input, const Analysis& a) {
   else if (a.mood.hits > 0 && a.mood.v < 0.35) d.style = "温和";
   else d.style = "原味";
   // Feelings and quotations are kept, not turned into chores.
-  d.memoSuppressed = d.nature == "情绪" || d.nature == "摘录";
+  d.memo_suppressed = d.nature == "情绪" || d.nature == "摘录";
   std::string head = d.nature == "记录" ? (a.category.empty() ? "随记" : a.category) : d.nature;
-  d.title = head + "：" + (a.title.empty() ? text::clip(rules::plainLine(input), 16) : a.title);
+  d.title = head + "：" + (a.title.empty() ? text::clip(rules::plain_line(input), 16) : a.title);
   return d;
 }
 

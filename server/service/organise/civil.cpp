@@ -5,7 +5,7 @@
 namespace qlet::organise::civil {
 
 // Days since 1970-01-01 in the proleptic Gregorian calendar (H. Hinnant's algorithm).
-long long daysFromCivil(Date dt) {
+long long days_from_civil(Date dt) {
   long long y = dt.y - (dt.m <= 2 ? 1 : 0);
   long long era = (y >= 0 ? y : y - 399) / 400;
   long long yoe = y - era * 400;
@@ -15,7 +15,7 @@ long long daysFromCivil(Date dt) {
   return era * 146097 + doe - 719468;
 }
 
-Date civilFromDays(long long z) {
+Date civil_from_days(long long z) {
   z += 719468;
   long long era = (z >= 0 ? z : z - 146096) / 146097;
   long long doe = z - era * 146097;
@@ -28,15 +28,15 @@ Date civilFromDays(long long z) {
   return Date{static_cast<int>(y + (m <= 2 ? 1 : 0)), m, d};
 }
 
-Date addDays(Date d, long long n) { return civilFromDays(daysFromCivil(d) + n); }
+Date add_days(Date d, long long n) { return civil_from_days(days_from_civil(d) + n); }
 
 int weekday(Date d) {
-  long long z = daysFromCivil(d);  // 1970-01-01 was a Thursday
+  long long z = days_from_civil(d);  // 1970-01-01 was a Thursday
   long long w = ((z % 7) + 7 + 3) % 7;
   return static_cast<int>(w) + 1;
 }
 
-int daysInMonth(int y, int m) {
+int days_in_month(int y, int m) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
   return m == 2 && leap ? 29 : days[(m - 1) % 12];
@@ -72,7 +72,7 @@ std::optional<Parsed> parse(std::string_view s) {
   if (!digits(s, 0, 4, p.date.y) || s.size() < 10 || s[4] != '-' || !digits(s, 5, 2, p.date.m) || s[7] != '-' ||
       !digits(s, 8, 2, p.date.d))
     return std::nullopt;
-  if (p.date.m < 1 || p.date.m > 12 || p.date.d < 1 || p.date.d > daysInMonth(p.date.y, p.date.m))
+  if (p.date.m < 1 || p.date.m > 12 || p.date.d < 1 || p.date.d > days_in_month(p.date.y, p.date.m))
     return std::nullopt;
   if (s.size() == 10) return p;
   if ((s[10] != 'T' && s[10] != ' ') || !digits(s, 11, 2, p.hour) || s.size() < 16 || s[13] != ':' ||
@@ -108,41 +108,41 @@ std::optional<Parsed> parse(std::string_view s) {
   return std::nullopt;
 }
 
-long long epochOf(const Parsed& p, int offset) {
-  return daysFromCivil(p.date) * 86400 + p.hour * 3600 + p.minute * 60 + p.second - offset * 60;
+long long epoch_of(const Parsed& p, int offset) {
+  return days_from_civil(p.date) * 86400 + p.hour * 3600 + p.minute * 60 + p.second - offset * 60;
 }
 
 }  // namespace
 
-std::optional<Date> parseDate(std::string_view ymd) {
+std::optional<Date> parse_date(std::string_view ymd) {
   if (ymd.size() != 10) return std::nullopt;
   auto p = parse(ymd);
   if (!p) return std::nullopt;
   return p->date;
 }
 
-std::optional<LocalMoment> localMoment(std::string_view isoTime, int fallbackOffsetMinutes) {
-  auto p = parse(isoTime);
+std::optional<LocalMoment> local_moment(std::string_view iso_time, int fallback_offset_minutes) {
+  auto p = parse(iso_time);
   if (!p) return std::nullopt;
-  int offset = p->offset && *p->offset != 0 ? *p->offset : fallbackOffsetMinutes;
-  long long local = epochOf(*p, p->offset.value_or(offset)) + offset * 60;
+  int offset = p->offset && *p->offset != 0 ? *p->offset : fallback_offset_minutes;
+  long long local = epoch_of(*p, p->offset.value_or(offset)) + offset * 60;
   long long days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
   long long secs = local - days * 86400;
-  return LocalMoment{civilFromDays(days), static_cast<int>(secs / 3600), static_cast<int>(secs % 3600 / 60), offset};
+  return LocalMoment{civil_from_days(days), static_cast<int>(secs / 3600), static_cast<int>(secs % 3600 / 60), offset};
 }
 
-std::optional<long long> epochSeconds(std::string_view isoTime) {
-  auto p = parse(isoTime);
+std::optional<long long> epoch_seconds(std::string_view iso_time) {
+  auto p = parse(iso_time);
   if (!p) return std::nullopt;
-  return epochOf(*p, p->offset.value_or(0));
+  return epoch_of(*p, p->offset.value_or(0));
 }
 
-std::string isoUtc(long long ms) {
+std::string iso_utc(long long ms) {
   long long secs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
   int millis = static_cast<int>(ms - secs * 1000);
   long long days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
   long long rest = secs - days * 86400;
-  Date d = civilFromDays(days);
+  Date d = civil_from_days(days);
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", d.y, d.m, d.d, static_cast<int>(rest / 3600),
                 static_cast<int>(rest % 3600 / 60), static_cast<int>(rest % 60), millis);

@@ -16,23 +16,23 @@ struct Date {
 struct LocalMoment {
   Date date;
   int hour = 0, minute = 0;
-  int offsetMinutes = 0;  // local minus UTC
+  int offset_minutes = 0;  // local minus UTC
 };
 
-long long daysFromCivil(Date d);
-Date civilFromDays(long long days);
-Date addDays(Date d, long long n);
+long long days_from_civil(Date d);
+Date civil_from_days(long long days);
+Date add_days(Date d, long long n);
 int weekday(Date d);  // Monday 1 .. Sunday 7
-int daysInMonth(int y, int m);
+int days_in_month(int y, int m);
 std::string iso(Date d);  // YYYY-MM-DD
-std::optional<Date> parseDate(std::string_view ymd);
+std::optional<Date> parse_date(std::string_view ymd);
 
 // Reads YYYY-MM-DDTHH:MM[:SS[.fff]][Z|±HH:MM]; an explicit non-zero offset wins,
-// otherwise the moment is shown at `fallbackOffsetMinutes`.
-std::optional<LocalMoment> localMoment(std::string_view isoTime, int fallbackOffsetMinutes);
+// otherwise the moment is shown at `fallback_offset_minutes`.
+std::optional<LocalMoment> local_moment(std::string_view iso_time, int fallback_offset_minutes);
 // Seconds since the epoch of an ISO time, or nullopt when it does not parse.
-std::optional<long long> epochSeconds(std::string_view isoTime);
+std::optional<long long> epoch_seconds(std::string_view iso_time);
 // ISO 8601 in UTC with milliseconds, e.g. 2026-12-20T08:00:00.000Z.
-std::string isoUtc(long long epochMs);
+std::string iso_utc(long long epoch_ms);
 
 }  // namespace qlet::organise::civil

@@ -17,7 +17,7 @@ struct CategoryRule {
   std::vector<std::string> keywords;  // Chinese keywords match as substrings, Latin ones as whole words
 };
 
-const std::vector<CategoryRule>& categoryRules() {
+const std::vector<CategoryRule>& category_rules() {
   static const std::vector<CategoryRule> rules = {
       {"工作", {"会议", "开会", "汇报", "客户", "老板", "同事", "需求", "上线", "周报", "加班", "方案", "评审", "领导",
                 "面试", "合同", "交付", "排期", "版本", "项目", "甲方", "kpi", "okr", "meeting", "client", "boss",
@@ -42,24 +42,24 @@ const std::vector<CategoryRule>& categoryRules() {
   return rules;
 }
 
-bool latinKeyword(const std::string& k) {
+bool latin_keyword(const std::string& k) {
   return !k.empty() && static_cast<unsigned char>(k[0]) < 0x80 && k != "《";
 }
 
 // Whole-word occurrences of an ASCII keyword (which may hold a space) in lowered text.
-int countWord(const std::string& lowered, const std::string& k) {
+int count_word(const std::string& lowered, const std::string& k) {
   int n = 0;
   for (size_t pos = lowered.find(k); pos != std::string::npos; pos = lowered.find(k, pos + k.size())) {
-    auto wordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
-    bool before = pos == 0 || !wordChar(lowered[pos - 1]);
+    auto word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    bool before = pos == 0 || !word_char(lowered[pos - 1]);
     size_t end = pos + k.size();
-    bool after = end >= lowered.size() || !wordChar(lowered[end]);
+    bool after = end >= lowered.size() || !word_char(lowered[end]);
     if (before && after) ++n;
   }
   return n;
 }
 
-int countSub(const std::string& s, const std::string& k) {
+int count_sub(const std::string& s, const std::string& k) {
   int n = 0;
   for (size_t pos = s.find(k); pos != std::string::npos; pos = s.find(k, pos + k.size())) ++n;
   return n;
@@ -90,7 +90,7 @@ const std::unordered_set<std::string>& stopwords() {
 const std::vector<std::string>& categories() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> out;
-    for (const auto& r : categoryRules()) out.emplace_back(r.name);
+    for (const auto& r : category_rules()) out.emplace_back(r.name);
     return out;
   }();
   return names;
@@ -98,26 +98,26 @@ const std::vector<std::string>& categories() {
 
 namespace rules {
 
-bool isStopword(const std::string& w) { return stopwords().count(w) > 0; }
+bool is_stopword(const std::string& w) { return stopwords().count(w) > 0; }
 
-bool isRuleKeyword(const std::string& w) {
-  for (const auto& rule : categoryRules())
+bool is_rule_keyword(const std::string& w) {
+  for (const auto& rule : category_rules())
     if (std::find(rule.keywords.begin(), rule.keywords.end(), w) != rule.keywords.end()) return true;
   return false;
 }
 
-bool isContentWord(const std::string& w) {
-  if (w.empty() || isStopword(w)) return false;
+bool is_content_word(const std::string& w) {
+  if (w.empty() || is_stopword(w)) return false;
   std::u32string cps = text::decode(w);
-  bool cjk = std::all_of(cps.begin(), cps.end(), text::isCjk);
-  bool latin = std::all_of(cps.begin(), cps.end(), [](char32_t c) { return text::isLatinLetter(c) || c == '\''; });
+  bool cjk = std::all_of(cps.begin(), cps.end(), text::is_cjk);
+  bool latin = std::all_of(cps.begin(), cps.end(), [](char32_t c) { return text::is_latin_letter(c) || c == '\''; });
   return (cjk && cps.size() >= 2) || (latin && cps.size() >= 3);
 }
 
 std::vector<std::string> keywords(const std::vector<std::string>& words) {
   std::unordered_map<std::string, std::pair<int, size_t>> seen;  // word → (count, first index)
   for (size_t i = 0; i < words.size(); ++i) {
-    if (!isContentWord(words[i])) continue;
+    if (!is_content_word(words[i])) continue;
     auto [it, fresh] = seen.try_emplace(words[i], 0, i);
     ++it->second.first;
   }
@@ -141,9 +141,9 @@ Classified classify(const std::string& lowered, const std::vector<std::string>& 
     scores[category] += weight;
     hits.emplace_back(keyword, weight);
   };
-  for (const auto& rule : categoryRules()) {
+  for (const auto& rule : category_rules()) {
     for (const auto& k : rule.keywords) {
-      int n = latinKeyword(k) ? countWord(lowered, k) : countSub(lowered, k);
+      int n = latin_keyword(k) ? count_word(lowered, k) : count_sub(lowered, k);
       if (n > 0) credit(rule.name, k == "《" ? std::string("书") : k, 2 * n);
     }
   }
@@ -174,10 +174,10 @@ std::vector<std::string> hashtags(const std::string& input) {
     if (s[i] != '#' && s[i] != U'＃') continue;
     // "#" at a line start followed by a space is a heading, not a tag.
     size_t j = i + 1;
-    while (j < s.size() && !text::isSpace(s[j]) && s[j] != '#' && s[j] != U'＃' &&
-           (!text::isPunct(s[j]) || s[j] == '_' || s[j] == '-'))
+    while (j < s.size() && !text::is_space(s[j]) && s[j] != '#' && s[j] != U'＃' &&
+           (!text::is_punct(s[j]) || s[j] == '_' || s[j] == '-'))
       ++j;
-    bool numeric = std::all_of(s.begin() + i + 1, s.begin() + j, text::isDigit);
+    bool numeric = std::all_of(s.begin() + i + 1, s.begin() + j, text::is_digit);
     if (j > i + 1 && j - i - 1 <= 24 && !numeric) {
       std::string tag = text::encode(s.substr(i + 1, j - i - 1));
       if (std::find(out.begin(), out.end(), tag) == out.end()) out.push_back(tag);

@@ -9,15 +9,15 @@
 
 namespace qlet::organise::comb {
 
-json items(store::Conn& c, const std::string& user, const std::string& fragmentId);
-json create(store::Conn& c, const std::string& user, const std::string& fragmentId, const json& body, int64_t nowMs);
+json items(store::Conn& c, const std::string& user, const std::string& fragment_id);
+json create(store::Conn& c, const std::string& user, const std::string& fragment_id, const json& body, int64_t now_ms);
 // One change: {status}, {spawned: true} or {title}.
-void update(store::Conn& c, const std::string& user, const std::string& fragmentId, const std::string& itemId,
+void update(store::Conn& c, const std::string& user, const std::string& fragment_id, const std::string& item_id,
             const json& body);
-void remove(store::Conn& c, const std::string& user, const std::string& fragmentId, const std::string& itemId);
-json addThought(store::Conn& c, const std::string& user, const std::string& fragmentId, const std::string& itemId,
-                const json& body);
-void removeThought(store::Conn& c, const std::string& user, const std::string& fragmentId, const std::string& itemId,
-                   const std::string& thoughtId);
+void remove(store::Conn& c, const std::string& user, const std::string& fragment_id, const std::string& item_id);
+json add_thought(store::Conn& c, const std::string& user, const std::string& fragment_id, const std::string& item_id,
+                 const json& body);
+void remove_thought(store::Conn& c, const std::string& user, const std::string& fragment_id, const std::string& item_id,
+                    const std::string& thought_id);
 
 }  // namespace qlet::organise::comb

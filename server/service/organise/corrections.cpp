@@ -24,14 +24,14 @@ std::string member(const json& body, const char* key) {
   return body[key].get<std::string>();
 }
 
-std::string required(const json& body, const char* key, size_t maxChars, const char* what) {
+std::string required(const json& body, const char* key, size_t max_chars, const char* what) {
   std::string v = text::trim(member(body, key));
   if (v.empty()) http::bad_request(std::string(what) + "不能为空");
-  if (text::length(v) > maxChars) http::bad_request(std::string(what) + "最多 " + std::to_string(maxChars) + " 个字");
+  if (text::length(v) > max_chars) http::bad_request(std::string(what) + "最多 " + std::to_string(max_chars) + " 个字");
   return v;
 }
 
-void markCorrected(store::Conn& c, const std::string& id, const char* field) {
+void mark_corrected(store::Conn& c, const std::string& id, const char* field) {
   c.run("INSERT OR IGNORE INTO org_corrected (fragment_id, field) VALUES (?1, ?2)", id, field);
 }
 
@@ -41,7 +41,7 @@ void markCorrected(store::Conn& c, const std::string& id, const char* field) {
 void learn(store::Conn& c, const std::string& user, const std::string& content, const std::string& category) {
   std::vector<std::string> learnable;
   for (auto& w : rules::keywords(words(content)))
-    if (!rules::isRuleKeyword(w) && learnable.size() < kLearnedWords) learnable.push_back(std::move(w));
+    if (!rules::is_rule_keyword(w) && learnable.size() < kLearnedWords) learnable.push_back(std::move(w));
   for (const auto& w : learnable)
     c.run("INSERT INTO org_learned (user_id, word, category) VALUES (?1, ?2, ?3) "
           "ON CONFLICT (user_id, word) DO UPDATE SET category = excluded.category",
@@ -51,7 +51,7 @@ void learn(store::Conn& c, const std::string& user, const std::string& content, 
 }  // namespace
 
 json correct(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
-             const json& body, int64_t nowMs) {
+             const json& body, int64_t now_ms) {
   auto row = f.text(c, user, id);
   if (!row) http::not_found("找不到这条碎片");
   std::string field = member(body, "field");
@@ -59,11 +59,11 @@ json correct(store::Conn& c, const service::Fragments& f, const std::string& use
 
   if (field == "category") {
     std::string category = required(body, "newValue", kMaxLabel, "类别");
-    storeDerived(c, f, user, id, json{{"category", category}, {"categoryRaw", nullptr}});
-    markCorrected(c, id, "category");
-    markCorrected(c, id, "categoryRaw");
+    store_derived(c, f, user, id, json{{"category", category}, {"categoryRaw", nullptr}});
+    mark_corrected(c, id, "category");
+    mark_corrected(c, id, "categoryRaw");
     learn(c, user, row->content, category);
-    topics::reconcile(c, user, nowMs);
+    topics::reconcile(c, user, now_ms);
   } else if (field == "tag-add" || field == "tag-remove") {
     bool add = field == "tag-add";
     std::string tag = add ? required(body, "newValue", kMaxLabel, "标签") : text::trim(member(body, "oldValue"));
@@ -72,21 +72,21 @@ json correct(store::Conn& c, const service::Fragments& f, const std::string& use
     for (const auto& t : row->derived.value("tags", json::array()))
       if (t != tag) tags.push_back(t);
     if (add) tags.push_back(tag);
-    storeDerived(c, f, user, id, json{{"tags", tags}});
-    markCorrected(c, id, "tags");
+    store_derived(c, f, user, id, json{{"tags", tags}});
+    mark_corrected(c, id, "tags");
   } else if (field == "entity-remove") {
     std::string name = text::trim(member(body, "oldValue"));
     if (name.empty()) http::bad_request("实体名不能为空");
     entity_records::reject(c, f, user, name);
   } else if (field == "summary") {
-    storeDerived(c, f, user, id, json{{"summary", required(body, "newValue", kMaxSummary, "摘要")}});
-    markCorrected(c, id, "summary");
+    store_derived(c, f, user, id, json{{"summary", required(body, "newValue", kMaxSummary, "摘要")}});
+    mark_corrected(c, id, "summary");
   } else if (field == "reminder-accept" || field == "reminder-reject") {
     memos::answer(c, user, id, field == "reminder-accept" ? "accepted" : "rejected");
   } else {
     http::bad_request("不认识的纠正项：" + field);
   }
-  touchDerived(c, user);
+  touch_derived(c, user);
   auto fragment = f.get(c, user, id);
   if (!fragment) http::not_found("找不到这条碎片");
   return *fragment;

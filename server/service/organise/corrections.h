@@ -12,6 +12,6 @@ namespace qlet::organise {
 
 // Applies {field, oldValue, newValue} or {field, note}; returns the corrected fragment.
 json correct(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
-             const json& body, int64_t nowMs);
+             const json& body, int64_t now_ms);
 
 }  // namespace qlet::organise

@@ -42,14 +42,14 @@ struct Mood {
 };
 
 struct Analysis {
-  std::string category;     // topic name; empty when no rule settled it
-  std::string categoryRaw;  // the strongest keyword when no category was chosen
+  std::string category;      // topic name; empty when no rule settled it
+  std::string category_raw;  // the strongest keyword when no category was chosen
   std::vector<std::string> tags;
   std::vector<EntityMention> entities;
   std::string title;
   std::string summary;
   std::string formatted;    // tidied text in the stored-text notation
-  std::string contextDesc;
+  std::string context_desc;
   std::vector<Reminder> reminders;
   Mood mood;
   std::vector<std::string> keywords;  // content words, most significant first
@@ -60,23 +60,23 @@ struct DeepReading {
   std::string title;
   std::string nature;  // short label: "待办", "想法", "记录", "情绪", "问题", "摘录"
   std::string style;   // "幽默", "原味" or "温和"
-  bool memoSuppressed = false;
+  bool memo_suppressed = false;
 };
 
 struct UserContext {
-  std::string capturedAt;        // ISO 8601; date expressions are relative to it
-  int utcOffsetMinutes = 480;    // used when capturedAt carries no offset of its own
-  std::string sourceApp;
-  std::vector<std::string> knownTags;  // the user's tags, reused when a keyword matches
+  std::string captured_at;       // ISO 8601; date expressions are relative to it
+  int utc_offset_minutes = 480;  // used when captured_at carries no offset of its own
+  std::string source_app;
+  std::vector<std::string> known_tags;  // the user's tags, reused when a keyword matches
   // Words the user's corrections tied to a category: word → category.
-  std::map<std::string, std::string> learnedCategories;
+  std::map<std::string, std::string> learned_categories;
 };
 
 // Every category the rules can produce, in a stable order.
 const std::vector<std::string>& categories();
 
 Analysis analyse(const std::string& text, const UserContext& ctx);
-DeepReading deepRead(const std::string& text, const Analysis& analysis);
+DeepReading deep_read(const std::string& text, const Analysis& analysis);
 
 // Word segmentation (ICU dictionary breaking for Chinese); words only, no
 // punctuation or spaces, Latin words lower-cased.

@@ -30,7 +30,7 @@ constexpr std::u32string_view kNotAfterShortTitle = U"体结是共算之部额�
 
 constexpr std::u32string_view kNotBeforeOldYoung = U"大从最很太缩变较多减古养元父年衰胆";
 
-bool isSurname(char32_t c) { return kSurnames.find(c) != std::u32string_view::npos; }
+bool is_surname(char32_t c) { return kSurnames.find(c) != std::u32string_view::npos; }
 
 class Collector {
  public:
@@ -52,24 +52,24 @@ class Collector {
   std::vector<EntityMention> list_;
 };
 
-void chinesePeople(const std::u32string& s, Collector& out) {
+void chinese_people(const std::u32string& s, Collector& out) {
   for (size_t i = 0; i + 1 < s.size(); ++i) {
     char32_t c = s[i];
     if (c == '@' || c == U'＠') {
       size_t j = i + 1;
-      while (j < s.size() && j - i <= 16 && !text::isSpace(s[j]) && (!text::isPunct(s[j]) || s[j] == '_')) ++j;
+      while (j < s.size() && j - i <= 16 && !text::is_space(s[j]) && (!text::is_punct(s[j]) || s[j] == '_')) ++j;
       if (j > i + 1) out.add("person", encode(s.substr(i + 1, j - i - 1)));
       i = j - 1;
       continue;
     }
     // 老王, 小李, unless the 老/小 belongs to the word before it (大小, 从小, 养老...).
-    if ((c == U'老' || c == U'小') && isSurname(s[i + 1]) &&
+    if ((c == U'老' || c == U'小') && is_surname(s[i + 1]) &&
         (i == 0 || kNotBeforeOldYoung.find(s[i - 1]) == std::u32string_view::npos)) {
       out.add("person", encode(s.substr(i, 2)));
       ++i;
       continue;
     }
-    if (isSurname(c)) {
+    if (is_surname(c)) {
       for (const auto& t : titles()) {
         if (s.compare(i + 1, t.size(), t) != 0) continue;
         size_t end = i + 1 + t.size();
@@ -82,7 +82,7 @@ void chinesePeople(const std::u32string& s, Collector& out) {
   }
 }
 
-void quotedProjects(const std::u32string& s, Collector& out) {
+void quoted_projects(const std::u32string& s, Collector& out) {
   const std::pair<char32_t, char32_t> pairs[] = {{U'「', U'」'}, {U'《', U'》'}, {U'『', U'』'}};
   for (auto [open, close] : pairs) {
     for (size_t i = s.find(open); i != std::u32string::npos; i = s.find(open, i + 1)) {
@@ -94,12 +94,12 @@ void quotedProjects(const std::u32string& s, Collector& out) {
 }
 
 // "凤凰项目" from the segmented words; "project Apollo" / "Apollo project" in English.
-void namedProjects(const std::vector<std::string>& words, const std::u32string& s, Collector& out) {
+void named_projects(const std::vector<std::string>& words, const std::u32string& s, Collector& out) {
   for (size_t i = 1; i < words.size(); ++i) {
     if (words[i] != "项目") continue;
     const std::string& prev = words[i - 1];
     std::u32string p = decode(prev);
-    if (p.size() >= 2 && std::all_of(p.begin(), p.end(), text::isCjk) && !isStopword(prev) && prev != "这个" &&
+    if (p.size() >= 2 && std::all_of(p.begin(), p.end(), text::is_cjk) && !is_stopword(prev) && prev != "这个" &&
         prev != "新" && prev != "整个")
       out.add("project", prev + "项目");
   }
@@ -122,7 +122,7 @@ void namedProjects(const std::vector<std::string>& words, const std::u32string& 
   }
 }
 
-bool commonCapitalised(const std::string& w) {
+bool common_capitalised(const std::string& w) {
   static const std::vector<std::string> common = {
       "I", "I'm", "I'll", "I've", "I'd", "The", "A", "An", "And", "But", "Or", "So", "If", "Then", "This", "That",
       "It", "We", "You", "He", "She", "They", "My", "Our", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
@@ -136,23 +136,23 @@ bool commonCapitalised(const std::string& w) {
 
 struct Token {
   std::string text;
-  bool sentenceStart;
+  bool sentence_start;
 };
 
-std::vector<Token> latinTokens(const std::u32string& s) {
+std::vector<Token> latin_tokens(const std::u32string& s) {
   std::vector<Token> out;
   bool start = true;
   for (size_t i = 0; i < s.size();) {
-    if (text::isLatinLetter(s[i]) || text::isDigit(s[i])) {
+    if (text::is_latin_letter(s[i]) || text::is_digit(s[i])) {
       size_t j = i;
-      while (j < s.size() && (text::isLatinLetter(s[j]) || text::isDigit(s[j]) || s[j] == '\'')) ++j;
+      while (j < s.size() && (text::is_latin_letter(s[j]) || text::is_digit(s[j]) || s[j] == '\'')) ++j;
       out.push_back({encode(s.substr(i, j - i)), start});
       start = false;
       i = j;
       continue;
     }
-    if (text::isSentenceEnd(s[i]) || s[i] == '.' || text::isCjk(s[i])) start = true;
-    if (!text::isSpace(s[i]) && !text::isSentenceEnd(s[i]) && s[i] != '.' && !text::isCjk(s[i]))
+    if (text::is_sentence_end(s[i]) || s[i] == '.' || text::is_cjk(s[i])) start = true;
+    if (!text::is_space(s[i]) && !text::is_sentence_end(s[i]) && s[i] != '.' && !text::is_cjk(s[i]))
       out.push_back({"", false});  // other punctuation breaks a name
     ++i;
   }
@@ -164,66 +164,66 @@ bool capitalised(const std::string& w) {
   return std::all_of(w.begin() + 1, w.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)) || c == '\''; });
 }
 
-bool hasDigitAndLetter(const std::string& w) {
+bool has_digit_and_letter(const std::string& w) {
   return std::any_of(w.begin(), w.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
          std::any_of(w.begin(), w.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
 }
 
-bool isCue(const std::string& w) {
+bool is_cue(const std::string& w) {
   static const std::vector<std::string> cues = {"with", "ask", "tell", "call", "email", "meet", "met", "ping",
                                                 "and", "from", "to", "for", "text", "thank", "see", "by"};
   return std::find(cues.begin(), cues.end(), text::lower(w)) != cues.end();
 }
 
-bool isPurchase(const std::string& w) {
+bool is_purchase(const std::string& w) {
   static const std::vector<std::string> cues = {"buy", "bought", "order", "ordered", "get", "new", "try"};
   return std::find(cues.begin(), cues.end(), text::lower(w)) != cues.end();
 }
 
-void latinPeopleAndItems(const std::u32string& s, Collector& out) {
-  auto toks = latinTokens(s);
+void latin_people_and_items(const std::u32string& s, Collector& out) {
+  auto toks = latin_tokens(s);
   for (size_t i = 0; i < toks.size(); ++i) {
     const auto& t = toks[i];
     if (t.text.empty()) continue;
     // Items: model names such as "A7C", "iPhone 15", "Sony A7C", "RTX 4090".
     bool camel = t.text.size() > 2 && std::islower(static_cast<unsigned char>(t.text[0])) &&
                  std::any_of(t.text.begin(), t.text.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
-    bool allCapsLong = t.text.size() >= 3 && std::all_of(t.text.begin(), t.text.end(), [](char c) {
+    bool all_caps_long = t.text.size() >= 3 && std::all_of(t.text.begin(), t.text.end(), [](char c) {
                          return std::isupper(static_cast<unsigned char>(c));
                        });
     // "Q3" and the like are periods, not things.
-    bool shortCode = t.text.size() <= 2;
-    if ((hasDigitAndLetter(t.text) && !shortCode) || camel || allCapsLong) {
+    bool short_code = t.text.size() <= 2;
+    if ((has_digit_and_letter(t.text) && !short_code) || camel || all_caps_long) {
       std::string name = t.text;
-      if (i > 0 && capitalised(toks[i - 1].text) && !commonCapitalised(toks[i - 1].text)) name = toks[i - 1].text + " " + name;
+      if (i > 0 && capitalised(toks[i - 1].text) && !common_capitalised(toks[i - 1].text)) name = toks[i - 1].text + " " + name;
       if (i + 1 < toks.size() && !toks[i + 1].text.empty() &&
           (std::all_of(toks[i + 1].text.begin(), toks[i + 1].text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
-           hasDigitAndLetter(toks[i + 1].text) || toks[i + 1].text == "Pro" || toks[i + 1].text == "Max"))
+           has_digit_and_letter(toks[i + 1].text) || toks[i + 1].text == "Pro" || toks[i + 1].text == "Max"))
         name += " " + toks[++i].text;
-      if (allCapsLong && !hasDigitAndLetter(name) && name.find(' ') == std::string::npos) continue;  // plain acronym
+      if (all_caps_long && !has_digit_and_letter(name) && name.find(' ') == std::string::npos) continue;  // plain acronym
       out.add("item", name);
       continue;
     }
-    if (!capitalised(t.text) || commonCapitalised(t.text)) continue;
+    if (!capitalised(t.text) || common_capitalised(t.text)) continue;
     // "buy a new Kindle": a capitalised word after a purchase is a thing.
     bool bought = false;
-    for (size_t k = i >= 3 ? i - 3 : 0; k < i; ++k) bought = bought || isPurchase(toks[k].text);
+    for (size_t k = i >= 3 ? i - 3 : 0; k < i; ++k) bought = bought || is_purchase(toks[k].text);
     if (bought) {
       out.add("item", t.text);
       continue;
     }
-    bool cued = i > 0 && isCue(toks[i - 1].text);
-    if (t.sentenceStart && !cued) continue;
+    bool cued = i > 0 && is_cue(toks[i - 1].text);
+    if (t.sentence_start && !cued) continue;
     if (out.has(t.text)) continue;
     std::string name = t.text;
-    if (i + 1 < toks.size() && capitalised(toks[i + 1].text) && !commonCapitalised(toks[i + 1].text))
+    if (i + 1 < toks.size() && capitalised(toks[i + 1].text) && !common_capitalised(toks[i + 1].text))
       name += " " + toks[++i].text;
     out.add("person", name);
   }
 }
 
 // Things the user means to buy or compare: "想买个扫地机器人", "入手 Kindle".
-void purchasedItems(const std::vector<std::string>& words, Collector& out) {
+void purchased_items(const std::vector<std::string>& words, Collector& out) {
   static const std::vector<std::string> cues = {"买", "入手", "选购", "换个", "换台", "看中", "种草", "下单"};
   static const std::vector<std::string> measure = {"个", "台", "一个", "一台", "了", "点", "只", "把", "双", "件", "款", "部"};
   for (size_t i = 0; i < words.size(); ++i) {
@@ -234,18 +234,18 @@ void purchasedItems(const std::vector<std::string>& words, Collector& out) {
     size_t n = 0;
     for (; j < words.size() && n < 3; ++j, ++n) {
       std::u32string w = decode(words[j]);
-      bool cjk = !w.empty() && std::all_of(w.begin(), w.end(), text::isCjk);
-      if (!cjk || isStopword(words[j]) || text::length(name) + w.size() > 8) break;
+      bool cjk = !w.empty() && std::all_of(w.begin(), w.end(), text::is_cjk);
+      if (!cjk || is_stopword(words[j]) || text::length(name) + w.size() > 8) break;
       name += words[j];
     }
     if (text::length(name) >= 2) out.add("item", name);
   }
 }
 
-void recurringConcepts(const std::vector<std::string>& words, Collector& out) {
+void recurring_concepts(const std::vector<std::string>& words, Collector& out) {
   std::map<std::string, int> counts;
   for (const auto& w : words)
-    if (isContentWord(w)) ++counts[w];
+    if (is_content_word(w)) ++counts[w];
   int added = 0;
   for (const auto& w : keywords(words)) {
     if (counts[w] < 2 || added >= 3) break;
@@ -260,12 +260,12 @@ void recurringConcepts(const std::vector<std::string>& words, Collector& out) {
 std::vector<EntityMention> entities(const std::string& input, const std::vector<std::string>& words) {
   std::u32string s = decode(input);
   Collector out;
-  chinesePeople(s, out);
-  quotedProjects(s, out);
-  namedProjects(words, s, out);
-  latinPeopleAndItems(s, out);
-  purchasedItems(words, out);
-  recurringConcepts(words, out);
+  chinese_people(s, out);
+  quoted_projects(s, out);
+  named_projects(words, s, out);
+  latin_people_and_items(s, out);
+  purchased_items(words, out);
+  recurring_concepts(words, out);
   auto list = out.take();
   if (list.size() > 8) list.resize(8);
   return list;

@@ -16,12 +16,12 @@ constexpr int kMinMentions = 3;
 constexpr int kMinDays = 2;
 constexpr int64_t kGapDays = 14;
 
-std::string entityId(const std::string& user, const std::string& kind, const std::string& name) {
+std::string entity_id(const std::string& user, const std::string& kind, const std::string& name) {
   return "e" + service::digest(kind + "\x1f" + text::lower(name), user).substr(0, 16);
 }
 
 struct Mention {
-  std::string fragmentId, entityId, kind, name, capturedAt;
+  std::string fragment_id, entity_id, kind, name, captured_at;
 };
 
 std::vector<Mention> mentions(store::Conn& c, const std::string& user) {
@@ -41,17 +41,17 @@ struct Summary {
   int count = 0;
   std::string last;
 
-  std::string displayName() const {
+  std::string display_name() const {
     return std::max_element(spellings.begin(), spellings.end(), [](auto& a, auto& b) { return a.second < b.second; })
         ->first;
   }
 };
 
 // The character two person names share when they may be one person: 老王, 王总, 小王.
-std::string surnameKey(const std::string& name) {
+std::string surname_key(const std::string& name) {
   std::u32string s = text::decode(name);
-  if (s.size() >= 2 && (s[0] == U'老' || s[0] == U'小') && text::isCjk(s[1])) return text::encode(s[1]);
-  if (!s.empty() && text::isCjk(s[0])) return text::encode(s[0]);
+  if (s.size() >= 2 && (s[0] == U'老' || s[0] == U'小') && text::is_cjk(s[1])) return text::encode(s[1]);
+  if (!s.empty() && text::is_cjk(s[0])) return text::encode(s[0]);
   return "";
 }
 
@@ -59,15 +59,15 @@ std::vector<Summary> summaries(store::Conn& c, const std::string& user) {
   std::map<std::string, Summary> by;
   std::vector<std::string> order;
   for (const auto& m : mentions(c, user)) {
-    auto [it, fresh] = by.try_emplace(m.entityId);
+    auto [it, fresh] = by.try_emplace(m.entity_id);
     Summary& s = it->second;
-    if (fresh) s.id = m.entityId, s.kind = m.kind, order.push_back(m.entityId);
+    if (fresh) s.id = m.entity_id, s.kind = m.kind, order.push_back(m.entity_id);
     ++s.spellings[m.name];
     // Days as the user lived them, not UTC dates.
-    auto sec = civil::epochSeconds(m.capturedAt);
-    s.days.insert(sec ? localDate(*sec * 1000) : m.capturedAt.substr(0, 10));
+    auto sec = civil::epoch_seconds(m.captured_at);
+    s.days.insert(sec ? local_date(*sec * 1000) : m.captured_at.substr(0, 10));
     ++s.count;
-    s.last = std::max(s.last, m.capturedAt);
+    s.last = std::max(s.last, m.captured_at);
   }
   std::vector<Summary> out;
   for (const auto& id : order) out.push_back(std::move(by[id]));
@@ -76,18 +76,18 @@ std::vector<Summary> summaries(store::Conn& c, const std::string& user) {
 
 }  // namespace
 
-json saveMentions(store::Conn& c, const std::string& user, const std::string& fragmentId,
-                  const std::string& capturedAt, const std::vector<EntityMention>& found) {
+json save_mentions(store::Conn& c, const std::string& user, const std::string& fragment_id,
+                   const std::string& captured_at, const std::vector<EntityMention>& found) {
   // "+user_id" keeps the check but steers SQLite to the fragment's key instead of the user index.
-  c.run("DELETE FROM org_mentions WHERE fragment_id = ?1 AND +user_id = ?2", fragmentId, user);
+  c.run("DELETE FROM org_mentions WHERE fragment_id = ?1 AND +user_id = ?2", fragment_id, user);
   json refs = json::array();
   for (const auto& e : found) {
     if (c.integer("SELECT 1 FROM org_entity_rejects WHERE user_id = ?1 AND name = ?2", user, e.name)) continue;
-    std::string id = entityId(user, e.kind, e.name);
+    std::string id = entity_id(user, e.kind, e.name);
     if (std::find(refs.begin(), refs.end(), id) != refs.end()) continue;
     c.run("INSERT INTO org_mentions (fragment_id, user_id, entity_id, kind, name, captured_at) "
           "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-          fragmentId, user, id, e.kind, e.name, capturedAt);
+          fragment_id, user, id, e.kind, e.name, captured_at);
     refs.push_back(id);
   }
   return refs;
@@ -104,19 +104,19 @@ json list(store::Conn& c, const std::string& user) {
   });
   json out = json::array();
   for (const auto* s : grown) {
-    std::string name = s->displayName();
+    std::string name = s->display_name();
     json aliases = json::array();
     for (const auto& [spelling, n] : s->spellings)
       if (spelling != name) aliases.push_back(spelling);
     // Other people who may be the same one wait for the user's verdict; the
     // question hangs on the better-known of the two only.
     json candidates = json::array();
-    std::string key = s->kind == "person" ? surnameKey(name) : "";
+    std::string key = s->kind == "person" ? surname_key(name) : "";
     for (const auto& other : all) {
       if (key.empty() || other.id == s->id || other.kind != "person") continue;
-      if (surnameKey(other.displayName()) != key) continue;
+      if (surname_key(other.display_name()) != key) continue;
       if (other.count > s->count || (other.count == s->count && other.id < s->id)) continue;
-      candidates.push_back({{"name", other.displayName()}, {"fragCount", other.count}});
+      candidates.push_back({{"name", other.display_name()}, {"fragCount", other.count}});
     }
     out.push_back({{"id", s->id},
                    {"displayName", name},
@@ -129,55 +129,55 @@ json list(store::Conn& c, const std::string& user) {
   return out;
 }
 
-std::optional<json> history(store::Conn& c, const std::string& user, const std::string& entityId, int64_t nowMs) {
+std::optional<json> history(store::Conn& c, const std::string& user, const std::string& entity_id, int64_t now_ms) {
   std::vector<Mention> own;
   for (auto& m : mentions(c, user))
-    if (m.entityId == entityId) own.push_back(std::move(m));
+    if (m.entity_id == entity_id) own.push_back(std::move(m));
   if (own.empty()) return std::nullopt;
 
   std::map<std::string, FragRow> frags;
   for (const auto& m : own)
-    if (auto r = loadFragment(c, user, m.fragmentId)) frags.emplace(m.fragmentId, std::move(*r));
-  std::vector<int64_t> allTimes;
+    if (auto r = load_fragment(c, user, m.fragment_id)) frags.emplace(m.fragment_id, std::move(*r));
+  std::vector<int64_t> all_times;
   {
     auto s = c.query("SELECT captured_ms FROM org_index WHERE user_id = ?1", user);
-    while (s.next()) allTimes.push_back(s.integer(0));
+    while (s.next()) all_times.push_back(s.integer(0));
   }
-  auto msOf = [&](const Mention& m) { return frags.count(m.fragmentId) ? frags[m.fragmentId].capturedMs : 0; };
+  auto ms_of = [&](const Mention& m) { return frags.count(m.fragment_id) ? frags[m.fragment_id].captured_ms : 0; };
 
   json gaps = json::array(), phases = json::array();
   std::vector<std::vector<const Mention*>> spans(1);
   for (size_t i = 0; i < own.size(); ++i) {
     if (i > 0) {
-      int64_t a = msOf(own[i - 1]), b = msOf(own[i]);
+      int64_t a = ms_of(own[i - 1]), b = ms_of(own[i]);
       if (b - a >= kGapDays * 86400000) {
-        int64_t between = std::count_if(allTimes.begin(), allTimes.end(), [&](int64_t t) { return t > a && t < b; });
-        gaps.push_back({{"start", localDate(a)}, {"end", localDate(b)}, {"userTotalRecords", between}});
+        int64_t between = std::count_if(all_times.begin(), all_times.end(), [&](int64_t t) { return t > a && t < b; });
+        gaps.push_back({{"start", local_date(a)}, {"end", local_date(b)}, {"userTotalRecords", between}});
         spans.emplace_back();
       }
     }
     spans.back().push_back(&own[i]);
   }
   for (const auto& span : spans) {
-    std::string start = localDate(msOf(*span.front())), end = localDate(msOf(*span.back()));
+    std::string start = local_date(ms_of(*span.front())), end = local_date(ms_of(*span.back()));
     json all = json::array();
     for (const auto* m : span)
-      if (all.size() < 8) all.push_back(m->fragmentId);
+      if (all.size() < 8) all.push_back(m->fragment_id);
     json sentences = json::array();
     sentences.push_back({{"text", "这一段提到 " + std::to_string(span.size()) + " 次。"}, {"sourceFragIds", all}});
     for (size_t i = 0; i < span.size() && i < 3; ++i) {
-      const FragRow& r = frags[span[i]->fragmentId];
+      const FragRow& r = frags[span[i]->fragment_id];
       std::string line = c.text("SELECT json_extract(derived, '$.summary') FROM fragments WHERE id = ?1", r.id)
                              .value_or(text::clip(r.content, 40));
       if (!line.empty()) sentences.push_back({{"text", line}, {"sourceFragIds", json::array({r.id})}});
     }
-    civil::Date d = civil::parseDate(start).value_or(civil::Date{});
+    civil::Date d = civil::parse_date(start).value_or(civil::Date{});
     std::string title = std::to_string(d.y) + " 年 " + std::to_string(d.m) + " 月起";
     phases.push_back({{"title", title}, {"start", start}, {"end", end}, {"overviewSentences", sentences}});
   }
   return json{{"gaps", gaps},
               {"phases", phases},
-              {"generatedAt", civil::isoUtc(nowMs)},
+              {"generatedAt", civil::iso_utc(now_ms)},
               {"modelVersion", kModelVersion},
               {"nextRefreshWhen", "再被提到一次时重算"}};
 }
@@ -190,15 +190,15 @@ void reject(store::Conn& c, const service::Fragments& f, const std::string& user
     while (s.next()) gone.emplace_back(s.text(0), s.text(1));
   }
   c.run("DELETE FROM org_mentions WHERE user_id = ?1 AND name = ?2", user, name);
-  for (const auto& [fragmentId, id] : gone) {
-    auto row = f.text(c, user, fragmentId);
+  for (const auto& [fragment_id, id] : gone) {
+    auto row = f.text(c, user, fragment_id);
     if (!row) continue;
     json refs = json::array();
     for (const auto& r : row->derived.value("entityRefs", json::array()))
       if (r != id) refs.push_back(r);
-    storeDerived(c, f, user, fragmentId, json{{"entityRefs", refs}});
+    store_derived(c, f, user, fragment_id, json{{"entityRefs", refs}});
   }
-  touchDerived(c, user);
+  touch_derived(c, user);
 }
 
 }  // namespace qlet::organise::entity_records

@@ -15,11 +15,11 @@ namespace qlet::organise::entity_records {
 
 // Replaces a fragment's mentions; names the user rejected are left out.
 // Returns the entity ids, for the fragment's `entityRefs`.
-json saveMentions(store::Conn& c, const std::string& user, const std::string& fragmentId,
-                  const std::string& capturedAt, const std::vector<EntityMention>& mentions);
+json save_mentions(store::Conn& c, const std::string& user, const std::string& fragment_id,
+                   const std::string& captured_at, const std::vector<EntityMention>& mentions);
 
 json list(store::Conn& c, const std::string& user);
-std::optional<json> history(store::Conn& c, const std::string& user, const std::string& entityId, int64_t nowMs);
+std::optional<json> history(store::Conn& c, const std::string& user, const std::string& entity_id, int64_t now_ms);
 
 // "这不是一个实体": forgets the name in every fragment and never extracts it again.
 void reject(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& name);

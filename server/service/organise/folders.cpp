@@ -37,8 +37,8 @@ const std::vector<Drawer>& drawers() {
 // Usage fades with a half-life of two weeks, so old habits give way to new ones.
 constexpr double kHalfLifeMs = 14.0 * 24 * 3600 * 1000;
 
-double decayed(double score, int64_t atMs, int64_t nowMs) {
-  return score * std::pow(0.5, static_cast<double>(std::max<int64_t>(0, nowMs - atMs)) / kHalfLifeMs);
+double decayed(double score, int64_t at_ms, int64_t now_ms) {
+  return score * std::pow(0.5, static_cast<double>(std::max<int64_t>(0, now_ms - at_ms)) / kHalfLifeMs);
 }
 
 // Scores are shown to three decimals.
@@ -55,17 +55,17 @@ bool known(const std::string& id) {
 
 }  // namespace
 
-std::string compartmentFor(const std::string& ruleKey) {
+std::string compartment_for(const std::string& rule_key) {
   for (const auto& d : drawers())
     for (const auto& c : d.compartments)
-      if (ruleKey == c.category) return c.id;
+      if (rule_key == c.category) return c.id;
   return "";
 }
 
-json list(store::Conn& c, const std::string& user, const json& topics, int64_t nowMs) {
+json list(store::Conn& c, const std::string& user, const json& topics, int64_t now_ms) {
   std::map<std::string, double> usage;
   auto s = c.query("SELECT folder_id, score, at_ms FROM org_folder_usage WHERE user_id = ?1", user);
-  while (s.next()) usage[s.text(0)] = decayed(s.real(1), s.integer(2), nowMs);
+  while (s.next()) usage[s.text(0)] = decayed(s.real(1), s.integer(2), now_ms);
   auto score = [&](const std::string& id) {
     auto it = usage.find(id);
     return it == usage.end() ? 0.0 : shown(it->second);
@@ -76,7 +76,7 @@ json list(store::Conn& c, const std::string& user, const json& topics, int64_t n
   for (const auto& d : drawers()) {
     json drawer = {{"id", d.id}, {"name", d.name}, {"displayName", d.name}, {"depth", 1}, {"parentId", ""},
                    {"usageScore", score(d.id)}, {"orderIndex", order++}, {"recursiveCount", 0}};
-    int64_t drawerCount = 0;
+    int64_t drawer_count = 0;
     json compartments = json::array();
     int sub = 0;
     for (const auto& comp : d.compartments) {
@@ -87,19 +87,19 @@ json list(store::Conn& c, const std::string& user, const json& topics, int64_t n
         names.push_back(t["name"]);
         count += t.value("memberCount", int64_t{0});
       }
-      drawerCount += count;
+      drawer_count += count;
       compartments.push_back({{"id", comp.id}, {"name", comp.name}, {"displayName", comp.name}, {"depth", 2},
                               {"parentId", d.id}, {"usageScore", score(comp.id)}, {"orderIndex", sub++},
                               {"topicNames", names}, {"recursiveCount", count}});
     }
-    drawer["recursiveCount"] = drawerCount;
+    drawer["recursiveCount"] = drawer_count;
     out.push_back(std::move(drawer));
     for (auto& comp : compartments) out.push_back(std::move(comp));
   }
   return out;
 }
 
-int64_t scoresChangeAt(store::Conn& c, const std::string& user, int64_t nowMs) {
+int64_t scores_change_at(store::Conn& c, const std::string& user, int64_t now_ms) {
   // A second early covers the rounding of pow and log2.
   constexpr int64_t kMarginMs = 1000;
   int64_t at = service::kForever;
@@ -107,29 +107,29 @@ int64_t scoresChangeAt(store::Conn& c, const std::string& user, int64_t nowMs) {
   while (s.next()) {
     const double score = s.real(0);
     const int64_t since = s.integer(1);
-    const double now = decayed(score, since, nowMs);
+    const double now = decayed(score, since, now_ms);
     // The shown value k/1000 turns to (k-1)/1000 once the score falls below (k - 0.5)/1000.
     const double k = std::round(now * 1000);
     if (k <= 0 || score <= 0) continue;
     const double below = (k - 0.5) / 1000;
     const double change = static_cast<double>(since) + kHalfLifeMs * std::log2(score / below);
-    at = std::min(at, std::max(nowMs, static_cast<int64_t>(change) - kMarginMs));
+    at = std::min(at, std::max(now_ms, static_cast<int64_t>(change) - kMarginMs));
   }
   return at;
 }
 
-void recordUse(store::Conn& c, const std::string& user, const std::string& folderId, const std::string& kind,
-               int64_t nowMs) {
-  if (!known(folderId)) http::not_found("找不到这个抽屉");
+void record_use(store::Conn& c, const std::string& user, const std::string& folder_id, const std::string& kind,
+                int64_t now_ms) {
+  if (!known(folder_id)) http::not_found("找不到这个抽屉");
   double weight = kind == "view" ? 1 : kind == "open" ? 2 : 0;
   if (weight == 0) http::bad_request("kind 只能是 view 或 open");
   double current = 0;
-  auto s = c.query("SELECT score, at_ms FROM org_folder_usage WHERE user_id = ?1 AND folder_id = ?2", user, folderId);
-  if (s.next()) current = decayed(s.real(0), s.integer(1), nowMs);
+  auto s = c.query("SELECT score, at_ms FROM org_folder_usage WHERE user_id = ?1 AND folder_id = ?2", user, folder_id);
+  if (s.next()) current = decayed(s.real(0), s.integer(1), now_ms);
   c.run(
       "INSERT INTO org_folder_usage (user_id, folder_id, score, at_ms) VALUES (?1, ?2, ?3, ?4) "
       "ON CONFLICT (user_id, folder_id) DO UPDATE SET score = excluded.score, at_ms = excluded.at_ms",
-      user, folderId, current + weight, nowMs);
+      user, folder_id, current + weight, now_ms);
   service::record_collection(c, user, "folders");
 }
 

@@ -11,16 +11,16 @@ namespace qlet::organise::folders {
 
 // Compartment id for a rule category; empty for categories the user made up
 // (those topics wait in the client's "待归" box).
-std::string compartmentFor(const std::string& ruleKey);
+std::string compartment_for(const std::string& rule_key);
 
-json list(store::Conn& c, const std::string& user, const json& topics, int64_t nowMs);
+json list(store::Conn& c, const std::string& user, const json& topics, int64_t now_ms);
 
-// The first moment after `nowMs` at which a fading usage score shows another
+// The first moment after `now_ms` at which a fading usage score shows another
 // (rounded) value, so a list built now would read differently.
-int64_t scoresChangeAt(store::Conn& c, const std::string& user, int64_t nowMs);
+int64_t scores_change_at(store::Conn& c, const std::string& user, int64_t now_ms);
 
 // kind "view" or "open"; throws 404 for an unknown folder, 400 for a bad kind.
-void recordUse(store::Conn& c, const std::string& user, const std::string& folderId, const std::string& kind,
-               int64_t nowMs);
+void record_use(store::Conn& c, const std::string& user, const std::string& folder_id, const std::string& kind,
+                int64_t now_ms);
 
 }  // namespace qlet::organise::folders

@@ -29,15 +29,15 @@ std::vector<std::u32string> lines(const std::string& input) {
   return out;
 }
 
-std::u32string encodeNumber(int n) {
+std::u32string encode_number(int n) {
   std::u32string out;
   for (char c : std::to_string(n)) out.push_back(char32_t(c));
   return out + U". ";
 }
 
-bool startsWith(const std::u32string& s, std::u32string_view p) { return s.size() >= p.size() && s.compare(0, p.size(), p) == 0; }
+bool starts_with(const std::u32string& s, std::u32string_view p) { return s.size() >= p.size() && s.compare(0, p.size(), p) == 0; }
 
-bool isHeading(const std::u32string& s) {
+bool is_heading(const std::u32string& s) {
   size_t n = 0;
   while (n < s.size() && s[n] == '#') ++n;
   return n >= 1 && n <= 6 && n < s.size() && s[n] == ' ';
@@ -46,7 +46,7 @@ bool isHeading(const std::u32string& s) {
 // "- x" for the bullet marks people type or paste.
 std::optional<std::u32string> bullet(const std::u32string& s) {
   for (std::u32string_view mark : {U"- ", U"* ", U"+ ", U"· ", U"• ", U"● ", U"・", U"·", U"•", U"●", U"▪", U"◦"}) {
-    if (startsWith(s, mark)) {
+    if (starts_with(s, mark)) {
       std::u32string rest = text::trim(std::u32string_view(s).substr(mark.size()));
       if (!rest.empty()) return U"- " + rest;
     }
@@ -59,33 +59,33 @@ std::optional<std::u32string> numbered(const std::u32string& s) {
   constexpr std::u32string_view circled = U"①②③④⑤⑥⑦⑧⑨⑩";
   if (!s.empty() && circled.find(s[0]) != std::u32string_view::npos) {
     std::u32string rest = text::trim(std::u32string_view(s).substr(1));
-    if (!rest.empty()) return encodeNumber(int(circled.find(s[0])) + 1) + rest;
+    if (!rest.empty()) return encode_number(int(circled.find(s[0])) + 1) + rest;
   }
   size_t i = 0;
   bool paren = !s.empty() && (s[0] == '(' || s[0] == U'（');
   if (paren) ++i;
   size_t d = i;
-  while (i < s.size() && text::isDigit(s[i]) && i - d < 2) ++i;
+  while (i < s.size() && text::is_digit(s[i]) && i - d < 2) ++i;
   if (i == d || i >= s.size()) return std::nullopt;
   char32_t mark = s[i];
   bool ok = paren ? (mark == ')' || mark == U'）') : (mark == '.' || mark == U'、' || mark == ')' || mark == U'）' || mark == U'．');
   if (!ok) return std::nullopt;
   // "3.5" is a number, not a list item.
-  if (mark == '.' && i + 1 < s.size() && text::isDigit(s[i + 1])) return std::nullopt;
+  if (mark == '.' && i + 1 < s.size() && text::is_digit(s[i + 1])) return std::nullopt;
   std::u32string rest = text::trim(std::u32string_view(s).substr(i + 1));
   if (rest.empty()) return std::nullopt;
   int n = 0;
   for (size_t k = d; k < i; ++k) n = n * 10 + int(s[k] - '0');
-  return encodeNumber(n) + rest;
+  return encode_number(n) + rest;
 }
 
-bool endsSentence(const std::u32string& s) {
+bool ends_sentence(const std::u32string& s) {
   if (s.empty()) return false;
   char32_t c = s.back();
-  return text::isSentenceEnd(c) || c == U'，' || c == ',' || c == '.' || c == U'、' || c == U'…';
+  return text::is_sentence_end(c) || c == U'，' || c == ',' || c == '.' || c == U'、' || c == U'…';
 }
 
-std::u32string collapseSpaces(const std::u32string& s) {
+std::u32string collapse_spaces(const std::u32string& s) {
   std::u32string out;
   for (char32_t c : s) {
     if (c == ' ' && !out.empty() && out.back() == ' ') continue;
@@ -99,12 +99,12 @@ std::u32string collapseSpaces(const std::u32string& s) {
 std::string tidy(const std::string& input) {
   std::vector<std::u32string> out;
   for (const auto& raw : lines(input)) {
-    std::u32string line = collapseSpaces(raw);
+    std::u32string line = collapse_spaces(raw);
     if (line.empty()) {
       if (!out.empty() && !out.back().empty()) out.push_back(U"");
       continue;
     }
-    if (!isHeading(line)) {
+    if (!is_heading(line)) {
       if (auto b = bullet(line)) line = *b;
       else if (auto n = numbered(line)) line = *n;
     }
@@ -118,8 +118,8 @@ std::string tidy(const std::string& input) {
   // A short first line that stands over more text reads as its heading.
   if (content.size() >= 2) {
     std::u32string& first = out[content[0]];
-    bool plain = !isHeading(first) && !startsWith(first, U"- ") && !numbered(first);
-    if (plain && first.size() <= 24 && !endsSentence(first) && first.back() != U'：' && first.back() != ':')
+    bool plain = !is_heading(first) && !starts_with(first, U"- ") && !numbered(first);
+    if (plain && first.size() <= 24 && !ends_sentence(first) && first.back() != U'：' && first.back() != ':')
       first = U"## " + first;
   }
   // A short label ending in a colon over a list becomes bold.
@@ -127,8 +127,8 @@ std::string tidy(const std::string& input) {
     std::u32string& line = out[content[k]];
     const std::u32string& next = out[content[k + 1]];
     bool label = !line.empty() && (line.back() == U'：' || line.back() == ':') && line.size() <= 17 &&
-                 line.find('*') == std::u32string::npos && !isHeading(line) && !startsWith(line, U"- ");
-    if (label && (startsWith(next, U"- ") || numbered(next))) line = U"**" + line + U"**";
+                 line.find('*') == std::u32string::npos && !is_heading(line) && !starts_with(line, U"- ");
+    if (label && (starts_with(next, U"- ") || numbered(next))) line = U"**" + line + U"**";
   }
   std::string result;
   for (size_t i = 0; i < out.size(); ++i) {
@@ -138,14 +138,14 @@ std::string tidy(const std::string& input) {
   return result;
 }
 
-std::string plainLine(const std::string& input) {
+std::string plain_line(const std::string& input) {
   std::string out;
   for (auto line : lines(input)) {
     line = text::trim(line);
     size_t n = 0;
     while (n < line.size() && n < 6 && line[n] == '#') ++n;
     if (n > 0 && n < line.size() && line[n] == ' ') line = text::trim(std::u32string_view(line).substr(n));
-    if (startsWith(line, U"- ") || startsWith(line, U"· ")) line = text::trim(std::u32string_view(line).substr(2));
+    if (starts_with(line, U"- ") || starts_with(line, U"· ")) line = text::trim(std::u32string_view(line).substr(2));
     std::u32string clean;
     for (size_t i = 0; i < line.size(); ++i)
       if (line[i] != '*') clean.push_back(line[i]);
@@ -157,12 +157,12 @@ std::string plainLine(const std::string& input) {
   return out;
 }
 
-std::string titleOf(const std::string& input) {
+std::string title_of(const std::string& input) {
   std::u32string first;
   for (const auto& line : lines(input)) {
     std::u32string l = text::trim(line);
     if (auto n = numbered(l)) l = n->substr(n->find(U' ') + 1);  // "1. 买牛奶" is titled 买牛奶
-    std::string plain = plainLine(encode(l));
+    std::string plain = plain_line(encode(l));
     if (!plain.empty()) {
       first = decode(plain);
       break;
@@ -171,7 +171,7 @@ std::string titleOf(const std::string& input) {
   size_t cut = first.size();
   for (size_t i = 0; i < first.size(); ++i) {
     char32_t c = first[i];
-    bool end = text::isSentenceEnd(c) || (c == '.' && (i + 1 == first.size() || first[i + 1] == ' '));
+    bool end = text::is_sentence_end(c) || (c == '.' && (i + 1 == first.size() || first[i + 1] == ' '));
     bool url = c == ':' && std::u32string_view(first).substr(i + 1, 2) == U"//";
     bool comma = (c == U'，' || c == ',' || c == U'：' || c == ':') && i >= 4 && !url;
     if (end || comma) {
@@ -181,7 +181,7 @@ std::string titleOf(const std::string& input) {
   }
   std::u32string title = text::trim(std::u32string_view(first).substr(0, cut));
   // Latin letters are narrow: twice as many fit, and words are not cut.
-  size_t latin = std::count_if(title.begin(), title.end(), text::isLatinLetter);
+  size_t latin = std::count_if(title.begin(), title.end(), text::is_latin_letter);
   size_t max = latin * 2 > title.size() ? 40 : 20;
   if (title.size() <= max) return encode(title);
   size_t end = max;
@@ -192,14 +192,14 @@ std::string titleOf(const std::string& input) {
   return encode(text::trim(std::u32string_view(title).substr(0, end))) + "…";
 }
 
-std::string summaryOf(const std::string& input) {
-  std::u32string plain = decode(plainLine(input));
+std::string summary_of(const std::string& input) {
+  std::u32string plain = decode(plain_line(input));
   if (plain.size() <= 60) return encode(plain);
   // Whole sentences while they fit, at least the first one.
   size_t cut = 0;
   for (size_t i = 0; i < plain.size() && i < 60; ++i) {
     char32_t c = plain[i];
-    if (text::isSentenceEnd(c) || (c == '.' && i + 1 < plain.size() && plain[i + 1] == ' ')) cut = i + 1;
+    if (text::is_sentence_end(c) || (c == '.' && i + 1 < plain.size() && plain[i + 1] == ' ')) cut = i + 1;
   }
   if (cut >= 12) return encode(text::trim(std::u32string_view(plain).substr(0, cut)));
   return text::clip(encode(plain), 58);

@@ -12,21 +12,21 @@ constexpr int64_t kDayMs = 86'400'000;
 constexpr int64_t kOffsetMs = kUtcOffsetMinutes * 60'000LL;
 }  // namespace
 
-int64_t nextLocalDay(int64_t nowMs) {
-  int64_t local = nowMs + kOffsetMs;
+int64_t next_local_day(int64_t now_ms) {
+  int64_t local = now_ms + kOffsetMs;
   int64_t day = local >= 0 ? local / kDayMs : (local - kDayMs + 1) / kDayMs;
   return (day + 1) * kDayMs - kOffsetMs;
 }
 
-int64_t nextCapture(store::Conn& c, const std::string& user, int64_t fromMs) {
-  return c.integer("SELECT min(captured_ms) FROM org_index WHERE user_id = ?1 AND captured_ms >= ?2", user, fromMs)
+int64_t next_capture(store::Conn& c, const std::string& user, int64_t from_ms) {
+  return c.integer("SELECT min(captured_ms) FROM org_index WHERE user_id = ?1 AND captured_ms >= ?2", user, from_ms)
       .value_or(service::kForever);
 }
 
-int64_t window(store::Conn& c, const std::string& user, int64_t nowMs, int64_t aheadMs) {
-  // A capture at X joins once now + aheadMs passes X.
-  int64_t next = nextCapture(c, user, nowMs + aheadMs);
-  return std::min(nextLocalDay(nowMs), next == service::kForever ? next : next - aheadMs);
+int64_t window(store::Conn& c, const std::string& user, int64_t now_ms, int64_t ahead_ms) {
+  // A capture at X joins once now + ahead_ms passes X.
+  int64_t next = next_capture(c, user, now_ms + ahead_ms);
+  return std::min(next_local_day(now_ms), next == service::kForever ? next : next - ahead_ms);
 }
 
 }  // namespace qlet::organise::horizons

@@ -11,15 +11,15 @@
 
 namespace qlet::organise::horizons {
 
-// The next local midnight after `nowMs`.
-int64_t nextLocalDay(int64_t nowMs);
+// The next local midnight after `now_ms`.
+int64_t next_local_day(int64_t now_ms);
 
 // The capture time of the user's first organised fragment captured at or
-// after `fromMs`; kForever when there is none.
-int64_t nextCapture(store::Conn& c, const std::string& user, int64_t fromMs);
+// after `from_ms`; kForever when there is none.
+int64_t next_capture(store::Conn& c, const std::string& user, int64_t from_ms);
 
-// Collections with a window reaching `aheadMs` past now: valid until the
+// Collections with a window reaching `ahead_ms` past now: valid until the
 // next local day or until a capture dated ahead falls into the window.
-int64_t window(store::Conn& c, const std::string& user, int64_t nowMs, int64_t aheadMs);
+int64_t window(store::Conn& c, const std::string& user, int64_t now_ms, int64_t ahead_ms);
 
 }  // namespace qlet::organise::horizons

@@ -13,14 +13,14 @@ namespace qlet::organise::memos {
 
 json list(store::Conn& c, const std::string& user);
 // Validates the body {fragmentId, at, what}; returns the new Memo.
-json create(store::Conn& c, const std::string& user, const json& body, int64_t nowMs);
+json create(store::Conn& c, const std::string& user, const json& body, int64_t now_ms);
 void remove(store::Conn& c, const std::string& user, const std::string& id);
 
-void saveReminders(store::Conn& c, const std::string& user, const std::string& fragmentId, int64_t capturedMs,
-                   const std::vector<Reminder>& reminders);
+void save_reminders(store::Conn& c, const std::string& user, const std::string& fragment_id, int64_t captured_ms,
+                    const std::vector<Reminder>& reminders);
 // Open reminders of recent fragments, due today or later, oldest capture first.
-json openReminders(store::Conn& c, const std::string& user, int64_t nowMs);
+json open_reminders(store::Conn& c, const std::string& user, int64_t now_ms);
 // The user's answer to a memo ask: "accepted" or "rejected".
-void answer(store::Conn& c, const std::string& user, const std::string& fragmentId, const std::string& answer);
+void answer(store::Conn& c, const std::string& user, const std::string& fragment_id, const std::string& answer);
 
 }  // namespace qlet::organise::memos

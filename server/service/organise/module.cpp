@@ -30,8 +30,8 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
   void attach(service::Services& services, http::Router& router) override {
     services_ = &services;
     pipeline_ = std::make_unique<Pipeline>(services.db, services.fragments);
-    addFragmentRoutes(router, services);
-    addCollectionRoutes(router, services);
+    add_fragment_routes(router, services);
+    add_collection_routes(router, services);
     requeue();
   }
 
@@ -42,7 +42,7 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
   }
 
   void accepted(const std::string& user, const std::string& id) override {
-    scheduleOrganise(user, id, service::now_ms() + options().process_delay_ms, 1);
+    schedule_organise(user, id, service::now_ms() + options().process_delay_ms, 1);
   }
 
   void deleted(const std::string& user, const std::string&) override {
@@ -54,33 +54,33 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
 
   // Fragments wait in a queue per step; each one's timer drains everything
   // due by then, so a burst is handled in a few transactions, not one per capture.
-  void scheduleOrganise(const std::string& user, const std::string& id, int64_t due, int attempt) {
+  void schedule_organise(const std::string& user, const std::string& id, int64_t due, int attempt) {
     organiseDue_.add({{user, id}, due, attempt});
-    worker_->schedule(due, [this] { drainOrganise(); });
+    worker_->schedule(due, [this] { drain_organise(); });
   }
 
-  void scheduleDeep(const std::string& user, const std::string& id, int64_t due) {
+  void schedule_deep(const std::string& user, const std::string& id, int64_t due) {
     deepDue_.add({{user, id}, due, 1});
-    worker_->schedule(due, [this] { drainDeep(); });
+    worker_->schedule(due, [this] { drain_deep(); });
   }
 
-  void drainOrganise() {
-    std::vector<Due> batch = ripe(organiseDue_, [this] { drainOrganise(); });
+  void drain_organise() {
+    std::vector<Due> batch = ripe(organiseDue_, [this] { drain_organise(); });
     if (batch.empty()) return;
     try {
-      int64_t deepAt = service::now_ms() + options().deep_delay_ms;
-      for (const auto& done : pipeline_->organise(items(batch), service::now_ms())) scheduleDeep(done.user, done.id, deepAt);
+      int64_t deep_at = service::now_ms() + options().deep_delay_ms;
+      for (const auto& done : pipeline_->organise(items(batch), service::now_ms())) schedule_deep(done.user, done.id, deep_at);
     } catch (const std::exception& e) {
       // Busy or full database: try again shortly; a restart picks up the rest.
       std::fprintf(stderr, "[organise] batch of %zu failed: %s\n", batch.size(), e.what());
       for (const auto& d : batch)
         if (d.attempt < kAttempts)
-          scheduleOrganise(d.item.user, d.item.id, service::now_ms() + kRetryMs * d.attempt, d.attempt + 1);
+          schedule_organise(d.item.user, d.item.id, service::now_ms() + kRetryMs * d.attempt, d.attempt + 1);
     }
   }
 
-  void drainDeep() {
-    std::vector<Due> batch = ripe(deepDue_, [this] { drainDeep(); });
+  void drain_deep() {
+    std::vector<Due> batch = ripe(deepDue_, [this] { drain_deep(); });
     if (batch.empty()) return;
     try {
       pipeline_->deepen(items(batch), service::now_ms());
@@ -136,7 +136,7 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
   void requeue() {
     struct Pending {
       std::string user, id;
-      int64_t capturedMs;
+      int64_t captured_ms;
       bool deep;
     };
     auto pending = services_->db.read([](store::Conn& c) {
@@ -159,9 +159,9 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
     for (const auto& user : users) worker_->schedule(now, [this, user] { pipeline_->refresh(user, service::now_ms()); });
     for (const auto& p : pending) {
       if (p.deep)
-        scheduleDeep(p.user, p.id, now + options().deep_delay_ms);
+        schedule_deep(p.user, p.id, now + options().deep_delay_ms);
       else
-        scheduleOrganise(p.user, p.id, std::max(now, p.capturedMs + options().process_delay_ms), 1);
+        schedule_organise(p.user, p.id, std::max(now, p.captured_ms + options().process_delay_ms), 1);
     }
   }
 

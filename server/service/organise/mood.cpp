@@ -36,7 +36,7 @@ constexpr std::u32string_view kNegations = U"不没别未";
 
 Mood mood(const std::string& input) {
   std::string lowered = text::lower(input);
-  double sumV = 0, sumA = 0;
+  double sum_v = 0, sum_a = 0;
   int hits = 0;
   for (const auto& e : kLexicon) {
     for (size_t pos = lowered.find(e.word); pos != std::string::npos; pos = lowered.find(e.word, pos + e.word.size())) {
@@ -55,8 +55,8 @@ Mood mood(const std::string& input) {
       } else if (latin && pos >= 4) {
         negated = lowered.compare(pos - 4, 4, "not ") == 0;
       }
-      sumV += negated ? 1.0 - e.v : e.v;
-      sumA += e.a;
+      sum_v += negated ? 1.0 - e.v : e.v;
+      sum_a += e.a;
       ++hits;
     }
   }
@@ -66,8 +66,8 @@ Mood mood(const std::string& input) {
   for (char32_t c : text::decode(input))
     if (c == '!' || c == U'！') ++bangs;
   m.hits = hits;
-  m.v = sumV / hits;
-  m.a = std::min(1.0, sumA / hits + 0.05 * static_cast<double>(std::min<size_t>(bangs, 4)));
+  m.v = sum_v / hits;
+  m.a = std::min(1.0, sum_a / hits + 0.05 * static_cast<double>(std::min<size_t>(bangs, 4)));
   m.confidence = std::min(1.0, 0.35 + 0.2 * hits);
   return m;
 }

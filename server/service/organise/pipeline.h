@@ -24,12 +24,12 @@ class Pipeline {
   };
   // Organises a batch in one transaction; returns the items it organised
   // (the others were gone or organised already).
-  std::vector<Item> organise(const std::vector<Item>& items, int64_t nowMs);
+  std::vector<Item> organise(const std::vector<Item>& items, int64_t now_ms);
   // The deeper reading of a batch, stored in one transaction.
-  void deepen(const std::vector<Item>& items, int64_t nowMs);
+  void deepen(const std::vector<Item>& items, int64_t now_ms);
   // After deletions (the fragments' own rows went with them): topics note
   // their deaths and the collections built from fragments are marked changed.
-  void refresh(const std::string& user, int64_t nowMs);
+  void refresh(const std::string& user, int64_t now_ms);
 
  private:
   // A fragment's text, what the rules should know of its user and, when
@@ -40,7 +40,7 @@ class Pipeline {
     UserContext ctx;
     std::vector<std::pair<std::string, std::string>> candidates;
   };
-  Input read(const std::string& user, const std::string& id, bool withCandidates);
+  Input read(const std::string& user, const std::string& id, bool with_candidates);
 
   store::Database& db_;
   const service::Fragments& fragments_;

@@ -23,17 +23,17 @@ FragRow row(const store::Stmt& s) {
   FragRow r;
   r.id = s.text(0);
   r.content = s.text(1);
-  r.capturedAt = s.text(2);
-  r.capturedMs = s.integer(3);
+  r.captured_at = s.text(2);
+  r.captured_ms = s.integer(3);
   r.category_ = s.text(4);
   r.title_ = s.text(5);
-  if (!s.is_null(6)) r.moodV = s.real(6);
-  if (!s.is_null(7)) r.moodA = s.real(7);
-  r.moodHits = static_cast<int>(s.integer(8));
+  if (!s.is_null(6)) r.mood_v = s.real(6);
+  if (!s.is_null(7)) r.mood_a = s.real(7);
+  r.mood_hits = static_cast<int>(s.integer(8));
   return r;
 }
 
-bool touchesIndex(const json& fields) {
+bool touches_index(const json& fields) {
   for (const char* k : {"category", "title", "tags", "mood"})
     if (fields.contains(k)) return true;
   return false;
@@ -41,14 +41,14 @@ bool touchesIndex(const json& fields) {
 
 }  // namespace
 
-std::vector<FragRow> loadFragments(store::Conn& c, const std::string& user, int64_t fromMs, int64_t toMs,
-                                   Detail detail) {
+std::vector<FragRow> load_fragments(store::Conn& c, const std::string& user, int64_t from_ms, int64_t to_ms,
+                                    Detail detail) {
   std::vector<FragRow> out;
   std::map<std::string, size_t> at;
   {
     const std::string select = detail == Detail::full ? kSelect : kSelectIndexed;
     auto s = c.query(select + " AND i.captured_ms >= ?2 AND i.captured_ms < ?3 ORDER BY i.captured_ms, i.fragment_id",
-                     user, fromMs, toMs);
+                     user, from_ms, to_ms);
     while (s.next()) {
       at[s.text(0)] = out.size();
       out.push_back(row(s));
@@ -58,13 +58,13 @@ std::vector<FragRow> loadFragments(store::Conn& c, const std::string& user, int6
   auto t = c.query(
       "SELECT fragment_id, tag FROM org_tags WHERE user_id = ?1 AND captured_ms >= ?2 AND captured_ms < ?3 "
       "ORDER BY position",
-      user, fromMs, toMs);
+      user, from_ms, to_ms);
   while (t.next())
     if (auto it = at.find(t.text(0)); it != at.end()) out[it->second].tags.push_back(t.text(1));
   return out;
 }
 
-std::optional<FragRow> loadFragment(store::Conn& c, const std::string& user, const std::string& id) {
+std::optional<FragRow> load_fragment(store::Conn& c, const std::string& user, const std::string& id) {
   std::optional<FragRow> r;
   {
     auto s = c.query(std::string(kSelect) + " AND i.fragment_id = ?2", user, id);
@@ -76,10 +76,10 @@ std::optional<FragRow> loadFragment(store::Conn& c, const std::string& user, con
   return r;
 }
 
-bool storeDerived(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
-                  const json& fields, const std::string& state) {
+bool store_derived(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
+                   const json& fields, const std::string& state) {
   if (!f.set_derived(c, user, id, fields, state)) return false;
-  if (!touchesIndex(fields)) return true;
+  if (!touches_index(fields)) return true;
   c.run("INSERT INTO org_index (fragment_id, user_id, category, captured_ms, captured_at, title, mood_v, mood_a, "
         "mood_hits) SELECT id, user_id, coalesce(json_extract(derived, '$.category'), ''), captured_ms, captured_at, "
         "coalesce(json_extract(derived, '$.title'), ''), json_extract(derived, '$.mood.v'), "
@@ -97,24 +97,24 @@ bool storeDerived(store::Conn& c, const service::Fragments& f, const std::string
   return true;
 }
 
-void touchDerived(store::Conn& c, const std::string& user) {
+void touch_derived(store::Conn& c, const std::string& user) {
   for (const char* coll : {"topics", "folders", "entities", "digests", "insights"})
     service::record_collection(c, user, coll);
 }
 
-std::string localDate(int64_t ms) {
+std::string local_date(int64_t ms) {
   long long local = ms / 1000 + kUtcOffsetMinutes * 60;
   long long days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
-  return civil::iso(civil::civilFromDays(days));
+  return civil::iso(civil::civil_from_days(days));
 }
 
-std::string weekKey(int64_t ms) {
-  double localMs = static_cast<double>(ms) + kUtcOffsetMinutes * 60000.0;
-  long long days = static_cast<long long>(std::floor(localMs / 86400000.0));
-  civil::Date d = civil::civilFromDays(days);
-  long long jan1 = civil::daysFromCivil(civil::Date{d.y, 1, 1});
+std::string week_key(int64_t ms) {
+  double local_ms = static_cast<double>(ms) + kUtcOffsetMinutes * 60000.0;
+  long long days = static_cast<long long>(std::floor(local_ms / 86400000.0));
+  civil::Date d = civil::civil_from_days(days);
+  long long jan1 = civil::days_from_civil(civil::Date{d.y, 1, 1});
   int w = civil::weekday(civil::Date{d.y, 1, 1}) % 7;  // Sunday 0 .. Saturday 6
-  double elapsed = localMs / 86400000.0 - static_cast<double>(jan1);
+  double elapsed = local_ms / 86400000.0 - static_cast<double>(jan1);
   int week = static_cast<int>(std::ceil((elapsed + w + 1) / 7));
   char buf[16];
   std::snprintf(buf, sizeof buf, "%04d-W%02d", d.y, week);

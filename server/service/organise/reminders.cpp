@@ -31,11 +31,11 @@ struct TimeOfDay {
 };
 
 // Arabic digits or Chinese numerals up to 99 ("十一", "二十", "两").
-std::optional<int> readNumber(std::u32string_view s, size_t pos, size_t& end) {
+std::optional<int> read_number(std::u32string_view s, size_t pos, size_t& end) {
   size_t i = pos;
   int v = 0;
-  if (i < s.size() && text::isDigit(s[i])) {
-    while (i < s.size() && text::isDigit(s[i]) && i - pos < 4) v = v * 10 + int(s[i++] - '0');
+  if (i < s.size() && text::is_digit(s[i])) {
+    while (i < s.size() && text::is_digit(s[i]) && i - pos < 4) v = v * 10 + int(s[i++] - '0');
     end = i;
     return v;
   }
@@ -71,7 +71,7 @@ bool at(std::u32string_view s, size_t pos, std::u32string_view word) {
 }
 
 // 一 .. 日/天 → 1..7 (Monday first).
-int weekdayChar(char32_t c) {
+int weekday_char(char32_t c) {
   constexpr std::u32string_view days = U"一二三四五六日";
   size_t d = days.find(c);
   if (d != std::u32string_view::npos) return int(d) + 1;
@@ -79,11 +79,11 @@ int weekdayChar(char32_t c) {
   return 0;
 }
 
-Date mondayOf(Date d) { return civil::addDays(d, 1 - civil::weekday(d)); }
+Date monday_of(Date d) { return civil::add_days(d, 1 - civil::weekday(d)); }
 
-Date nextWeekday(Date today, int wd) { return civil::addDays(today, (wd - civil::weekday(today) + 7) % 7); }
+Date next_weekday(Date today, int wd) { return civil::add_days(today, (wd - civil::weekday(today) + 7) % 7); }
 
-std::optional<Found> chineseDate(std::u32string_view s, Date today) {
+std::optional<Found> chinese_date(std::u32string_view s, Date today) {
   struct Relative {
     std::u32string_view word;
     int days;
@@ -96,7 +96,7 @@ std::optional<Found> chineseDate(std::u32string_view s, Date today) {
       {U"今早", 0, Certainty::Present}};
   for (size_t i = 0; i < s.size(); ++i) {
     for (const auto& r : relatives)
-      if (at(s, i, r.word)) return Found{civil::addDays(today, r.days), r.certainty};
+      if (at(s, i, r.word)) return Found{civil::add_days(today, r.days), r.certainty};
     // Weeks: 下下周X, 下周X, 这周X/本周X, 周X, 周末; the 上周 forms name the past.
     for (std::u32string_view unit : {std::u32string_view(U"星期"), std::u32string_view(U"礼拜"), std::u32string_view(U"周")}) {
       if (!at(s, i, unit)) continue;
@@ -106,76 +106,76 @@ std::optional<Found> chineseDate(std::u32string_view s, Date today) {
       else if (i >= 1 && s[i - 1] == U'下') weeks = 1;
       else if (i >= 1 && (s[i - 1] == U'这' || s[i - 1] == U'本')) weeks = 0;
       else if (i >= 1 && s[i - 1] == U'上') break;
-      int wd = k < s.size() ? weekdayChar(s[k]) : 0;
+      int wd = k < s.size() ? weekday_char(s[k]) : 0;
       bool weekend = k < s.size() && s[k] == U'末';
       if (weekend) wd = 6;
       if (wd == 0) break;
-      if (weeks < 0) return Found{nextWeekday(today, wd), weekend ? Certainty::Low : Certainty::Medium};
-      Date d = civil::addDays(mondayOf(today), 7 * weeks + wd - 1);
+      if (weeks < 0) return Found{next_weekday(today, wd), weekend ? Certainty::Low : Certainty::Medium};
+      Date d = civil::add_days(monday_of(today), 7 * weeks + wd - 1);
       if (d < today) break;
       return Found{d, weekend ? Certainty::Medium : Certainty::High};
     }
     // N月M日/号, M号.
     size_t end = 0;
-    if (auto n = readNumber(s, i, end)) {
-      if (i > 0 && (text::isDigit(s[i - 1]) || s[i - 1] == U'十')) continue;
+    if (auto n = read_number(s, i, end)) {
+      if (i > 0 && (text::is_digit(s[i - 1]) || s[i - 1] == U'十')) continue;
       size_t e2 = 0;
       if (end < s.size() && s[end] == U'月' && *n >= 1 && *n <= 12) {
-        if (auto m = readNumber(s, end + 1, e2); m && e2 < s.size() && (s[e2] == U'日' || s[e2] == U'号')) {
+        if (auto m = read_number(s, end + 1, e2); m && e2 < s.size() && (s[e2] == U'日' || s[e2] == U'号')) {
           int day = *m;
-          Date d{today.y, *n, std::min(day, civil::daysInMonth(today.y, *n))};
+          Date d{today.y, *n, std::min(day, civil::days_in_month(today.y, *n))};
           if (day < 1 || day > 31) continue;
-          if (d < today) d = Date{today.y + 1, *n, std::min(day, civil::daysInMonth(today.y + 1, *n))};
+          if (d < today) d = Date{today.y + 1, *n, std::min(day, civil::days_in_month(today.y + 1, *n))};
           return Found{d, Certainty::High};
         }
       }
       if (end < s.size() && (s[end] == U'号' || s[end] == U'日') && *n >= 1 && *n <= 31 &&
           !(i > 0 && s[i - 1] == U'月')) {
-        Date d{today.y, today.m, std::min(*n, civil::daysInMonth(today.y, today.m))};
+        Date d{today.y, today.m, std::min(*n, civil::days_in_month(today.y, today.m))};
         if (d < today) {
           int y = today.m == 12 ? today.y + 1 : today.y, m = today.m == 12 ? 1 : today.m + 1;
-          d = Date{y, m, std::min(*n, civil::daysInMonth(y, m))};
+          d = Date{y, m, std::min(*n, civil::days_in_month(y, m))};
         }
         return Found{d, Certainty::Medium};
       }
       if (end < s.size() && s[end] == U'天' && (at(s, end + 1, U"后") || at(s, end + 1, U"之后") || at(s, end + 1, U"以后")))
-        return Found{civil::addDays(today, *n), Certainty::Medium};
+        return Found{civil::add_days(today, *n), Certainty::Medium};
     }
-    if (at(s, i, U"月底")) return Found{Date{today.y, today.m, civil::daysInMonth(today.y, today.m)}, Certainty::Medium};
+    if (at(s, i, U"月底")) return Found{Date{today.y, today.m, civil::days_in_month(today.y, today.m)}, Certainty::Medium};
     if (at(s, i, U"下个月") || at(s, i, U"下月")) {
       int y = today.m == 12 ? today.y + 1 : today.y, m = today.m == 12 ? 1 : today.m + 1;
       return Found{Date{y, m, 1}, Certainty::Low};
     }
     if (at(s, i, U"改天") || at(s, i, U"过几天") || at(s, i, U"回头"))
-      return Found{civil::addDays(today, 3), Certainty::Low};
+      return Found{civil::add_days(today, 3), Certainty::Low};
   }
   return std::nullopt;
 }
 
-bool endsWithDayPart(std::u32string_view s) {
+bool ends_with_day_part(std::u32string_view s) {
   for (std::u32string_view w : {U"上午", U"下午", U"早上", U"晚上", U"中午", U"凌晨", U"傍晚", U"今晚", U"明晚", U"明早", U"夜里"})
     if (s.size() >= w.size() && s.substr(s.size() - w.size()) == w) return true;
   return false;
 }
 
-std::optional<TimeOfDay> chineseTime(std::u32string_view s) {
+std::optional<TimeOfDay> chinese_time(std::u32string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
     size_t end = 0;
-    auto h = readNumber(s, i, end);
-    if (!h || (i > 0 && text::isDigit(s[i - 1]))) continue;
+    auto h = read_number(s, i, end);
+    if (!h || (i > 0 && text::is_digit(s[i - 1]))) continue;
     // Chinese numerals only count right after a part of the day: "快一点" is no time.
-    if (!text::isDigit(s[i]) && !endsWithDayPart(s.substr(0, i))) continue;
+    if (!text::is_digit(s[i]) && !ends_with_day_part(s.substr(0, i))) continue;
     int minute = 0;
-    if (end < s.size() && (s[end] == ':' || s[end] == U'：') && end + 1 < s.size() && text::isDigit(s[end + 1])) {
+    if (end < s.size() && (s[end] == ':' || s[end] == U'：') && end + 1 < s.size() && text::is_digit(s[end + 1])) {
       size_t e2 = 0;
-      auto m = readNumber(s, end + 1, e2);
+      auto m = read_number(s, end + 1, e2);
       if (!m || *m > 59 || *h > 23) continue;
       minute = *m;
     } else if (end < s.size() && s[end] == U'点') {
       if (*h > 24) continue;
       size_t e2 = 0;
       if (at(s, end + 1, U"半")) minute = 30;
-      else if (auto m = readNumber(s, end + 1, e2); m && *m < 60) minute = *m;
+      else if (auto m = read_number(s, end + 1, e2); m && *m < 60) minute = *m;
     } else {
       continue;
     }
@@ -189,7 +189,7 @@ std::optional<TimeOfDay> chineseTime(std::u32string_view s) {
   return std::nullopt;
 }
 
-int monthNumber(std::string_view w) {
+int month_number(std::string_view w) {
   static constexpr std::string_view names[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                                "jul", "aug", "sep", "oct", "nov", "dec"};
   if (w.size() < 3) return 0;
@@ -198,14 +198,14 @@ int monthNumber(std::string_view w) {
   return 0;
 }
 
-int weekdayNumber(std::string_view w) {
+int weekday_number(std::string_view w) {
   static constexpr std::string_view names[] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
   for (int d = 0; d < 7; ++d)
     if (w == names[d] || (w.size() == 3 && names[d].substr(0, 3) == w)) return d + 1;
   return 0;
 }
 
-std::vector<std::string> latinWords(const std::string& lowered) {
+std::vector<std::string> latin_words(const std::string& lowered) {
   std::vector<std::string> out;
   std::string cur;
   for (char c : lowered) {
@@ -216,7 +216,7 @@ std::vector<std::string> latinWords(const std::string& lowered) {
   return out;
 }
 
-int dayNumber(const std::string& w) {
+int day_number(const std::string& w) {
   size_t n = 0;
   int v = 0;
   while (n < w.size() && std::isdigit(static_cast<unsigned char>(w[n])) && n < 2) v = v * 10 + (w[n++] - '0');
@@ -225,47 +225,47 @@ int dayNumber(const std::string& w) {
   return v >= 1 && v <= 31 ? v : 0;
 }
 
-std::optional<Found> englishDate(const std::vector<std::string>& w, Date today) {
+std::optional<Found> english_date(const std::vector<std::string>& w, Date today) {
   for (size_t i = 0; i < w.size(); ++i) {
     if (w[i] == "tomorrow") {
       bool after = i >= 2 && w[i - 1] == "after" && w[i - 2] == "day";
-      return Found{civil::addDays(today, after ? 2 : 1), Certainty::High};
+      return Found{civil::add_days(today, after ? 2 : 1), Certainty::High};
     }
     if (w[i] == "tonight") return Found{today, Certainty::Low};
     if (w[i] == "today") return Found{today, Certainty::Present};
-    if (int wd = weekdayNumber(w[i])) {
+    if (int wd = weekday_number(w[i])) {
       if (i > 0 && w[i - 1] == "last") continue;
-      if (i > 0 && w[i - 1] == "next") return Found{civil::addDays(mondayOf(today), 7 + wd - 1), Certainty::High};
+      if (i > 0 && w[i - 1] == "next") return Found{civil::add_days(monday_of(today), 7 + wd - 1), Certainty::High};
       if (i > 0 && w[i - 1] == "this") {
-        Date d = civil::addDays(mondayOf(today), wd - 1);
+        Date d = civil::add_days(monday_of(today), wd - 1);
         if (d >= today) return Found{d, Certainty::High};
         continue;
       }
-      return Found{nextWeekday(today, wd), Certainty::Medium};
+      return Found{next_weekday(today, wd), Certainty::Medium};
     }
     if (w[i] == "in" && i + 2 < w.size() && (w[i + 2] == "days" || w[i + 2] == "day")) {
-      int n = dayNumber(w[i + 1]);
-      if (n > 0) return Found{civil::addDays(today, n), Certainty::Medium};
+      int n = day_number(w[i + 1]);
+      if (n > 0) return Found{civil::add_days(today, n), Certainty::Medium};
     }
-    int m = w[i].size() <= 9 ? monthNumber(w[i]) : 0;
+    int m = w[i].size() <= 9 ? month_number(w[i]) : 0;
     if (m && std::isalpha(static_cast<unsigned char>(w[i][0]))) {
-      int day = i + 1 < w.size() ? dayNumber(w[i + 1]) : 0;
-      if (!day && i > 0) day = dayNumber(w[i - 1]);
+      int day = i + 1 < w.size() ? day_number(w[i + 1]) : 0;
+      if (!day && i > 0) day = day_number(w[i - 1]);
       if (!day) continue;
-      Date d{today.y, m, std::min(day, civil::daysInMonth(today.y, m))};
-      if (d < today) d = Date{today.y + 1, m, std::min(day, civil::daysInMonth(today.y + 1, m))};
+      Date d{today.y, m, std::min(day, civil::days_in_month(today.y, m))};
+      if (d < today) d = Date{today.y + 1, m, std::min(day, civil::days_in_month(today.y + 1, m))};
       return Found{d, Certainty::High};
     }
     if (w[i] == "next" && i + 1 < w.size() && w[i + 1] == "month") {
       int y = today.m == 12 ? today.y + 1 : today.y, mo = today.m == 12 ? 1 : today.m + 1;
       return Found{Date{y, mo, 1}, Certainty::Low};
     }
-    if (w[i] == "someday" || w[i] == "sometime" || w[i] == "later") return Found{civil::addDays(today, 3), Certainty::Low};
+    if (w[i] == "someday" || w[i] == "sometime" || w[i] == "later") return Found{civil::add_days(today, 3), Certainty::Low};
   }
   return std::nullopt;
 }
 
-std::optional<TimeOfDay> englishTime(const std::vector<std::string>& w) {
+std::optional<TimeOfDay> english_time(const std::vector<std::string>& w) {
   for (size_t i = 0; i < w.size(); ++i) {
     const std::string& t = w[i];
     size_t n = 0;
@@ -298,7 +298,7 @@ std::vector<std::u32string> sentences(const std::u32string& s) {
   for (size_t i = 0; i < s.size(); ++i) {
     char32_t c = s[i];
     // A full stop ends an English sentence only before a space or the end.
-    bool stop = text::isSentenceEnd(c) || (c == '.' && (i + 1 == s.size() || text::isSpace(s[i + 1])));
+    bool stop = text::is_sentence_end(c) || (c == '.' && (i + 1 == s.size() || text::is_space(s[i + 1])));
     if (stop) {
       if (!text::trim(cur).empty()) out.push_back(text::trim(cur));
       cur.clear();
@@ -322,23 +322,23 @@ std::vector<Reminder> reminders(const std::string& input, const civil::LocalMome
   std::vector<Reminder> out;
   for (const auto& sentence : sentences(decode(input))) {
     std::string utf8 = encode(sentence);
-    auto latin = latinWords(text::lower(utf8));
-    std::optional<Found> date = chineseDate(sentence, now.date);
-    if (!date) date = englishDate(latin, now.date);
-    std::optional<TimeOfDay> time = chineseTime(sentence);
-    if (!time) time = englishTime(latin);
+    auto latin = latin_words(text::lower(utf8));
+    std::optional<Found> date = chinese_date(sentence, now.date);
+    if (!date) date = english_date(latin, now.date);
+    std::optional<TimeOfDay> time = chinese_time(sentence);
+    if (!time) time = english_time(latin);
     if (!date && !time) continue;
     if (!date) {
       // A bare time of day means the next time the clock shows it.
       bool later = time->hour * 60 + time->minute > now.hour * 60 + now.minute;
-      date = Found{later ? now.date : civil::addDays(now.date, 1), Certainty::Medium};
+      date = Found{later ? now.date : civil::add_days(now.date, 1), Certainty::Medium};
     } else if (time && date->certainty != Certainty::High) {
       date->certainty = Certainty::High;
     } else if (date->certainty == Certainty::Present) {
       continue;  // "今天好累" describes today; it asks for nothing
     }
     if (date->date == now.date && time && time->hour * 60 + time->minute <= now.hour * 60 + now.minute) continue;
-    Reminder r{civil::iso(date->date), time ? hhmm(*time) : "", label(date->certainty), text::clip(plainLine(utf8), 40)};
+    Reminder r{civil::iso(date->date), time ? hhmm(*time) : "", label(date->certainty), text::clip(plain_line(utf8), 40)};
     if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(std::move(r));
   }
   return out;

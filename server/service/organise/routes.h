@@ -8,8 +8,8 @@
 namespace qlet::organise {
 
 // /api/fragments/pending, corrections and the comb piles.
-void addFragmentRoutes(http::Router& router, service::Services& services);
+void add_fragment_routes(http::Router& router, service::Services& services);
 // Topics, folders, entities, digests, insights, usage and memos.
-void addCollectionRoutes(http::Router& router, service::Services& services);
+void add_collection_routes(http::Router& router, service::Services& services);
 
 }  // namespace qlet::organise

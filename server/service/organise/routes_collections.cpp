@@ -18,14 +18,14 @@ namespace {
 
 constexpr int64_t kDayMs = 86'400'000;
 
-std::string stringMember(const json& body, const char* key) {
+std::string string_member(const json& body, const char* key) {
   if (!body.contains(key) || !body[key].is_string()) http::bad_request(std::string("缺少 ") + key);
   return body[key].get<std::string>();
 }
 
 }  // namespace
 
-void addCollectionRoutes(http::Router& router, service::Services& s) {
+void add_collection_routes(http::Router& router, service::Services& s) {
   store::Database& db = s.db;
   const service::Fragments& fragments = s.fragments;
 
@@ -37,13 +37,13 @@ void addCollectionRoutes(http::Router& router, service::Services& s) {
     return Built{topics::list(c, u, now), horizons::window(c, u, now, kDayMs)};
   });
   colls.provide("folders", [](store::Conn& c, const std::string& u, int64_t now) {
-    return Built{folders::list(c, u, topics::mounted(c, u), now), folders::scoresChangeAt(c, u, now)};
+    return Built{folders::list(c, u, topics::mounted(c, u), now), folders::scores_change_at(c, u, now)};
   });
   colls.provide("entities", [](store::Conn& c, const std::string& u, int64_t) {
     return Built{entity_records::list(c, u), kForever};
   });
   colls.provide("digests", [](store::Conn& c, const std::string& u, int64_t now) {
-    return Built{digest::digests(c, u, now), horizons::nextLocalDay(now)};
+    return Built{digest::digests(c, u, now), horizons::next_local_day(now)};
   });
   colls.provide("insights", [](store::Conn& c, const std::string& u, int64_t now) {
     json value = digest::insights(c, u, now);
@@ -51,7 +51,7 @@ void addCollectionRoutes(http::Router& router, service::Services& s) {
     return Built{value, value["enabled"].get<bool>() ? horizons::window(c, u, now, 1) : kForever};
   });
   colls.provide("usage", [](store::Conn& c, const std::string& u, int64_t now) {
-    return Built{digest::usage(c, u, now), horizons::nextLocalDay(now)};
+    return Built{digest::usage(c, u, now), horizons::next_local_day(now)};
   });
   colls.provide("memos", [](store::Conn& c, const std::string& u, int64_t) {
     return Built{memos::list(c, u), kForever};
@@ -78,13 +78,13 @@ void addCollectionRoutes(http::Router& router, service::Services& s) {
 
   router.post("/api/topics/{id}/rename", Access::user, [&db, &fragments](Request& req) {
     json body = req.body();
-    std::string name = stringMember(body, "name");
+    std::string name = string_member(body, "name");
     db.write([&](store::Conn& c) { topics::rename(c, fragments, req.user(), req.param("id"), name, service::now_ms()); });
     return Reply(json{{"ok", true}});
   });
   router.post("/api/topics/{id}/merge", Access::user, [&db, &fragments](Request& req) {
     json body = req.body();
-    std::string into = stringMember(body, "intoId");
+    std::string into = string_member(body, "intoId");
     db.write([&](store::Conn& c) { topics::merge(c, fragments, req.user(), req.param("id"), into, service::now_ms()); });
     return Reply(json{{"ok", true}});
   });
@@ -104,7 +104,7 @@ void addCollectionRoutes(http::Router& router, service::Services& s) {
   router.post("/api/folders/{id}/usage", Access::user, [&db](Request& req) {
     json body = req.body();
     std::string kind = body.contains("kind") && body["kind"].is_string() ? body["kind"].get<std::string>() : "";
-    db.write([&](store::Conn& c) { folders::recordUse(c, req.user(), req.param("id"), kind, service::now_ms()); });
+    db.write([&](store::Conn& c) { folders::record_use(c, req.user(), req.param("id"), kind, service::now_ms()); });
     return Reply(json{{"ok", true}});
   });
 
@@ -113,7 +113,7 @@ void addCollectionRoutes(http::Router& router, service::Services& s) {
     if (!body.contains("enabled") || !body["enabled"].is_boolean()) http::bad_request("enabled 必须是 true 或 false");
     bool enabled = body["enabled"];
     return Reply(db.write([&](store::Conn& c) {
-      digest::setInsights(c, req.user(), enabled);
+      digest::set_insights(c, req.user(), enabled);
       return digest::insights(c, req.user(), service::now_ms());
     }));
   });

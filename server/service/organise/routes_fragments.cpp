@@ -11,7 +11,7 @@ using http::Access;
 using http::Reply;
 using http::Request;
 
-void addFragmentRoutes(http::Router& router, service::Services& s) {
+void add_fragment_routes(http::Router& router, service::Services& s) {
   store::Database& db = s.db;
   const service::Fragments& fragments = s.fragments;
 
@@ -26,7 +26,7 @@ void addFragmentRoutes(http::Router& router, service::Services& s) {
       json waiting = json::array();
       for (const auto& id : ids)
         if (auto f = fragments.get(c, req.user(), id)) waiting.push_back(std::move(*f));
-      return Reply(json{{"fragments", waiting}, {"reminders", memos::openReminders(c, req.user(), service::now_ms())}});
+      return Reply(json{{"fragments", waiting}, {"reminders", memos::open_reminders(c, req.user(), service::now_ms())}});
     });
   });
 
@@ -58,12 +58,12 @@ void addFragmentRoutes(http::Router& router, service::Services& s) {
   router.post("/api/fragments/{id}/comb/{itemId}/thoughts", Access::user, [&db](Request& req) {
     json body = req.body();
     return Reply(db.write([&](store::Conn& c) {
-      return comb::addThought(c, req.user(), req.param("id"), req.param("itemId"), body);
+      return comb::add_thought(c, req.user(), req.param("id"), req.param("itemId"), body);
     }), 201);
   });
   router.del("/api/fragments/{id}/comb/{itemId}/thoughts/{thoughtId}", Access::user, [&db](Request& req) {
     db.write([&](store::Conn& c) {
-      comb::removeThought(c, req.user(), req.param("id"), req.param("itemId"), req.param("thoughtId"));
+      comb::remove_thought(c, req.user(), req.param("id"), req.param("itemId"), req.param("thoughtId"));
     });
     return Reply(json{{"ok", true}});
   });

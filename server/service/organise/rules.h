@@ -18,10 +18,10 @@ struct Classified {
 Classified classify(const std::string& lowered, const std::vector<std::string>& words,
                     const std::map<std::string, std::string>& learned);
 
-bool isStopword(const std::string& word);
+bool is_stopword(const std::string& word);
 // A keyword some built-in category rule already scores.
-bool isRuleKeyword(const std::string& word);
-bool isContentWord(const std::string& word);
+bool is_rule_keyword(const std::string& word);
+bool is_content_word(const std::string& word);
 // Content words ranked by frequency, then by first appearance.
 std::vector<std::string> keywords(const std::vector<std::string>& words);
 // "#标签" and "#tag" (also the closed "#话题#" form), in order, without "#".
@@ -33,9 +33,9 @@ Mood mood(const std::string& text);
 
 // Tidied text in the stored notation; first-line title; one-line summary.
 std::string tidy(const std::string& text);
-std::string titleOf(const std::string& text);
-std::string summaryOf(const std::string& text);
+std::string title_of(const std::string& text);
+std::string summary_of(const std::string& text);
 // The text as one plain line: notation marks dropped, breaks folded.
-std::string plainLine(const std::string& text);
+std::string plain_line(const std::string& text);
 
 }  // namespace qlet::organise::rules

@@ -15,7 +15,7 @@ namespace qlet::organise {
 namespace {
 
 // Creating a BreakIterator loads dictionaries; clone a prototype instead.
-std::unique_ptr<icu::BreakIterator> newWordIterator() {
+std::unique_ptr<icu::BreakIterator> new_word_iterator() {
   static std::once_flag once;
   static std::unique_ptr<icu::BreakIterator> prototype;
   std::call_once(once, [] {
@@ -32,7 +32,7 @@ std::unique_ptr<icu::BreakIterator> newWordIterator() {
 std::vector<std::string> words(const std::string& input) {
   std::vector<std::string> out;
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(input);
-  auto it = newWordIterator();
+  auto it = new_word_iterator();
   if (!it) return out;
   it->setText(u);
   int32_t start = it->first();

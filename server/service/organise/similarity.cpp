@@ -17,7 +17,7 @@ std::u32string normalise(const std::string& s) {
   std::u32string out;
   for (char32_t c : text::decode(s)) {
     if (out.size() == kCompared) break;
-    if (text::isSpace(c) || text::isPunct(c)) continue;
+    if (text::is_space(c) || text::is_punct(c)) continue;
     out.push_back(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   }
   return out;

@@ -11,12 +11,12 @@ std::u32string decode(std::string_view utf8);  // invalid bytes become U+FFFD
 std::string encode(std::u32string_view cps);
 std::string encode(char32_t cp);
 
-bool isCjk(char32_t c);          // Han ideographs
-bool isSpace(char32_t c);        // ASCII and Unicode spaces, including U+3000
-bool isPunct(char32_t c);        // ASCII and CJK punctuation
-bool isSentenceEnd(char32_t c);  // 。！？!? ; ； and line feeds
-bool isLatinLetter(char32_t c);
-bool isDigit(char32_t c);
+bool is_cjk(char32_t c);           // Han ideographs
+bool is_space(char32_t c);         // ASCII and Unicode spaces, including U+3000
+bool is_punct(char32_t c);         // ASCII and CJK punctuation
+bool is_sentence_end(char32_t c);  // 。！？!? ; ； and line feeds
+bool is_latin_letter(char32_t c);
+bool is_digit(char32_t c);
 
 std::u32string trim(std::u32string_view s);
 std::string trim(std::string_view s);

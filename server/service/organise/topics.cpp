@@ -18,11 +18,11 @@ namespace {
 constexpr int64_t kDayMs = 24LL * 3600 * 1000;
 
 struct Topic {
-  std::string id, name, ruleKey, mergedInto;
-  bool nameUserEdited = false;
+  std::string id, name, rule_key, merged_into;
+  bool name_user_edited = false;
   int64_t peak = 0;
   json events = json::array();
-  int64_t createdMs = 0;
+  int64_t created_ms = 0;
 };
 
 std::vector<Topic> load(store::Conn& c, const std::string& user) {
@@ -42,21 +42,21 @@ std::vector<Topic> load(store::Conn& c, const std::string& user) {
 void save(store::Conn& c, const Topic& t) {
   c.run("UPDATE org_topics SET name = ?1, merged_into = ?2, name_user_edited = ?3, peak_count = ?4, events = ?5 "
         "WHERE id = ?6",
-        t.name, t.mergedInto.empty() ? std::optional<std::string>() : std::optional<std::string>(t.mergedInto),
-        t.nameUserEdited, t.peak, t.events.dump(), t.id);
+        t.name, t.merged_into.empty() ? std::optional<std::string>() : std::optional<std::string>(t.merged_into),
+        t.name_user_edited, t.peak, t.events.dump(), t.id);
 }
 
 Topic find(store::Conn& c, const std::string& user, const std::string& id) {
   for (auto& t : load(c, user))
-    if (t.id == id && t.mergedInto.empty()) return t;
+    if (t.id == id && t.merged_into.empty()) return t;
   http::not_found("找不到这个主题");
 }
 
-json event(const char* type, int64_t nowMs, bool undoable) {
-  return {{"type", type}, {"at", civil::isoUtc(nowMs)}, {"relatedTopicIds", json::array()}, {"undoable", undoable}};
+json event(const char* type, int64_t now_ms, bool undoable) {
+  return {{"type", type}, {"at", civil::iso_utc(now_ms)}, {"relatedTopicIds", json::array()}, {"undoable", undoable}};
 }
 
-std::string lastType(const Topic& t) { return t.events.empty() ? "" : t.events.back().value("type", ""); }
+std::string last_type(const Topic& t) { return t.events.empty() ? "" : t.events.back().value("type", ""); }
 
 // Moves every fragment of one category to another; returns the ids moved.
 std::vector<std::string> recategorise(store::Conn& c, const service::Fragments& f, const std::string& user,
@@ -68,17 +68,17 @@ std::vector<std::string> recategorise(store::Conn& c, const service::Fragments& 
     while (s.next())
       if (!only || only->count(s.text(0))) ids.push_back(s.text(0));
   }
-  for (const auto& id : ids) storeDerived(c, f, user, id, json{{"category", to}});
+  for (const auto& id : ids) store_derived(c, f, user, id, json{{"category", to}});
   return ids;
 }
 
-void requireFreeName(const std::vector<Topic>& all, const std::string& name, const std::string& exceptId) {
+void require_free_name(const std::vector<Topic>& all, const std::string& name, const std::string& except_id) {
   for (const auto& t : all)
-    if (t.mergedInto.empty() && t.name == name && t.id != exceptId)
+    if (t.merged_into.empty() && t.name == name && t.id != except_id)
       throw http::Error(409, "已有同名主题「" + name + "」，可以直接并入它");
 }
 
-json publicEvents(const json& events) {
+json public_events(const json& events) {
   json out = json::array();
   for (const auto& e : events) {
     json copy = json::object();
@@ -91,7 +91,7 @@ json publicEvents(const json& events) {
 
 struct Members {
   int64_t count = 0;
-  std::string lastActive;
+  std::string last_active;
   std::map<std::string, int> tags;
 };
 
@@ -111,7 +111,7 @@ std::map<std::string, Members> members(store::Conn& c, const std::string& user) 
 }
 
 // Just the counts, for organising's own upkeep (from the category index alone).
-std::map<std::string, int64_t> memberCounts(store::Conn& c, const std::string& user) {
+std::map<std::string, int64_t> member_counts(store::Conn& c, const std::string& user) {
   std::map<std::string, int64_t> out;
   auto s = c.query("SELECT category, count(*) FROM org_index WHERE user_id = ?1 AND category != '' GROUP BY category",
                    user);
@@ -119,7 +119,7 @@ std::map<std::string, int64_t> memberCounts(store::Conn& c, const std::string& u
   return out;
 }
 
-json namingBasis(const std::string& name, const Members& m) {
+json naming_basis(const std::string& name, const Members& m) {
   std::vector<std::pair<std::string, int>> ranked(m.tags.begin(), m.tags.end());
   std::stable_sort(ranked.begin(), ranked.end(), [](auto& a, auto& b) { return a.second > b.second; });
   json out = json::array();
@@ -131,7 +131,7 @@ json namingBasis(const std::string& name, const Members& m) {
   return out;
 }
 
-std::vector<std::string> topTags(const std::vector<const FragRow*>& rows, size_t n) {
+std::vector<std::string> top_tags(const std::vector<const FragRow*>& rows, size_t n) {
   std::map<std::string, int> counts;
   std::vector<std::string> order;
   for (const auto* r : rows)
@@ -156,10 +156,10 @@ json ids(const std::vector<const FragRow*>& rows, size_t max = 8) {
   return out;
 }
 
-json buildBrief(store::Conn& c, const std::string& user, const std::vector<const FragRow*>& week) {
+json build_brief(store::Conn& c, const std::string& user, const std::vector<const FragRow*>& week) {
   if (week.size() < 3) return nullptr;
   json sentences = json::array();
-  auto tags = topTags(week, 2);
+  auto tags = top_tags(week, 2);
   std::string lead = "这周记了 " + std::to_string(week.size()) + " 条";
   if (!tags.empty()) {
     lead += "，最常出现的是";
@@ -183,13 +183,13 @@ json buildBrief(store::Conn& c, const std::string& user, const std::vector<const
                          {"fragIds", ids(dated)}});
 
   // Groups by main character: the entities the week's fragments mention.
-  std::map<std::string, std::vector<const FragRow*>> byEntity;
+  std::map<std::string, std::vector<const FragRow*>> by_entity;
   std::vector<std::string> order;
   for (const auto* r : week) {
     // "+user_id": look up by the fragment's key, not by scanning the user's mentions.
     auto s = c.query("SELECT name FROM org_mentions WHERE fragment_id = ?1 AND +user_id = ?2", r->id, user);
     while (s.next()) {
-      auto& list = byEntity[s.text(0)];
+      auto& list = by_entity[s.text(0)];
       if (list.empty()) order.push_back(s.text(0));
       list.push_back(r);
     }
@@ -197,18 +197,18 @@ json buildBrief(store::Conn& c, const std::string& user, const std::vector<const
   json out = {{"sentences", sentences}};
   if (order.size() >= 2) {
     json groups = json::array();
-    for (const auto& name : order) groups.push_back({{"name", name}, {"fragIds", ids(byEntity[name], 50)}});
+    for (const auto& name : order) groups.push_back({{"name", name}, {"fragIds", ids(by_entity[name], 50)}});
     out["groups"] = groups;
     out["groupsSource"] = "entity";
   }
   return out;
 }
 
-std::vector<const FragRow*> weekOf(const std::vector<FragRow>& rows, const std::string& category,
-                                   const std::string& week) {
+std::vector<const FragRow*> week_of(const std::vector<FragRow>& rows, const std::string& category,
+                                    const std::string& week) {
   std::vector<const FragRow*> out;
   for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-    if (it->category() == category && weekKey(it->capturedMs) == week)
+    if (it->category() == category && week_key(it->captured_ms) == week)
       out.push_back(&*it);
   return out;
 }
@@ -220,32 +220,32 @@ std::string resolve(store::Conn& c, const std::string& user, const std::string& 
   auto all = load(c, user);
   const Topic* t = nullptr;
   for (const auto& x : all)
-    if (x.mergedInto.empty() && x.name == category) return x.name;
+    if (x.merged_into.empty() && x.name == category) return x.name;
   for (const auto& x : all)
-    if (x.ruleKey == category) t = &x;
-  for (int hops = 0; t && !t->mergedInto.empty() && hops < 32; ++hops) {
+    if (x.rule_key == category) t = &x;
+  for (int hops = 0; t && !t->merged_into.empty() && hops < 32; ++hops) {
     const Topic* next = nullptr;
     for (const auto& x : all)
-      if (x.id == t->mergedInto) next = &x;
+      if (x.id == t->merged_into) next = &x;
     t = next;
   }
   return t ? t->name : category;
 }
 
-void reconcile(store::Conn& c, const std::string& user, int64_t nowMs) {
-  auto counts = memberCounts(c, user);
+void reconcile(store::Conn& c, const std::string& user, int64_t now_ms) {
+  auto counts = member_counts(c, user);
   auto all = load(c, user);
   std::set<std::string> named;
   for (auto& t : all) {
-    if (!t.mergedInto.empty()) continue;
+    if (!t.merged_into.empty()) continue;
     named.insert(t.name);
     int64_t n = counts.count(t.name) ? counts[t.name] : 0;
     bool changed = false;
-    if (n == 0 && lastType(t) != "died") {
-      t.events.push_back(event("died", nowMs, false));
+    if (n == 0 && last_type(t) != "died") {
+      t.events.push_back(event("died", now_ms, false));
       changed = true;
-    } else if (n > 0 && lastType(t) == "died") {
-      t.events.push_back(event("born", nowMs, false));
+    } else if (n > 0 && last_type(t) == "died") {
+      t.events.push_back(event("born", now_ms, false));
       changed = true;
     }
     if (n > t.peak) t.peak = n, changed = true;
@@ -253,34 +253,34 @@ void reconcile(store::Conn& c, const std::string& user, int64_t nowMs) {
   }
   for (const auto& [name, count] : counts) {
     if (named.count(name)) continue;
-    json events = json::array({event("born", nowMs, false)});
+    json events = json::array({event("born", now_ms, false)});
     c.run("INSERT INTO org_topics (id, user_id, name, rule_key, peak_count, events, created_ms) "
           "VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6)",
-          service::new_id('t'), user, name, count, events.dump(), nowMs);
+          service::new_id('t'), user, name, count, events.dump(), now_ms);
   }
   service::record_collection(c, user, "topics");
 }
 
-json list(store::Conn& c, const std::string& user, int64_t nowMs) {
+json list(store::Conn& c, const std::string& user, int64_t now_ms) {
   auto counts = members(c, user);
   // A week spans at most seven days: only the last eight can be in this one.
-  auto rows = loadFragments(c, user, nowMs - 8 * kDayMs, nowMs + kDayMs);
-  std::string thisWeek = weekKey(nowMs);
+  auto rows = load_fragments(c, user, now_ms - 8 * kDayMs, now_ms + kDayMs);
+  std::string this_week = week_key(now_ms);
   json out = json::array();
   for (const auto& t : load(c, user)) {
-    if (!t.mergedInto.empty()) continue;
+    if (!t.merged_into.empty()) continue;
     const Members& m = counts[t.name];
     json topic = {{"id", t.id},
                   {"name", t.name},
                   {"displayName", t.name},
                   {"memberCount", m.count},
                   {"peakCount", std::max(t.peak, m.count)},
-                  {"nameUserEdited", t.nameUserEdited},
-                  {"namingBasis", namingBasis(t.name, m)},
-                  {"lastActiveAt", m.lastActive.empty() ? civil::isoUtc(t.createdMs) : m.lastActive},
-                  {"events", publicEvents(t.events)}};
-    if (auto folder = folders::compartmentFor(t.ruleKey); !folder.empty()) topic["mountedFolderId"] = folder;
-    json b = buildBrief(c, user, weekOf(rows, t.name, thisWeek));
+                  {"nameUserEdited", t.name_user_edited},
+                  {"namingBasis", naming_basis(t.name, m)},
+                  {"lastActiveAt", m.last_active.empty() ? civil::iso_utc(t.created_ms) : m.last_active},
+                  {"events", public_events(t.events)}};
+    if (auto folder = folders::compartment_for(t.rule_key); !folder.empty()) topic["mountedFolderId"] = folder;
+    json b = build_brief(c, user, week_of(rows, t.name, this_week));
     if (!b.is_null()) topic["brief"] = b;
     out.push_back(std::move(topic));
   }
@@ -294,46 +294,46 @@ json list(store::Conn& c, const std::string& user, int64_t nowMs) {
 }
 
 json mounted(store::Conn& c, const std::string& user) {
-  auto counts = memberCounts(c, user);
+  auto counts = member_counts(c, user);
   json out = json::array();
   for (const auto& t : load(c, user)) {
-    if (!t.mergedInto.empty()) continue;
+    if (!t.merged_into.empty()) continue;
     auto it = counts.find(t.name);
     out.push_back({{"name", t.name},
-                   {"mountedFolderId", folders::compartmentFor(t.ruleKey)},
+                   {"mountedFolderId", folders::compartment_for(t.rule_key)},
                    {"memberCount", it == counts.end() ? 0 : it->second}});
   }
   return out;
 }
 
 void rename(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
-            const std::string& rawName, int64_t nowMs) {
-  std::string name = text::trim(rawName);
+            const std::string& raw_name, int64_t now_ms) {
+  std::string name = text::trim(raw_name);
   if (name.empty()) http::bad_request("主题名不能为空");
   if (text::length(name) > 24) http::bad_request("主题名最多 24 个字");
   Topic t = find(c, user, id);
   if (name == t.name) return;
-  requireFreeName(load(c, user), name, t.id);
+  require_free_name(load(c, user), name, t.id);
   recategorise(c, f, user, t.name, name);
-  json e = event("renamed", nowMs, true);
+  json e = event("renamed", now_ms, true);
   e["prevName"] = t.name;
   e["newName"] = name;
   t.events.push_back(e);
   t.name = name;
-  t.nameUserEdited = true;
+  t.name_user_edited = true;
   save(c, t);
-  touchDerived(c, user);
+  touch_derived(c, user);
 }
 
 void merge(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
-           const std::string& intoId, int64_t nowMs) {
-  if (intoId.empty()) http::bad_request("缺少要并入的主题 intoId");
-  if (intoId == id) http::bad_request("不能并入自己");
+           const std::string& into_id, int64_t now_ms) {
+  if (into_id.empty()) http::bad_request("缺少要并入的主题 intoId");
+  if (into_id == id) http::bad_request("不能并入自己");
   Topic source = find(c, user, id);
-  Topic target = find(c, user, intoId);
+  Topic target = find(c, user, into_id);
   auto moved = recategorise(c, f, user, source.name, target.name);
-  source.mergedInto = target.id;
-  json e = event("merged", nowMs, true);
+  source.merged_into = target.id;
+  json e = event("merged", now_ms, true);
   e["movedCount"] = moved.size();
   e["relatedTopicIds"] = json::array({source.id});
   e["_moved"] = moved;
@@ -341,12 +341,12 @@ void merge(store::Conn& c, const service::Fragments& f, const std::string& user,
   target.events.push_back(e);
   save(c, source);
   save(c, target);
-  reconcile(c, user, nowMs);
-  touchDerived(c, user);
+  reconcile(c, user, now_ms);
+  touch_derived(c, user);
 }
 
 void undo(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
-          int64_t index, int64_t nowMs) {
+          int64_t index, int64_t now_ms) {
   Topic t = find(c, user, id);
   if (index < 0 || index >= static_cast<int64_t>(t.events.size())) http::bad_request("没有这一步");
   json& e = t.events[static_cast<size_t>(index)];
@@ -356,28 +356,28 @@ void undo(store::Conn& c, const service::Fragments& f, const std::string& user, 
   if (type == "renamed") {
     std::string prev = e.value("prevName", ""), now = e.value("newName", "");
     if (t.name != now) throw http::Error(409, "主题后来又改过名，先撤销后面那次");
-    requireFreeName(all, prev, t.id);
+    require_free_name(all, prev, t.id);
     recategorise(c, f, user, t.name, prev);
     e["undoable"] = false;
-    json back = event("renamed", nowMs, false);
+    json back = event("renamed", now_ms, false);
     back["prevName"] = now;
     back["newName"] = prev;
     t.events.push_back(back);
     t.name = prev;
-    t.nameUserEdited = t.name != t.ruleKey;
+    t.name_user_edited = t.name != t.rule_key;
   } else if (type == "merged") {
-    std::string sourceId = e["relatedTopicIds"].empty() ? "" : e["relatedTopicIds"][0].get<std::string>();
-    auto it = std::find_if(all.begin(), all.end(), [&](const Topic& x) { return x.id == sourceId; });
-    if (it == all.end() || it->mergedInto != t.id) throw http::Error(409, "这次合并已经撤销过了");
+    std::string source_id = e["relatedTopicIds"].empty() ? "" : e["relatedTopicIds"][0].get<std::string>();
+    auto it = std::find_if(all.begin(), all.end(), [&](const Topic& x) { return x.id == source_id; });
+    if (it == all.end() || it->merged_into != t.id) throw http::Error(409, "这次合并已经撤销过了");
     Topic source = *it;
-    requireFreeName(all, source.name, source.id);
-    std::set<std::string> movedIds;
-    for (const auto& m : e.value("_moved", json::array())) movedIds.insert(m.get<std::string>());
-    auto back = recategorise(c, f, user, t.name, source.name, &movedIds);
-    source.mergedInto.clear();
+    require_free_name(all, source.name, source.id);
+    std::set<std::string> moved_ids;
+    for (const auto& m : e.value("_moved", json::array())) moved_ids.insert(m.get<std::string>());
+    auto back = recategorise(c, f, user, t.name, source.name, &moved_ids);
+    source.merged_into.clear();
     save(c, source);
     e["undoable"] = false;
-    json split = event("split", nowMs, false);
+    json split = event("split", now_ms, false);
     split["relatedTopicIds"] = json::array({source.id});
     split["movedCount"] = back.size();
     t.events.push_back(split);
@@ -385,8 +385,8 @@ void undo(store::Conn& c, const service::Fragments& f, const std::string& user, 
     throw http::Error(409, "这一步撤销不了");
   }
   save(c, t);
-  reconcile(c, user, nowMs);
-  touchDerived(c, user);
+  reconcile(c, user, now_ms);
+  touch_derived(c, user);
 }
 
 json brief(store::Conn& c, const std::string& user, const std::string& id, const std::string& week) {
@@ -396,10 +396,10 @@ json brief(store::Conn& c, const std::string& user, const std::string& id, const
   Topic t = find(c, user, id);
   // The week lies in its key's year, give or take the time zone.
   int year = std::stoi(week.substr(0, 4));
-  int64_t from = (civil::daysFromCivil(civil::Date{year, 1, 1}) - 1) * kDayMs;
-  int64_t to = (civil::daysFromCivil(civil::Date{year + 1, 1, 1}) + 1) * kDayMs;
-  auto rows = loadFragments(c, user, from, to);
-  return {{"brief", buildBrief(c, user, weekOf(rows, t.name, week))}, {"pending", false}};
+  int64_t from = (civil::days_from_civil(civil::Date{year, 1, 1}) - 1) * kDayMs;
+  int64_t to = (civil::days_from_civil(civil::Date{year + 1, 1, 1}) + 1) * kDayMs;
+  auto rows = load_fragments(c, user, from, to);
+  return {{"brief", build_brief(c, user, week_of(rows, t.name, week))}, {"pending", false}};
 }
 
 }  // namespace qlet::organise::topics

@@ -17,18 +17,18 @@ std::string resolve(store::Conn& c, const std::string& user, const std::string& 
 
 // Brings the topic records in line with the fragments' categories: births,
 // deaths, peaks. Call in the transaction of every change to categories.
-void reconcile(store::Conn& c, const std::string& user, int64_t nowMs);
+void reconcile(store::Conn& c, const std::string& user, int64_t now_ms);
 
-json list(store::Conn& c, const std::string& user, int64_t nowMs);
+json list(store::Conn& c, const std::string& user, int64_t now_ms);
 // Just what the folders need of each live topic: name, mountedFolderId, memberCount.
 json mounted(store::Conn& c, const std::string& user);
 
 void rename(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
-            const std::string& name, int64_t nowMs);
+            const std::string& name, int64_t now_ms);
 void merge(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
-           const std::string& intoId, int64_t nowMs);
+           const std::string& into_id, int64_t now_ms);
 void undo(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
-          int64_t eventIndex, int64_t nowMs);
+          int64_t event_index, int64_t now_ms);
 // {brief, pending}; brief is null while the week holds fewer than three fragments.
 json brief(store::Conn& c, const std::string& user, const std::string& id, const std::string& week);
 

@@ -12,11 +12,11 @@ Worker::Worker() : thread_([this] { run(); }) {}
 
 Worker::~Worker() { stop(); }
 
-void Worker::schedule(int64_t dueMs, std::function<void()> job) {
+void Worker::schedule(int64_t due_ms, std::function<void()> job) {
   {
     std::lock_guard lock(mu_);
     if (stopping_) return;
-    queue_.push(Item{dueMs, seq_++, std::move(job)});
+    queue_.push(Item{due_ms, seq_++, std::move(job)});
   }
   cv_.notify_one();
 }

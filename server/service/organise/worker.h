@@ -18,8 +18,8 @@ class Worker {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
-  // Runs `job` on the worker thread no earlier than `dueMs` (ms since the epoch).
-  void schedule(int64_t dueMs, std::function<void()> job);
+  // Runs `job` on the worker thread no earlier than `due_ms` (ms since the epoch).
+  void schedule(int64_t due_ms, std::function<void()> job);
   // Drops jobs not yet due and waits for the running one.
   void stop();
 
