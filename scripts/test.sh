@@ -32,6 +32,8 @@ suite() {
 suite "C++ (host on the fake backend, reference service)" \
   ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 300
 suite "typecheck" npx tsc --noEmit -p tsconfig.json
+suite "page import direction" node scripts/check-imports.mjs ui
+suite "import direction check on fixture trees" node --test scripts/check-imports.test.mjs
 suite "page logic (vitest, jsdom)" npx vitest run --project unit
 suite "page in Chromium (vitest browser)" npx vitest run --project browser --passWithNoTests
 suite "user journeys (Chromium + reference service)" npx vitest run --project e2e --passWithNoTests

@@ -4,9 +4,9 @@ import { createRoot } from "react-dom/client";
 import { flushSync } from "react-dom";
 import article from "../../tests/fixtures/clipboard/chromium-article.html?raw";
 import office from "../../tests/fixtures/clipboard/chromium-office-doc.html?raw";
-import { Composer } from "../../ui/capture/composer/Composer";
-import { htmlToFragmentText } from "../../ui/capture/paste/fragment-text";
-import { sanitizePastedHtml } from "../../ui/capture/paste/clean-html";
+import { Composer } from "../../ui/shared/composer/Composer";
+import { htmlToFragmentText } from "../../ui/shared/paste/fragment-text";
+import { sanitizePastedHtml } from "../../ui/shared/paste/clean-html";
 
 const DOCUMENT_BYTES = 200 * 1024;
 const NOTE_CHARS = 5000;

@@ -28,8 +28,8 @@ ours|nothing||
 no-web-fonts|the display face's @font-face rules (system fonts instead)||styles/app\\.css::@fontsource
 display-400-only|the display face's weights 600 and 700 (bold synthesised)||styles/app\\.css::@fontsource/noto-serif-sc/(600|700)
 no-styles|every style sheet|\\.css\$|
-no-roots|both windows' roots (the code loads, nothing is drawn)|/views/AppRoot\$=$stub,/capture/CaptureRoot\$=$stub|
-capture-only|the main window's root|/views/AppRoot\$=$stub|
+no-roots|both windows' roots (the code loads, nothing is drawn)|/app/AppRoot\$=$stub,/capture/CaptureRoot\$=$stub|
+capture-only|the main window's root|/app/AppRoot\$=$stub|
 main-only|the capture window's root|/capture/CaptureRoot\$=$stub|
 capture-no-backdrop|the capture window's paper backdrop||capture/CaptureRoot\\.tsx::<SkyBackdrop />
 TABLE

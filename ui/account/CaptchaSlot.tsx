@@ -1,5 +1,5 @@
 import { useImperativeHandle, useRef, type Ref, type ReactNode } from "react";
-import { CheckIcon } from "../views/icons";
+import { CheckIcon } from "../shared/icons";
 import { runCaptcha } from "./captcha";
 import type { CaptchaPass } from "./sign-in-rules";
 

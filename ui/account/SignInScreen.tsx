@@ -18,7 +18,7 @@ import {
 } from "./sign-in-rules";
 import { useCountdown } from "./useCountdown";
 import { useSunnyLook } from "./useSunnyLook";
-import { useToast } from "./useToast";
+import { useToast } from "../shared/useToast";
 
 export const NOTE_MS = 3200;
 

@@ -1,7 +1,7 @@
 // Loading and running the captcha web script. The script defines a global
 // constructor; it is loaded once per page and again only after a network failure.
 
-import { CAPTCHA_SCRIPT_URL } from "../config";
+import { CAPTCHA_SCRIPT_URL } from "../data/config";
 import { serviceUrl } from "../data/service";
 import type { CaptchaPass } from "./sign-in-rules";
 

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
-import { minuteClock } from "../capture/time-labels";
-import { skyLook, type SkyLook } from "../capture/sky-look";
+import { minuteClock } from "../shared/time-labels";
+import { skyLook, type SkyLook } from "../shared/sky-look";
 
 /** The data-sky value of a "sunny" surface, renewed every minute. */
 export function useSunnyLook(): SkyLook {

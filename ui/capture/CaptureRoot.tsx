@@ -2,14 +2,14 @@
 // shows a short confirmation and asks the host to hide the window 700 ms after the last send.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { hasHostBridge, listen } from "../data/host";
-import { SkyBackdrop } from "../views/SkyBackdrop";
-import { Composer, type SendPayload } from "./composer/Composer";
+import { SkyBackdrop } from "../shared/SkyBackdrop";
+import { Composer, type SendPayload } from "../shared/composer/Composer";
 import { Confirmation } from "./Confirmation";
 import { startDragFromPress } from "./drag-region";
 import { focusFirstEditor, FOCUS_DELAY_MS } from "./focus-editor";
 import { CAPTURE_SHOWN_EVENT, handOverCapture, requestCaptureHide } from "./hand-over";
-import { displayCombo, readHotkey } from "./hotkey";
-import { skyLook } from "./sky-look";
+import { displayCombo, readHotkey } from "../shared/hotkey";
+import { skyLook } from "../shared/sky-look";
 import "./capture.css";
 
 export const HIDE_DELAY_MS = 700;

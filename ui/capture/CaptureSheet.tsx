@@ -4,11 +4,11 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { emit, hasHostBridge, listen } from "../data/host";
 import { dispatchPageEvent, onPageEvent, PageEvent } from "../data/page-events";
-import { Composer, type SendPayload } from "./composer/Composer";
+import { Composer, type SendPayload } from "../shared/composer/Composer";
 import { CAPTURE_PLACEHOLDER } from "./CaptureRoot";
 import { Confirmation } from "./Confirmation";
 import { requestCaptureHide } from "./hand-over";
-import { displayCombo, HOTKEY_CHANGED, matchesCombo, readHotkey } from "./hotkey";
+import { displayCombo, HOTKEY_CHANGED, matchesCombo, readHotkey } from "../shared/hotkey";
 import "./capture.css";
 
 export const SHEET_CLOSE_DELAY_MS = 720;

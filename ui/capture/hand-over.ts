@@ -5,7 +5,7 @@ import { emit, hasHostBridge } from "../data/host";
 import { makeClientId } from "../data/client-id";
 import { writeHandover } from "../data/handover";
 import { dispatchPageEvent, PageEvent } from "../data/page-events";
-import type { SendPayload } from "./composer/Composer";
+import type { SendPayload } from "../shared/composer/Composer";
 
 export const CAPTURED_EVENT = "qlet:captured";
 export const CAPTURE_CLOSED_EVENT = "qlet:capture-closed";

@@ -2,7 +2,7 @@
 // window's interface starts, and again after every change made by the recorder.
 import { emit, hasHostBridge } from "../data/host";
 import { onPageEvent } from "../data/page-events";
-import { HOTKEY_CHANGED, readHotkey } from "./hotkey";
+import { HOTKEY_CHANGED, readHotkey } from "../shared/hotkey";
 
 /** Returns the function that stops the relay; does nothing without the host bridge. */
 export function startHotkeyRelay(): () => void {

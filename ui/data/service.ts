@@ -1,7 +1,7 @@
 // The only road from the page to the service: base address, sign-in token,
 // per-call time-outs, error values, and one typed function per endpoint.
 
-import { SERVICE_BASE_URL } from "../config";
+import { SERVICE_BASE_URL } from "./config";
 import { hasHostBridge } from "./host";
 import { Keys, LocalStore } from "./local-store";
 import { requestSync } from "./page-events";

@@ -4,7 +4,7 @@
 // refilled in place and the digest and usage records are merged field by
 // field, so a view that took a reference earlier always sees current data.
 
-import { BUILT_AT } from "../config";
+import { BUILT_AT } from "./config";
 import { stampOf } from "./build-stamp";
 import type {
   Digest,

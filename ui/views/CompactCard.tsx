@@ -1,5 +1,5 @@
-import { clockText, relativeTime } from "../capture/time-labels";
-import { renderFormatted } from "../capture/render";
+import { clockText, relativeTime } from "../shared/time-labels";
+import { renderFormatted } from "../shared/render";
 import type { Fragment } from "../data/records";
 import { AttachmentStrip } from "./AttachmentStrip";
 import { Pill } from "./Pill";

@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { monthDayText } from "../capture/time-labels";
+import { monthDayText } from "../shared/time-labels";
 import type { Fragment } from "../data/records";
 import { StreamCard } from "./StreamCard";
 import { cardSignature } from "./card-model";

@@ -1,6 +1,6 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { HOTKEY_CHANGED, readHotkey } from "../capture/hotkey";
+import { HOTKEY_CHANGED, readHotkey } from "../shared/hotkey";
 import { EmptyPanel } from "./EmptyPanel";
 
 afterEach(cleanup);

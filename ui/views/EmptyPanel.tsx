@@ -1,6 +1,6 @@
 import { useEffect } from "react";
-import { ShortcutRecorder } from "../capture/ShortcutRecorder";
-import { CrossIcon } from "./icons";
+import { ShortcutRecorder } from "./ShortcutRecorder";
+import { CrossIcon } from "../shared/icons";
 import { SCREEN_LABELS, type ScreenId } from "./screens";
 
 /** Stands in for a screen that is not built yet, so navigation works end to end. */

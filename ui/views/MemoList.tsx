@@ -3,7 +3,7 @@ import type { Memo } from "../data/records";
 import { deleteMemo } from "../data/processing";
 import { store } from "../data/store";
 import { isMemoDue } from "./stream-model";
-import { useReducedMotion } from "./useNow";
+import { useReducedMotion } from "../shared/useNow";
 
 export const MEMO_COLLAPSE_MS = 220;
 

@@ -1,6 +1,6 @@
 import { memo } from "react";
-import { clockText } from "../capture/time-labels";
-import { plainFromFormatted } from "../capture/render";
+import { clockText } from "../shared/time-labels";
+import { plainFromFormatted } from "../shared/render";
 import type { Fragment } from "../data/records";
 import { HourBand } from "./HourBand";
 import { cardActivation } from "./card-activation";

@@ -3,12 +3,12 @@ import { motion } from "motion/react";
 import type { Fragment } from "../data/records";
 import { subscribe } from "../data/sync-status";
 import { fullRefresh } from "../data/sync";
-import { NarrowQuickSheet } from "../capture/NarrowQuickSheet";
+import { NarrowQuickSheet } from "./NarrowQuickSheet";
 import { EmptyPanel, PlaceholderSheet } from "./EmptyPanel";
 import { NarrowStream } from "./NarrowStream";
 import { NarrowToast } from "./NarrowToast";
 import { SkyCanvas } from "./SkyCanvas";
-import { PlusIcon } from "./icons";
+import { PlusIcon } from "../shared/icons";
 import { SEARCH_EVENT } from "./search-event";
 import { NARROW_TABS, SCREEN_LABELS, type ScreenId } from "./screens";
 

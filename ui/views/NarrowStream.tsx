@@ -1,17 +1,17 @@
 import { useMemo } from "react";
-import { monthDayText } from "../capture/time-labels";
+import { monthDayText } from "../shared/time-labels";
 import { deleteMemo } from "../data/processing";
 import type { Fragment } from "../data/records";
 import { store } from "../data/store";
 import { useSyncStatus } from "../data/sync-status";
 import { NarrowCard } from "./NarrowCard";
-import { MagnifierIcon } from "./icons";
+import { MagnifierIcon } from "../shared/icons";
 import { SkyHeader } from "./NarrowHeader";
 import { SEARCH_EVENT } from "./search-event";
 import { cardSignature } from "./card-model";
 import { newestFirst } from "./day-board";
 import { dayLabel, dayOfOffset, groupByDay, narrowStreamSubLine } from "./stream-model";
-import { useNow } from "./useNow";
+import { useNow } from "../shared/useNow";
 
 export const NARROW_DAY_LIMIT = 14;
 

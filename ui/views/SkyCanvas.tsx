@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { STARS, fractionalHour, skyAt, skyGradient, starFieldOpacity, sunAt } from "./sky";
-import { useNow } from "./useNow";
+import { useNow } from "../shared/useNow";
 
 /** The narrow layout's live sky: a gradient that crossfades between two layers,
  *  the sun with its halo, and the stars. Publishes "--on-sky" for text drawn on it. */

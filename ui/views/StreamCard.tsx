@@ -1,6 +1,6 @@
 import { memo } from "react";
-import { clockText } from "../capture/time-labels";
-import { renderFormatted } from "../capture/render";
+import { clockText } from "../shared/time-labels";
+import { renderFormatted } from "../shared/render";
 import type { Fragment } from "../data/records";
 import { store } from "../data/store";
 import { AttachmentStrip } from "./AttachmentStrip";

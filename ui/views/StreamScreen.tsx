@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
-import { Composer } from "../capture/composer/Composer";
+import { Composer } from "../shared/composer/Composer";
 import { createCapture, retryRejected, unsavedNotice } from "../data/outbox";
 import { acceptAsk, declineAsk, mayShowAsk } from "../data/processing";
 import { isPlaceholderId, type Fragment, type MemoAsk } from "../data/records";

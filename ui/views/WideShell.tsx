@@ -1,13 +1,13 @@
 import { useEffect, useState, type ReactNode } from "react";
-import { clockText } from "../capture/time-labels";
+import { clockText } from "../shared/time-labels";
 import { LocalStore, Keys } from "../data/local-store";
 import { APP_VERSION, BUILD_STAMP } from "../data/store";
 import { fetchAppVersion, signOut } from "../data/service";
-import { SkyBackdrop } from "./SkyBackdrop";
-import { MagnifierIcon } from "./icons";
+import { SkyBackdrop } from "../shared/SkyBackdrop";
+import { MagnifierIcon } from "../shared/icons";
 import { skyNameNow } from "./sky";
 import { SCREEN_LABELS, WIDE_NAV, type ScreenId } from "./screens";
-import { useNow } from "./useNow";
+import { useNow } from "../shared/useNow";
 
 interface WideShellProps {
   screen: ScreenId;

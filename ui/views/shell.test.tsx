@@ -5,7 +5,7 @@ import { fakeService, settle, signIn, type FakeService } from "../data/testing/f
 import { MemoList } from "./MemoList";
 import { NarrowShell } from "./NarrowShell";
 import { NarrowToast, showNarrowToast } from "./NarrowToast";
-import { SkyBackdrop } from "./SkyBackdrop";
+import { SkyBackdrop } from "../shared/SkyBackdrop";
 import { WideShell } from "./WideShell";
 import type { ScreenId } from "./screens";
 

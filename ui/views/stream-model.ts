@@ -1,7 +1,7 @@
 // What the stream shows, independent of how it is drawn: days, due memos and
 // the delivery line for captures the service has not received.
 
-import { dayOffset, dayOffsetLabel } from "../capture/time-labels";
+import { dayOffset, dayOffsetLabel } from "../shared/time-labels";
 import type { Fragment, Memo } from "../data/records";
 import type { SyncStatus } from "../data/sync-status";
 import { FIRST_CARDS } from "./day-board";

@@ -1,7 +1,7 @@
 // The narrow layout's quick sheet: text only, straight into the outbox.
 import { useEffect, useRef, useState } from "react";
 import { createCapture } from "../data/outbox";
-import "./capture.css";
+import "../shared/sheets.css";
 
 export const QUICK_SHEET_CLOSE_DELAY_MS = 720;
 

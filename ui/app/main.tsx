@@ -1,8 +1,8 @@
 import { createRoot } from "react-dom/client";
-import "./styles/app.css";
-import { CaptureRoot } from "./capture/CaptureRoot";
-import { bootPage } from "./data/boot";
-import { AppRoot } from "./views/AppRoot";
+import "../styles/app.css";
+import { CaptureRoot } from "../capture/CaptureRoot";
+import { bootPage } from "../data/boot";
+import { AppRoot } from "./AppRoot";
 
 const mount = () => createRoot(document.getElementById("root")!);
 

@@ -1,5 +1,5 @@
 import { useEffect } from "react";
-import { skyLook } from "../capture/sky-look";
+import { skyLook } from "./sky-look";
 import { useNow } from "./useNow";
 
 /** The wide layout's paper backdrop, which also sets the root palette by the hour. */

@@ -1,6 +1,6 @@
 // The settings row that records a new global capture shortcut.
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
-import { comboText, displayCombo, HOTKEY_CHANGED, readHotkey, saveHotkey } from "./hotkey";
+import { comboText, displayCombo, HOTKEY_CHANGED, readHotkey, saveHotkey } from "../shared/hotkey";
 
 export const RECORDER_NAME = "全局唤起快捷键";
 export const RECORDER_DESCRIPTION =

@@ -7,12 +7,12 @@ import { queueCaptureEvent } from "../data/outbox";
 import { startHotkeyRelay } from "../capture/hotkey-relay";
 import { CaptureSheet } from "../capture/CaptureSheet";
 import { SignInScreen } from "../account/SignInScreen";
-import { EmptyPanel, PlaceholderSheet } from "./EmptyPanel";
-import { NarrowShell } from "./NarrowShell";
-import { StreamScreen } from "./StreamScreen";
-import { WideShell } from "./WideShell";
-import { NARROW_QUERY, isImmersive, type ScreenId } from "./screens";
-import { useMediaQuery } from "./useNow";
+import { EmptyPanel, PlaceholderSheet } from "../views/EmptyPanel";
+import { NarrowShell } from "../views/NarrowShell";
+import { StreamScreen } from "../views/StreamScreen";
+import { WideShell } from "../views/WideShell";
+import { NARROW_QUERY, isImmersive, type ScreenId } from "../views/screens";
+import { useMediaQuery } from "../shared/useNow";
 
 function WideScreen({ screen, onOpen }: { screen: ScreenId; onOpen: (f: Fragment) => void }) {
   if (screen === "stream") return <StreamScreen onOpen={onOpen} />;
