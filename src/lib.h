@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "app.h"
 #include "bridge.h"
@@ -18,8 +17,6 @@ std::string content_security_policy(const std::string& service_base_url, const s
 
 // "scheme://host[:port]" of an absolute URL; empty when it has none.
 std::string url_origin(const std::string& url);
-
-bool is_utf8(std::string_view text);
 
 // QLET_SMOKE_HOTKEY when it is set and valid text, otherwise the default.
 std::string startup_shortcut();

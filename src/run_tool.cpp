@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "utf8.h"
+
 extern char** environ;
 
 namespace qlet {
@@ -110,47 +112,7 @@ platform::Result<ToolOutcome> run_tool(const std::vector<std::string>& args) {
 }
 
 std::string output_text(std::string_view bytes) {
-  static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-  std::string text;
-  text.reserve(bytes.size());
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    size_t length = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (lead < 0x80) {
-      length = 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) lo = 0xA0;  // no overlong forms
-      if (lead == 0xED) hi = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) lo = 0x90;
-      if (lead == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
-    }
-    if (length == 0) {
-      text += kReplacement;
-      ++i;
-      continue;
-    }
-    // A broken sequence is replaced once, up to the byte that broke it.
-    size_t valid = 1;
-    while (valid < length && i + valid < bytes.size()) {
-      const auto c = static_cast<unsigned char>(bytes[i + valid]);
-      const bool ok = valid == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
-      if (!ok) break;
-      ++valid;
-    }
-    if (valid == length) {
-      text.append(bytes.substr(i, length));
-    } else {
-      text += kReplacement;
-    }
-    i += valid;
-  }
+  const std::string text = repair_utf8(bytes);
   const auto first = text.find_first_not_of(" \t\n\r\f\v");
   if (first == std::string::npos) return {};
   const auto last = text.find_last_not_of(" \t\n\r\f\v");

@@ -97,20 +97,6 @@ TEST_F(StartUp, StartupShortcutComesFromTheEnvironmentWhenValidText) {
             (std::vector<Shortcut>{{platform::kModCtrl | platform::kModAlt, "KeyK"}}));
 }
 
-TEST(Utf8, AcceptsWellFormedTextOnly) {
-  struct Case {
-    std::string text;
-    bool valid;
-  } cases[] = {
-      {"", true},          {"Cmd+Shift+Space", true}, {"中文", true},       {"\xF0\x9F\x98\x80", true},
-      {"\xFF", false},     {"\xC3", false},           {"\xC0\xAF", false},  // overlong
-      {"\xED\xA0\x80", false},                                              // surrogate
-      {"\xF4\x90\x80\x80", false},                                          // past U+10FFFF
-      {"\xE4\xB8", false},                                                  // cut short
-  };
-  for (const auto& c : cases) EXPECT_EQ(is_utf8(c.text), c.valid) << json(c.text.size());
-}
-
 struct PayloadCase {
   const char* payload;
   const char* shortcut;
