@@ -7,7 +7,10 @@ import { queueCaptureEvent } from "../data/outbox";
 import { startHotkeyRelay } from "../capture/hotkey-relay";
 import { CaptureSheet } from "../capture/CaptureSheet";
 import { SignInScreen } from "../account/SignInScreen";
-import { EmptyPanel, PlaceholderSheet } from "../views/EmptyPanel";
+import { EmptyPanel } from "../views/EmptyPanel";
+import { DetailSheet } from "../views/detail/DetailSheet";
+import { setArchived } from "../views/detail/sheet-actions";
+import { openedFragment, useOpenFragmentEvent } from "../shared/open-fragment";
 import { NarrowShell } from "../views/NarrowShell";
 import { StreamScreen } from "../views/StreamScreen";
 import { WideShell } from "../views/WideShell";
@@ -24,7 +27,9 @@ export function AppRoot() {
   const [signedIn, setSignedIn] = useState(() => !!LocalStore.get(Keys.token));
   const narrow = useMediaQuery(NARROW_QUERY);
   const [screen, setScreen] = useState<ScreenId>("stream");
-  const [opened, setOpened] = useState<Fragment | null>(null);
+  const [opened, setOpened] = useState<string | null>(null);
+  const open = useCallback((f: Fragment) => setOpened(f.id), []);
+  useOpenFragmentEvent(setOpened);
 
   useEffect(() => {
     // The host registers the user's shortcut at start and after every change.
@@ -43,9 +48,9 @@ export function AppRoot() {
   return (
     <>
       <WideShell screen={screen} navigate={setScreen} immersive={isImmersive(screen)}>
-        <WideScreen screen={screen} onOpen={setOpened} />
+        <WideScreen screen={screen} onOpen={open} />
       </WideShell>
-      {opened && <PlaceholderSheet title="碎片详情" onClose={closeSheet} />}
+      <DetailSheet fragment={openedFragment(opened)} onClose={closeSheet} onArchive={setArchived} />
       {!hasHostBridge() && <CaptureSheet />}
     </>
   );

@@ -284,6 +284,11 @@ const combItem = (id: string, itemId: string) => `${frag(id)}/comb/${seg(itemId)
 export const deleteFragment = (id: string) => withSync(requestJson<unknown>("DELETE", frag(id)));
 export const correctFragment = (id: string, correction: Correction) =>
   withSync(requestJson<{ fragment: Fragment }>("POST", `${frag(id)}/corrections`, correction)).then((r) => r.fragment);
+export const archiveFragment = (id: string, archived: boolean) =>
+  withSync(requestJson<{ fragment: Fragment }>("POST", `${frag(id)}/archive`, { archived })).then((r) => r.fragment);
+/** Splits the fragment's merge group: every member gets a group of its own and is never merged with the others again. */
+export const splitMergeGroup = (id: string) =>
+  withSync(requestJson<{ fragments?: Fragment[] }>("POST", `${frag(id)}/split`, {})).then((r) => r?.fragments ?? []);
 export const fetchComb = (id: string) =>
   get<{ items?: CombItem[] }>(`${frag(id)}/comb`).then((r) => r?.items ?? []);
 export const addCombItem = (
@@ -447,6 +452,8 @@ export const ServiceClient = {
   refreshMediaUrls,
   deleteFragment,
   correctFragment,
+  archiveFragment,
+  splitMergeGroup,
   fetchComb,
   addCombItem,
   updateCombItem,

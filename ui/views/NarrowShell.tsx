@@ -1,4 +1,4 @@
-import { useEffect, useReducer, useState } from "react";
+import { useCallback, useEffect, useReducer, useState } from "react";
 import { motion } from "motion/react";
 import type { Fragment } from "../data/records";
 import { subscribe } from "../data/sync-status";
@@ -6,6 +6,8 @@ import { fullRefresh } from "../data/sync";
 import { NarrowQuickSheet } from "./NarrowQuickSheet";
 import { EmptyPanel, PlaceholderSheet } from "./EmptyPanel";
 import { NarrowStream } from "./NarrowStream";
+import { NarrowDetailSheet } from "./detail/NarrowDetailSheet";
+import { openedFragment, useOpenFragmentEvent } from "../shared/open-fragment";
 import { NarrowToast } from "./NarrowToast";
 import { SkyCanvas } from "./SkyCanvas";
 import { PlusIcon } from "../shared/icons";
@@ -48,7 +50,9 @@ function TabBar({ tab, onTab }: { tab: ScreenId; onTab: (tab: ScreenId) => void 
 /** The narrow layout: live sky, the current tab, the floating capture button and the tab bar. */
 export function NarrowShell() {
   const [tab, setTab] = useState<ScreenId>("stream");
-  const [opened, setOpened] = useState<Fragment | null>(null);
+  const [opened, setOpened] = useState<string | null>(null);
+  const open = useCallback((f: Fragment) => setOpened(f.id), []);
+  useOpenFragmentEvent(setOpened);
   const [quickOpen, setQuickOpen] = useState(false);
   const [searchOpen, setSearchOpen] = useState(false);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
@@ -74,7 +78,7 @@ export function NarrowShell() {
         data-scroll="content"
         style={{ paddingBottom: 132, background: tab === "stream" ? "transparent" : "var(--color-paper)" }}
       >
-        {tab === "stream" ? <NarrowStream onOpen={setOpened} /> : <EmptyPanel screen={tab} />}
+        {tab === "stream" ? <NarrowStream onOpen={open} /> : <EmptyPanel screen={tab} />}
       </div>
       <button
         type="button"
@@ -87,7 +91,7 @@ export function NarrowShell() {
       </button>
       <TabBar tab={tab} onTab={setTab} />
       <NarrowQuickSheet open={quickOpen} onClose={() => setQuickOpen(false)} />
-      {opened && <PlaceholderSheet title="碎片详情" onClose={() => setOpened(null)} />}
+      <NarrowDetailSheet fragment={openedFragment(opened)} onClose={() => setOpened(null)} />
       {searchOpen && <PlaceholderSheet title={SCREEN_LABELS.search} onClose={() => setSearchOpen(false)} />}
       <NarrowToast />
     </div>

@@ -10,7 +10,7 @@ import { SkyHeader } from "./NarrowHeader";
 import { SEARCH_EVENT } from "./search-event";
 import { cardSignature } from "./card-model";
 import { newestFirst } from "./day-board";
-import { dayLabel, dayOfOffset, groupByDay, narrowStreamSubLine } from "./stream-model";
+import { dayLabel, dayOfOffset, groupByDay, narrowStreamSubLine, streamFragments } from "./stream-model";
 import { useNow } from "../shared/useNow";
 
 export const NARROW_DAY_LIMIT = 14;
@@ -20,7 +20,7 @@ export function NarrowStream({ onOpen }: { onOpen: (fragment: Fragment) => void 
   const { fragments } = useSyncStatus();
   const now = useNow(15_000);
   // Rebuilt for every new list: merges replace records, so a count alone would show stale cards.
-  const days = useMemo(() => groupByDay(newestFirst(fragments)).slice(0, NARROW_DAY_LIMIT), [fragments]);
+  const days = useMemo(() => groupByDay(newestFirst(streamFragments(fragments))).slice(0, NARROW_DAY_LIMIT), [fragments]);
   const memos = store.memos.slice(0, 2);
 
   return (

@@ -7,7 +7,7 @@ import { store } from "../data/store";
 import { subscribe, useSyncStatus, type SyncStatus } from "../data/sync-status";
 import { DayColumn } from "./DayColumn";
 import { MemoList } from "./MemoList";
-import { askQuestion, deliveryLine, eagerDayCount, groupByDay } from "./stream-model";
+import { askQuestion, deliveryLine, eagerDayCount, groupByDay, streamFragments } from "./stream-model";
 
 function AskBanner({ ask, onDone }: { ask: MemoAsk; onDone: () => void }) {
   return (
@@ -75,7 +75,7 @@ export function StreamScreen({ onOpen }: { onOpen: (fragment: Fragment) => void 
     if (ask && ask.fragmentId !== shownAsk?.fragmentId && mayShowAsk(ask.fragmentId)) setShownAsk(ask);
   }, [ask, shownAsk]);
 
-  const days = useMemo(() => groupByDay(fragments), [fragments]);
+  const days = useMemo(() => groupByDay(streamFragments(fragments)), [fragments]);
   const eagerDays = eagerDayCount(days.map((d) => d.fragments.length));
   const send = useCallback(({ text, mediaIds }: { text: string; mediaIds: string[] }) => void createCapture(text, mediaIds), []);
 

@@ -11,6 +11,11 @@ export interface DayGroup {
   fragments: Fragment[];
 }
 
+/** The stream leaves archived fragments out; search and their topic still show them. */
+export function streamFragments(fragments: readonly Fragment[]): Fragment[] {
+  return fragments.filter((f) => f.state !== "archived");
+}
+
 /** Groups by local calendar day offset, today (0) first; store order inside a day. */
 export function groupByDay(fragments: readonly Fragment[], now: Date = new Date()): DayGroup[] {
   const byOffset = new Map<number, Fragment[]>();

@@ -1,0 +1,39 @@
+// Any view can open a fragment's sheet without a handler passed down to it:
+// the window event carries the fragment id to whichever shell is showing.
+
+import { useEffect } from "react";
+import { isPlaceholderId, type Fragment } from "../data/records";
+import { store } from "../data/store";
+
+export const OPEN_FRAGMENT_EVENT = "qlet:open-fragment";
+
+/** Opens the detail sheet of a fragment (or of the fragment with that id). */
+export function openFragment(target: Fragment | string): void {
+  const id = typeof target === "string" ? target : target.id;
+  window.dispatchEvent(new CustomEvent(OPEN_FRAGMENT_EVENT, { detail: id }));
+}
+
+/** The shells listen with this. */
+export function useOpenFragmentEvent(onOpen: (id: string) => void): void {
+  useEffect(() => {
+    const listener = (e: Event) => {
+      const id = (e as CustomEvent).detail;
+      if (typeof id === "string" && id) onOpen(id);
+    };
+    window.addEventListener(OPEN_FRAGMENT_EVENT, listener);
+    return () => window.removeEventListener(OPEN_FRAGMENT_EVENT, listener);
+  }, [onOpen]);
+}
+
+/**
+ * The store's record for an opened id. A placeholder that the service has
+ * since stored is found again by its client id, so the sheet stays open
+ * across the swap.
+ */
+export function openedFragment(id: string | null): Fragment | null {
+  if (!id) return null;
+  const found = store.fragmentById(id);
+  if (found || !isPlaceholderId(id)) return found ?? null;
+  const clientId = id.slice("local-".length);
+  return store.fragments.find((f) => f.clientId === clientId && !isPlaceholderId(f.id)) ?? null;
+}
