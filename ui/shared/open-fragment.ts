@@ -2,6 +2,7 @@
 // the window event carries the fragment id to whichever shell is showing.
 
 import { useEffect } from "react";
+import { useSyncStatus } from "../data/sync-status";
 import { isPlaceholderId, type Fragment } from "../data/records";
 import { store } from "../data/store";
 
@@ -36,4 +37,14 @@ export function openedFragment(id: string | null): Fragment | null {
   if (found || !isPlaceholderId(id)) return found ?? null;
   const clientId = id.slice("local-".length);
   return store.fragments.find((f) => f.clientId === clientId && !isPlaceholderId(f.id)) ?? null;
+}
+
+/**
+ * The store's current record for a fragment a sheet shows, redrawn on every
+ * broadcast: a full refresh replaces the records, so the object the sheet was
+ * opened with may no longer be the one corrections and syncs change.
+ */
+export function useLiveFragment(fragment: Fragment): Fragment {
+  useSyncStatus();
+  return openedFragment(fragment.id) ?? fragment;
 }

@@ -3,7 +3,7 @@ import { AnimatePresence, motion } from "motion/react";
 import type { Fragment } from "../../data/records";
 import type { Correction } from "../../data/service";
 import { store } from "../../data/store";
-import { useSyncStatus } from "../../data/sync-status";
+import { useLiveFragment } from "../../shared/open-fragment";
 import { CombScreen } from "../comb/CombScreen";
 import { useReducedMotion } from "../../shared/useNow";
 import { ActionBar } from "./ActionBar";
@@ -50,8 +50,8 @@ export function DetailSheet({ fragment, onClose, onArchive }: DetailSheetProps) 
   );
 }
 
-function SheetBody({ fragment, onClose, onArchive }: { fragment: Fragment; onClose: () => void; onArchive?: ArchiveHandler }) {
-  useSyncStatus(); // corrections and syncs change the record in place; draw it anew on each broadcast
+function SheetBody({ fragment: opened, onClose, onArchive }: { fragment: Fragment; onClose: () => void; onArchive?: ArchiveHandler }) {
+  const fragment = useLiveFragment(opened);
   const [combing, setCombing] = useState(false);
   const [viewing, setViewing] = useState<string | null>(null);
   const [split, setSplit] = useState(false);

@@ -3,7 +3,7 @@ import { AnimatePresence, motion } from "motion/react";
 import { clockText } from "../../shared/time-labels";
 import { renderFormatted } from "../../shared/render";
 import type { Fragment } from "../../data/records";
-import { useSyncStatus } from "../../data/sync-status";
+import { useLiveFragment } from "../../shared/open-fragment";
 import { CrossIcon } from "../../shared/icons";
 import { HourBand } from "../HourBand";
 import { showNarrowToast } from "../NarrowToast";
@@ -35,8 +35,8 @@ export function NarrowDetailSheet({ fragment, onClose }: { fragment: Fragment | 
   );
 }
 
-function NarrowBody({ fragment, onClose }: { fragment: Fragment; onClose: () => void }) {
-  useSyncStatus();
+function NarrowBody({ fragment: opened, onClose }: { fragment: Fragment; onClose: () => void }) {
+  const fragment = useLiveFragment(opened);
   const [raw, setRaw] = useState(false);
   const [hung, setHung] = useState(false);
 
