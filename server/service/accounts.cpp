@@ -104,7 +104,7 @@ void add_auth_routes(http::Router& router, Services& services, Codes& codes, Cap
       bool is_new = false;
     };
     Outcome out = db.write([&](store::Conn& c) {
-      Outcome o{codes.check(c, ident, "login", code)};
+      Outcome o{codes.check(c, ident, "login", code), {}, false};
       if (o.check != CodeCheck::ok) return o;
       auto user = user_of(c, ident);
       o.is_new = !user;

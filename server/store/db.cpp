@@ -143,7 +143,7 @@ Database::Lease::~Lease() {
 
 void Database::submit(std::function<void(Conn&)> run, Priority priority) {
   if (in_write_job) throw std::logic_error("a write job called write() again; use its connection");
-  Job job{std::move(run)};
+  Job job{std::move(run), nullptr, false};
   std::unique_lock lock(mu_);
   (priority == Priority::background ? background_ : queue_).push_back(&job);
   while (!job.done) {
