@@ -1,7 +1,7 @@
 // What the host and its pages say to each other: the bridge's message kinds,
 // the events that cross between them and the one host command. The page's
 // bridge script (platform/bridge-js/inject/page.js) speaks the same kinds;
-// the pages name the same events and command.
+// the pages name the same events and command (ui/data/protocol.ts).
 //
 // Page -> host messages (JSON text):
 //   {"kind":"emit","event":NAME,"payload":JSON_TEXT}

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useState } from "react";
 import { Keys, LocalStore } from "../data/local-store";
-import { PageEvent, onPageEvent } from "../data/page-events";
+import { onPageEvent } from "../data/page-events";
+import { PageEvent } from "../data/protocol";
 import type { Fragment } from "../data/records";
 import { hasHostBridge } from "../data/host";
 import { queueCaptureEvent } from "../data/outbox";

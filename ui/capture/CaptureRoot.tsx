@@ -2,12 +2,13 @@
 // shows a short confirmation and asks the host to hide the window 700 ms after the last send.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { hasHostBridge, listen } from "../data/host";
+import { HostEvent } from "../data/protocol";
 import { SkyBackdrop } from "../shared/SkyBackdrop";
 import { Composer, type SendPayload } from "../shared/composer/Composer";
 import { Confirmation } from "./Confirmation";
 import { startDragFromPress } from "./drag-region";
 import { focusFirstEditor, FOCUS_DELAY_MS } from "./focus-editor";
-import { CAPTURE_SHOWN_EVENT, handOverCapture, requestCaptureHide } from "./hand-over";
+import { handOverCapture, requestCaptureHide } from "./hand-over";
 import { displayCombo, readHotkey } from "../shared/hotkey";
 import { skyLook } from "../shared/sky-look";
 import "./capture.css";
@@ -29,7 +30,7 @@ function useFocusOnShow(onShown: () => void) {
     let unlisten: (() => void) | null = null;
     let gone = false;
     if (hasHostBridge()) {
-      void listen(CAPTURE_SHOWN_EVENT, () => {
+      void listen(HostEvent.captureShown, () => {
         onShown();
         focusSoon();
       }).then((stop) => {

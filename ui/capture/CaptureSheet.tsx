@@ -3,16 +3,16 @@
 // through the in-page "qlet:capture" event.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { emit, hasHostBridge, listen } from "../data/host";
-import { dispatchPageEvent, onPageEvent, PageEvent } from "../data/page-events";
+import { dispatchPageEvent, onPageEvent } from "../data/page-events";
+import { HostEvent, PageEvent } from "../data/protocol";
 import { Composer, type SendPayload } from "../shared/composer/Composer";
 import { CAPTURE_PLACEHOLDER } from "./CaptureRoot";
 import { Confirmation } from "./Confirmation";
 import { requestCaptureHide } from "./hand-over";
-import { displayCombo, HOTKEY_CHANGED, matchesCombo, readHotkey } from "../shared/hotkey";
+import { displayCombo, matchesCombo, readHotkey } from "../shared/hotkey";
 import "./capture.css";
 
 export const SHEET_CLOSE_DELAY_MS = 720;
-const TOGGLE_EVENT = "qlet:toggle-capture";
 
 function PlusIcon() {
   return (
@@ -52,10 +52,10 @@ export function CaptureSheet() {
 
   useEffect(
     () =>
-      onPageEvent(HOTKEY_CHANGED, () => {
+      onPageEvent(PageEvent.hotkeyChanged, () => {
         const combo = readHotkey();
         setShortcut(combo);
-        if (hasHostBridge()) void emit(HOTKEY_CHANGED, combo);
+        if (hasHostBridge()) void emit(HostEvent.hotkeyChanged, combo);
       }),
     [],
   );
@@ -64,7 +64,7 @@ export function CaptureSheet() {
     if (!hasHostBridge()) return;
     let unlisten: (() => void) | null = null;
     let gone = false;
-    void listen(TOGGLE_EVENT, toggle).then((stop) => (gone ? stop() : (unlisten = stop)));
+    void listen(HostEvent.toggleCapture, toggle).then((stop) => (gone ? stop() : (unlisten = stop)));
     return () => {
       gone = true;
       unlisten?.();

@@ -4,12 +4,9 @@
 import { emit, hasHostBridge } from "../data/host";
 import { makeClientId } from "../data/client-id";
 import { writeHandover } from "../data/handover";
-import { dispatchPageEvent, PageEvent } from "../data/page-events";
+import { dispatchPageEvent } from "../data/page-events";
+import { HostEvent, PageEvent } from "../data/protocol";
 import type { SendPayload } from "../shared/composer/Composer";
-
-export const CAPTURED_EVENT = "qlet:captured";
-export const CAPTURE_CLOSED_EVENT = "qlet:capture-closed";
-export const CAPTURE_SHOWN_EVENT = "qlet:capture-shown";
 
 export function handOverCapture({ text, mediaIds }: SendPayload): void {
   if (!hasHostBridge()) {
@@ -18,10 +15,10 @@ export function handOverCapture({ text, mediaIds }: SendPayload): void {
   }
   const clientId = makeClientId();
   writeHandover({ clientId, text, mediaIds, createdAt: new Date().toISOString() });
-  void emit(CAPTURED_EVENT, { text, mediaIds, clientId });
+  void emit(HostEvent.captured, { text, mediaIds, clientId });
 }
 
 /** Asks the host to hide the capture window and give the focus back. */
 export function requestCaptureHide(): void {
-  if (hasHostBridge()) void emit(CAPTURE_CLOSED_EVENT);
+  if (hasHostBridge()) void emit(HostEvent.captureClosed);
 }

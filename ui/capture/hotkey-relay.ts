@@ -2,12 +2,13 @@
 // window's interface starts, and again after every change made by the recorder.
 import { emit, hasHostBridge } from "../data/host";
 import { onPageEvent } from "../data/page-events";
-import { HOTKEY_CHANGED, readHotkey } from "../shared/hotkey";
+import { HostEvent, PageEvent } from "../data/protocol";
+import { readHotkey } from "../shared/hotkey";
 
 /** Returns the function that stops the relay; does nothing without the host bridge. */
 export function startHotkeyRelay(): () => void {
   if (!hasHostBridge()) return () => {};
-  const send = () => void emit(HOTKEY_CHANGED, readHotkey());
+  const send = () => void emit(HostEvent.hotkeyChanged, readHotkey());
   send();
-  return onPageEvent(HOTKEY_CHANGED, send);
+  return onPageEvent(PageEvent.hotkeyChanged, send);
 }

@@ -1,7 +1,8 @@
 // The main window's listener for captures and the moments to send them.
 
 import { listen, hasHostBridge } from "./host";
-import { onPageEvent, PageEvent } from "./page-events";
+import { onPageEvent } from "./page-events";
+import { HostEvent, PageEvent } from "./protocol";
 import { flushOutbox, queueCaptureEvent, queueLeftHandovers, reconcileOutbox } from "./outbox";
 import { watchPass } from "./processing";
 import { publish } from "./sync-status";
@@ -14,7 +15,7 @@ export function installHostEventListener(): () => void {
   if (hasHostBridge()) {
     let unlisten: (() => void) | null = null;
     let removed = false;
-    void listen("qlet:captured", ({ payload }) => queueCaptureEvent(payload)).then((off) => {
+    void listen(HostEvent.captured, ({ payload }) => queueCaptureEvent(payload)).then((off) => {
       if (removed) off();
       else unlisten = off;
     });

@@ -1,11 +1,5 @@
-// Window events the data layer sends and hears. Each window has its own.
-
-export const PageEvent = {
-  hydrated: "qlet:hydrated",
-  syncState: "qlet:sync-state",
-  syncNow: "qlet:sync-now",
-  capture: "qlet:capture",
-} as const;
+// Sending and hearing window events (their names are in protocol.ts). Each window has its own.
+import { PageEvent } from "./protocol";
 
 export function dispatchPageEvent(name: string, detail?: unknown): void {
   window.dispatchEvent(new CustomEvent(name, { detail }));

@@ -2,7 +2,8 @@
 // once, and the revision it corresponds to.
 
 import { Keys, LocalStore } from "./local-store";
-import { dispatchPageEvent, PageEvent } from "./page-events";
+import { dispatchPageEvent } from "./page-events";
+import { PageEvent } from "./protocol";
 import { isPlaceholderId, type EntityHistory } from "./records";
 import { accountIdentifier, storedToken } from "./service";
 import { listOf, mergeFields, refill, store } from "./store";

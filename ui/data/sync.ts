@@ -2,7 +2,8 @@
 // refresh, the record of the last outcome and the scheduler that retries.
 
 import { Keys, LocalStore } from "./local-store";
-import { dispatchPageEvent, onPageEvent, PageEvent } from "./page-events";
+import { dispatchPageEvent, onPageEvent } from "./page-events";
+import { PageEvent } from "./protocol";
 import type { EntityHistory, Fragment, SyncState } from "./records";
 import {
   ServiceError,

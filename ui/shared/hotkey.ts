@@ -4,9 +4,6 @@ import { Keys, LocalStore } from "../data/local-store";
 
 export const DEFAULT_HOTKEY = "Cmd+Shift+Space";
 
-/** In-page event after the recorder saved a new combination; also the host event that carries it. */
-export const HOTKEY_CHANGED = "qlet:hotkey-changed";
-
 export type KeyPress = Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "altKey" | "shiftKey">;
 
 const MODIFIER_KEYS = new Set(["Control", "Meta", "Alt", "Shift"]);

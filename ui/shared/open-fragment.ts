@@ -2,16 +2,15 @@
 // the window event carries the fragment id to whichever shell is showing.
 
 import { useEffect } from "react";
+import { PageEvent } from "../data/protocol";
 import { useSyncStatus } from "../data/sync-status";
 import { isPlaceholderId, type Fragment } from "../data/records";
 import { store } from "../data/store";
 
-export const OPEN_FRAGMENT_EVENT = "qlet:open-fragment";
-
 /** Opens the detail sheet of a fragment (or of the fragment with that id). */
 export function openFragment(target: Fragment | string): void {
   const id = typeof target === "string" ? target : target.id;
-  window.dispatchEvent(new CustomEvent(OPEN_FRAGMENT_EVENT, { detail: id }));
+  window.dispatchEvent(new CustomEvent(PageEvent.openFragment, { detail: id }));
 }
 
 /** The shells listen with this. */
@@ -21,8 +20,8 @@ export function useOpenFragmentEvent(onOpen: (id: string) => void): void {
       const id = (e as CustomEvent).detail;
       if (typeof id === "string" && id) onOpen(id);
     };
-    window.addEventListener(OPEN_FRAGMENT_EVENT, listener);
-    return () => window.removeEventListener(OPEN_FRAGMENT_EVENT, listener);
+    window.addEventListener(PageEvent.openFragment, listener);
+    return () => window.removeEventListener(PageEvent.openFragment, listener);
   }, [onOpen]);
 }
 

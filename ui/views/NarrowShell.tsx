@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useReducer, useState } from "react";
 import { motion } from "motion/react";
+import { PageEvent } from "../data/protocol";
 import type { Fragment } from "../data/records";
 import { subscribe } from "../data/sync-status";
 import { fullRefresh } from "../data/sync";
@@ -11,7 +12,6 @@ import { openedFragment, useOpenFragmentEvent } from "../shared/open-fragment";
 import { NarrowToast } from "./NarrowToast";
 import { SkyCanvas } from "./SkyCanvas";
 import { PlusIcon } from "../shared/icons";
-import { SEARCH_EVENT } from "./search-event";
 import { NARROW_TABS, SCREEN_LABELS, type ScreenId } from "./screens";
 
 
@@ -59,13 +59,13 @@ export function NarrowShell() {
 
   useEffect(() => {
     const onSearch = () => setSearchOpen(true);
-    window.addEventListener(SEARCH_EVENT, onSearch);
+    window.addEventListener(PageEvent.search, onSearch);
     const unsubscribe = subscribe(() => redraw());
     let live = true;
     void fullRefresh().then(() => live && redraw());
     return () => {
       live = false;
-      window.removeEventListener(SEARCH_EVENT, onSearch);
+      window.removeEventListener(PageEvent.search, onSearch);
       unsubscribe();
     };
   }, []);

@@ -1,13 +1,13 @@
 import { useMemo } from "react";
 import { monthDayText } from "../shared/time-labels";
 import { deleteMemo } from "../data/processing";
+import { PageEvent } from "../data/protocol";
 import type { Fragment } from "../data/records";
 import { store } from "../data/store";
 import { useSyncStatus } from "../data/sync-status";
 import { NarrowCard } from "./NarrowCard";
 import { MagnifierIcon } from "../shared/icons";
 import { SkyHeader } from "./NarrowHeader";
-import { SEARCH_EVENT } from "./search-event";
 import { cardSignature } from "./card-model";
 import { newestFirst } from "./day-board";
 import { dayLabel, dayOfOffset, groupByDay, narrowStreamSubLine, streamFragments } from "./stream-model";
@@ -29,7 +29,7 @@ export function NarrowStream({ onOpen }: { onOpen: (fragment: Fragment) => void 
         title="时间流"
         sub={narrowStreamSubLine(now)}
         right={
-          <button type="button" onClick={() => window.dispatchEvent(new Event(SEARCH_EVENT))} className="sky-glass flex items-center gap-1 rounded-full px-3.5 py-1 text-[13px] text-[#1d2a44]">
+          <button type="button" onClick={() => window.dispatchEvent(new Event(PageEvent.search))} className="sky-glass flex items-center gap-1 rounded-full px-3.5 py-1 text-[13px] text-[#1d2a44]">
             <MagnifierIcon size={15} />
             检索
           </button>

@@ -1,6 +1,7 @@
 // The settings row that records a new global capture shortcut.
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
-import { comboText, displayCombo, HOTKEY_CHANGED, readHotkey, saveHotkey } from "../shared/hotkey";
+import { PageEvent } from "../data/protocol";
+import { comboText, displayCombo, readHotkey, saveHotkey } from "../shared/hotkey";
 
 export const RECORDER_NAME = "全局唤起快捷键";
 export const RECORDER_DESCRIPTION =
@@ -25,7 +26,7 @@ export function ShortcutRecorder() {
     saveHotkey(next);
     setCombo(next);
     setRecording(false);
-    window.dispatchEvent(new CustomEvent(HOTKEY_CHANGED));
+    window.dispatchEvent(new CustomEvent(PageEvent.hotkeyChanged));
   };
 
   return (

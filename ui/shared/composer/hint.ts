@@ -1,9 +1,10 @@
 // The composer shows no messages of its own: it announces problems as a window event
 // (for whichever view wants to show them) and in the console log.
-export const HINT_EVENT = "qlet:hint";
+import { PageEvent } from "../../data/protocol";
+
 const LOG_TAG = "[多维输入]";
 
 export function hint(message: string): void {
-  window.dispatchEvent(new CustomEvent(HINT_EVENT, { detail: message }));
+  window.dispatchEvent(new CustomEvent(PageEvent.hint, { detail: message }));
   console.log(LOG_TAG, message);
 }

@@ -1,6 +1,7 @@
 // The desktop host's own clipboard read, used for the paste key because the web view's
 // paste event does not always carry the HTML flavour there.
 import { hasHostBridge, invoke } from "../../data/host";
+import { HostCommand } from "../../data/protocol";
 
 export interface HostClipboard {
   html: string;
@@ -11,7 +12,7 @@ export interface HostClipboard {
 export async function readHostClipboard(): Promise<HostClipboard | null> {
   if (!hasHostBridge()) return null;
   try {
-    const result = await invoke<{ html?: unknown; text?: unknown } | null>("read_clipboard_html");
+    const result = await invoke<{ html?: unknown; text?: unknown } | null>(HostCommand.readClipboardHtml);
     if (!result || typeof result !== "object") return null;
     return {
       html: typeof result.html === "string" ? result.html : "",

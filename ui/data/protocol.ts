@@ -1,0 +1,54 @@
+// Every name the page and the desktop host say to each other, and the window events
+// the page's own parts send one another. The host's side is src/protocol.h; its bridge
+// script (src/platform/bridge-js/inject/page.js) reads and writes the messages for the
+// page, which only calls invoke/emit/listen (host.ts). A name changes on both sides or
+// not at all.
+
+/** Kinds of the bridge's messages, page → host then host → page. */
+export const MessageKind = {
+  emit: "emit",
+  invoke: "invoke",
+  /** Start a native move of the sender's window. */
+  drag: "drag",
+  event: "event",
+  reply: "reply",
+  /** Files dropped on the page; the bridge script turns them into an ordinary DOM drop. */
+  drop: "drop",
+} as const;
+
+/** Events that cross the bridge. */
+export const HostEvent = {
+  /** Host → every page, right after the capture window was shown and focused. */
+  captureShown: "qlet:capture-shown",
+  /** Page → host: hide the capture window and hand the focus back. */
+  captureClosed: "qlet:capture-closed",
+  /** Page → host: the shortcut text to register. */
+  hotkeyChanged: "qlet:hotkey-changed",
+  /** Capture page → every page; the host only carries it. */
+  captured: "qlet:captured",
+  /** Host → page: open or close the in-page capture sheet. */
+  toggleCapture: "qlet:toggle-capture",
+} as const;
+
+/** Commands the page runs in the host. */
+export const HostCommand = {
+  /** The clipboard's HTML and text, as the host reads them. */
+  readClipboardHtml: "read_clipboard_html",
+} as const;
+
+/** Window events within one page; each window has its own. */
+export const PageEvent = {
+  hydrated: "qlet:hydrated",
+  syncState: "qlet:sync-state",
+  syncNow: "qlet:sync-now",
+  /** A capture made without the host, for the outbox of the same page. */
+  capture: "qlet:capture",
+  /** The recorder saved a new combination; the page relays it to the host under the same name. */
+  hotkeyChanged: HostEvent.hotkeyChanged,
+  /** A problem the composer announces, for whichever view shows it. */
+  hint: "qlet:hint",
+  /** The narrow stream's "检索" asks the narrow shell to open the search palette. */
+  search: "m:search",
+  /** Any view asks the showing shell to open a fragment's detail sheet; carries its id. */
+  openFragment: "qlet:open-fragment",
+} as const;
