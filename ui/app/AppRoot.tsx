@@ -14,12 +14,18 @@ import { setArchived } from "../views/detail/sheet-actions";
 import { openedFragment, useOpenFragmentEvent } from "../shared/open-fragment";
 import { NarrowShell } from "../views/NarrowShell";
 import { StreamScreen } from "../views/StreamScreen";
+import { EntitiesScreen } from "../views/entities/EntitiesScreen";
+import { FoldersScreen } from "../views/folders/FoldersScreen";
+import { TopicsScreen } from "../views/topics/TopicsScreen";
 import { WideShell } from "../views/WideShell";
 import { NARROW_QUERY, isImmersive, type ScreenId } from "../views/screens";
 import { useMediaQuery } from "../shared/useNow";
 
 function WideScreen({ screen, onOpen }: { screen: ScreenId; onOpen: (f: Fragment) => void }) {
   if (screen === "stream") return <StreamScreen onOpen={onOpen} />;
+  if (screen === "topics") return <TopicsScreen onOpen={onOpen} />;
+  if (screen === "folders") return <FoldersScreen onOpen={onOpen} />;
+  if (screen === "entities") return <EntitiesScreen onOpen={onOpen} />;
   return <EmptyPanel screen={screen} />;
 }
 

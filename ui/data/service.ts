@@ -325,6 +325,9 @@ export const undoTopicEvent = (id: string, eventIndex: number) =>
   requestJson<unknown>("POST", `${topic(id)}/undo`, { eventIndex });
 export const fetchTopicBrief = (id: string, week: string) =>
   get<{ brief: TopicBrief | null; pending: boolean }>(`${topic(id)}/brief?week=${encodeURIComponent(week)}`);
+/** The user's verdict on a possible duplicate: merge it into the entity, or keep the two apart. */
+export const answerEntityMerge = (entityId: string, name: string, same: boolean) =>
+  withSync(requestJson<unknown>("POST", `/api/entities/${seg(entityId)}/${same ? "merge" : "distinct"}`, { name }));
 export const toggleInsights = (enabled: boolean) =>
   requestJson<{ items?: Insight[] }>("POST", "/api/insights/toggle", { enabled }).then((r) => r?.items ?? []);
 
@@ -467,6 +470,7 @@ export const ServiceClient = {
   mergeTopic,
   undoTopicEvent,
   fetchTopicBrief,
+  answerEntityMerge,
   toggleInsights,
   fetchAppVersion,
   captchaConfig,

@@ -1,17 +1,11 @@
-import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import type { ReactNode } from "react";
+import { useTimedText } from "./useTimedText";
 
 export const TOAST_MS = 2600;
 
 /** One line at the bottom centre; a new message replaces the old one and restarts the time. */
 export function useToast(): [ReactNode, (text: string) => void] {
-  const [text, setText] = useState("");
-  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const say = useCallback((next: string) => {
-    setText(next);
-    clearTimeout(timer.current);
-    timer.current = setTimeout(() => setText(""), TOAST_MS);
-  }, []);
-  useEffect(() => () => clearTimeout(timer.current), []);
+  const [text, say] = useTimedText(TOAST_MS);
   const node = (
     <div role="status" aria-live="polite" className="pointer-events-none fixed inset-x-0 bottom-8 z-50 flex justify-center">
       {text && (

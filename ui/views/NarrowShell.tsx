@@ -10,6 +10,8 @@ import { NarrowStream } from "./NarrowStream";
 import { NarrowDetailSheet } from "./detail/NarrowDetailSheet";
 import { openedFragment, useOpenFragmentEvent } from "../shared/open-fragment";
 import { NarrowToast } from "./NarrowToast";
+import { NarrowFoldersScreen } from "./folders/NarrowFoldersScreen";
+import { NarrowTopicsScreen } from "./topics/NarrowTopicsScreen";
 import { SkyCanvas } from "./SkyCanvas";
 import { PlusIcon } from "../shared/icons";
 import { NARROW_TABS, SCREEN_LABELS, type ScreenId } from "./screens";
@@ -78,7 +80,15 @@ export function NarrowShell() {
         data-scroll="content"
         style={{ paddingBottom: 132, background: tab === "stream" ? "transparent" : "var(--color-paper)" }}
       >
-        {tab === "stream" ? <NarrowStream onOpen={open} /> : <EmptyPanel screen={tab} />}
+        {tab === "stream" ? (
+          <NarrowStream onOpen={open} />
+        ) : tab === "topics" ? (
+          <NarrowTopicsScreen onOpen={open} />
+        ) : tab === "folders" ? (
+          <NarrowFoldersScreen onOpen={open} />
+        ) : (
+          <EmptyPanel screen={tab} />
+        )}
       </div>
       <button
         type="button"
