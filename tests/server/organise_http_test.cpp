@@ -374,6 +374,49 @@ TEST_F(Organise, EntitiesGrowFromRepeatedMentionsAndHaveAHistory) {
   EXPECT_TRUE(svc.get("/api/entities", token).body.empty());
 }
 
+TEST_F(Organise, MergeQuestionsAreAnsweredOnceAndForAll) {
+  // 老王 grows into an entity; 王总 and 小王 may be the same person.
+  for (int day : {3, 2, 1}) ready(add("和老王对了一下排期", iso_from_now(-day * 24h)));
+  const std::string boss = add("王总说预算要砍", iso_from_now(-2 * 24h));
+  ready(boss);
+  ready(add("小王请假了", iso_from_now(-1 * 24h)));
+  auto wang = [&] { return *find_by(svc.get("/api/entities", token).body, "displayName", "老王"); };
+  auto asked = [&] {
+    std::vector<std::string> names;
+    const json entity = wang();
+    for (const auto& q : entity["pendingMergeCandidates"]) names.push_back(q["name"]);
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::string id = wang()["id"];
+  ASSERT_EQ(asked(), (std::vector<std::string>{"小王", "王总"}));
+
+  // Errors: no name, an unknown entity, an unknown candidate.
+  EXPECT_EQ(svc.post("/api/entities/" + id + "/merge", json::object(), token).status, 400);
+  EXPECT_EQ(svc.post("/api/entities/e-missing/merge", {{"name", "王总"}}, token).status, 404);
+  EXPECT_EQ(svc.post("/api/entities/" + id + "/distinct", {{"name", "张三"}}, token).status, 404);
+
+  // "不是": the question is gone and stays gone.
+  ASSERT_EQ(svc.post("/api/entities/" + id + "/distinct", {{"name", "小王"}}, token).status, 200);
+  EXPECT_EQ(asked(), (std::vector<std::string>{"王总"}));
+  ready(add("小王又请假了"));
+  EXPECT_EQ(asked(), (std::vector<std::string>{"王总"}));
+
+  // "是，合并": 王总's mentions count for 老王, in the list and in the fragments, now and later.
+  ASSERT_EQ(svc.post("/api/entities/" + id + "/merge", {{"name", "王总"}}, token).status, 200);
+  EXPECT_TRUE(asked().empty());
+  EXPECT_EQ(wang()["mentionCount"], 4);
+  EXPECT_TRUE(contains(wang()["aliases"], "王总"));
+  EXPECT_EQ(fragment(boss)["entityRefs"], json::array({id}));
+  const std::string later = add("王总和老王一起来了");
+  EXPECT_EQ(ready(later)["entityRefs"], json::array({id}));
+  EXPECT_EQ(wang()["mentionCount"], 5);
+  EXPECT_TRUE(asked().empty());
+  auto h = svc.get("/api/entities/" + id + "/history", token);
+  ASSERT_EQ(h.status, 200);
+  EXPECT_TRUE(contains(h.body["phases"].back()["overviewSentences"][0]["sourceFragIds"], boss)) << h.body;
+}
+
 TEST_F(Organise, MemosAreCreatedListedAndRemoved) {
   const std::string id = add("明天交报告");
   auto made = svc.post("/api/memos", {{"fragmentId", id}, {"at", "2026-12-31"}, {"what", "交报告"}}, token);
@@ -553,10 +596,14 @@ TEST_F(Organise, AnotherAccountsIdsReadAsMissing) {
       {"POST", "/api/topics/" + topic + "/undo", {{"eventIndex", 0}}},
       {"GET", "/api/topics/" + topic + "/brief?week=2026-W51", nullptr},
       {"GET", "/api/entities/" + entity + "/history", nullptr},
+      {"POST", "/api/entities/" + entity + "/merge", {{"name", "老王"}}},
+      {"POST", "/api/entities/" + entity + "/distinct", {{"name", "老王"}}},
   };
   for (const auto& c : cases) {
     auto res = svc.request(c.method, c.path, c.body.is_null() ? std::nullopt : std::optional<json>(c.body), other);
-    EXPECT_EQ(res.status, c.method == std::string("POST") && c.path.find("/merge") != std::string::npos ? 400 : 404)
+    EXPECT_EQ(res.status, c.method == std::string("POST") && c.path.find("/api/topics/") == 0 && c.path.find("/merge") != std::string::npos
+                  ? 400
+                  : 404)
         << c.method << " " << c.path << " " << res.raw;
   }
   EXPECT_TRUE(svc.get("/api/topics", other).body.empty());

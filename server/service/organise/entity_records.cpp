@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "http/error.h"
+#include "service/changes.h"
 #include "service/crypto.h"
 #include "service/organise/civil.h"
 #include "service/organise/text.h"
@@ -74,6 +76,38 @@ std::vector<Summary> summaries(store::Conn& c, const std::string& user) {
   return out;
 }
 
+// Where the user's merges sent an entity: itself when it was never merged.
+std::string merged_into(store::Conn& c, const std::string& user, const std::string& id) {
+  return c.text("SELECT into_id FROM org_entity_links WHERE user_id = ?1 AND from_id = ?2", user, id).value_or(id);
+}
+
+// The ids of two entities the user kept apart, smaller first.
+std::pair<std::string, std::string> pair_of(const std::string& a, const std::string& b) {
+  return a < b ? std::pair{a, b} : std::pair{b, a};
+}
+
+std::set<std::pair<std::string, std::string>> kept_apart(store::Conn& c, const std::string& user) {
+  std::set<std::pair<std::string, std::string>> out;
+  auto s = c.query("SELECT a, b FROM org_entity_distinct WHERE user_id = ?1", user);
+  while (s.next()) out.emplace(s.text(0), s.text(1));
+  return out;
+}
+
+// The entity and the candidate a verdict is about, by id and by the name the list shows.
+std::pair<Summary, Summary> verdict_pair(store::Conn& c, const std::string& user, const std::string& entity_id,
+                                         const std::string& candidate) {
+  auto all = summaries(c, user);
+  auto entity = std::find_if(all.begin(), all.end(), [&](const Summary& s) { return s.id == entity_id; });
+  if (entity == all.end()) http::not_found("找不到这个实体");
+  auto other = std::find_if(all.begin(), all.end(),
+                            [&](const Summary& s) { return s.id != entity_id && s.display_name() == candidate; });
+  if (other == all.end())
+    other = std::find_if(all.begin(), all.end(),
+                         [&](const Summary& s) { return s.id != entity_id && s.spellings.count(candidate); });
+  if (other == all.end()) http::not_found("找不到「" + candidate + "」");
+  return {*entity, *other};
+}
+
 }  // namespace
 
 json save_mentions(store::Conn& c, const std::string& user, const std::string& fragment_id,
@@ -83,7 +117,7 @@ json save_mentions(store::Conn& c, const std::string& user, const std::string& f
   json refs = json::array();
   for (const auto& e : found) {
     if (c.integer("SELECT 1 FROM org_entity_rejects WHERE user_id = ?1 AND name = ?2", user, e.name)) continue;
-    std::string id = entity_id(user, e.kind, e.name);
+    std::string id = merged_into(c, user, entity_id(user, e.kind, e.name));
     if (std::find(refs.begin(), refs.end(), id) != refs.end()) continue;
     c.run("INSERT INTO org_mentions (fragment_id, user_id, entity_id, kind, name, captured_at) "
           "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
@@ -102,6 +136,7 @@ json list(store::Conn& c, const std::string& user) {
     if (a->count != b->count) return a->count > b->count;
     return a->last > b->last;
   });
+  auto apart = kept_apart(c, user);
   json out = json::array();
   for (const auto* s : grown) {
     std::string name = s->display_name();
@@ -114,7 +149,7 @@ json list(store::Conn& c, const std::string& user) {
     std::string key = s->kind == "person" ? surname_key(name) : "";
     for (const auto& other : all) {
       if (key.empty() || other.id == s->id || other.kind != "person") continue;
-      if (surname_key(other.display_name()) != key) continue;
+      if (surname_key(other.display_name()) != key || apart.count(pair_of(s->id, other.id))) continue;
       if (other.count > s->count || (other.count == s->count && other.id < s->id)) continue;
       candidates.push_back({{"name", other.display_name()}, {"fragCount", other.count}});
     }
@@ -180,6 +215,45 @@ std::optional<json> history(store::Conn& c, const std::string& user, const std::
               {"generatedAt", civil::iso_utc(now_ms)},
               {"modelVersion", kModelVersion},
               {"nextRefreshWhen", "再被提到一次时重算"}};
+}
+
+void merge_candidate(store::Conn& c, const service::Fragments& f, const std::string& user,
+                     const std::string& entity_id, const std::string& candidate) {
+  auto [entity, other] = verdict_pair(c, user, entity_id, candidate);
+  // Later mentions of the candidate count for the entity, and so do earlier merges into it.
+  c.run("INSERT INTO org_entity_links (user_id, from_id, into_id) VALUES (?1, ?2, ?3) "
+        "ON CONFLICT (user_id, from_id) DO UPDATE SET into_id = excluded.into_id",
+        user, other.id, entity.id);
+  c.run("UPDATE org_entity_links SET into_id = ?3 WHERE user_id = ?1 AND into_id = ?2", user, other.id, entity.id);
+  std::vector<std::string> moved;
+  {
+    auto s = c.query("SELECT fragment_id FROM org_mentions WHERE user_id = ?1 AND entity_id = ?2", user, other.id);
+    while (s.next()) moved.push_back(s.text(0));
+  }
+  for (const auto& fragment_id : moved) {
+    // A fragment that mentions both keeps one mention, the entity's.
+    c.run("DELETE FROM org_mentions WHERE fragment_id = ?1 AND entity_id = ?2 AND EXISTS (SELECT 1 FROM org_mentions "
+          "WHERE fragment_id = ?1 AND entity_id = ?3)",
+          fragment_id, other.id, entity.id);
+    c.run("UPDATE org_mentions SET entity_id = ?3 WHERE fragment_id = ?1 AND entity_id = ?2", fragment_id, other.id,
+          entity.id);
+    auto row = f.text(c, user, fragment_id);
+    if (!row) continue;
+    json refs = json::array();
+    for (const auto& r : row->derived.value("entityRefs", json::array())) {
+      json id = r == other.id ? json(entity.id) : r;
+      if (std::find(refs.begin(), refs.end(), id) == refs.end()) refs.push_back(id);
+    }
+    store_derived(c, f, user, fragment_id, json{{"entityRefs", refs}});
+  }
+  touch_derived(c, user);
+}
+
+void keep_apart(store::Conn& c, const std::string& user, const std::string& entity_id, const std::string& candidate) {
+  auto [entity, other] = verdict_pair(c, user, entity_id, candidate);
+  auto [a, b] = pair_of(entity.id, other.id);
+  c.run("INSERT OR IGNORE INTO org_entity_distinct (user_id, a, b) VALUES (?1, ?2, ?3)", user, a, b);
+  service::record_collection(c, user, "entities");
 }
 
 void reject(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& name) {

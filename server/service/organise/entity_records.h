@@ -21,6 +21,14 @@ json save_mentions(store::Conn& c, const std::string& user, const std::string& f
 json list(store::Conn& c, const std::string& user);
 std::optional<json> history(store::Conn& c, const std::string& user, const std::string& entity_id, int64_t now_ms);
 
+// The user's verdict on a pending merge candidate of an entity, named as the
+// list shows it: merge it into the entity (its mentions, and every later one,
+// count for the entity), or keep the two apart. Either way the question is
+// never asked again. Throws 404 for an unknown entity or candidate.
+void merge_candidate(store::Conn& c, const service::Fragments& f, const std::string& user,
+                     const std::string& entity_id, const std::string& candidate);
+void keep_apart(store::Conn& c, const std::string& user, const std::string& entity_id, const std::string& candidate);
+
 // "这不是一个实体": forgets the name in every fragment and never extracts it again.
 void reject(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& name);
 

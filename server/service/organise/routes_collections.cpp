@@ -76,6 +76,19 @@ void add_collection_routes(http::Router& router, service::Services& s) {
     return Reply(*h);
   });
 
+  router.post("/api/entities/{id}/merge", Access::user, [&db, &fragments](Request& req) {
+    json body = req.body();
+    std::string name = string_member(body, "name");
+    db.write([&](store::Conn& c) { entity_records::merge_candidate(c, fragments, req.user(), req.param("id"), name); });
+    return Reply(json{{"ok", true}});
+  });
+  router.post("/api/entities/{id}/distinct", Access::user, [&db](Request& req) {
+    json body = req.body();
+    std::string name = string_member(body, "name");
+    db.write([&](store::Conn& c) { entity_records::keep_apart(c, req.user(), req.param("id"), name); });
+    return Reply(json{{"ok", true}});
+  });
+
   router.post("/api/topics/{id}/rename", Access::user, [&db, &fragments](Request& req) {
     json body = req.body();
     std::string name = string_member(body, "name");

@@ -145,6 +145,21 @@ INSERT OR IGNORE INTO org_tags SELECT f.id, f.user_id, j.value, j.key, coalesce(
        R"sql(
 CREATE INDEX org_fragments_organised ON fragments(user_id, captured_ms DESC, id) WHERE state != 'processing';
 )sql"},
+      {104, "the user's verdicts on possible duplicate entities",
+       R"sql(
+CREATE TABLE org_entity_links (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  from_id TEXT NOT NULL,                -- an entity merged into another: its mentions count there
+  into_id TEXT NOT NULL,
+  PRIMARY KEY (user_id, from_id)
+);
+CREATE TABLE org_entity_distinct (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  a TEXT NOT NULL,                      -- two entities the user said differ, smaller id first
+  b TEXT NOT NULL,
+  PRIMARY KEY (user_id, a, b)
+);
+)sql"},
   };
 }
 
