@@ -39,15 +39,14 @@ const byId = (id: string) => store.fragmentById(id);
 
 function TopicChips({ selected, onSelect }: { selected: string; onSelect: (id: string) => void }) {
   return (
-    <div className="mt-5 flex flex-wrap gap-2" role="list" aria-label="主题">
+    <div className="mt-5 flex flex-wrap gap-2" data-testid="topic-chips">
       {store.topics.map((t) => {
         const current = t.id === selected;
         return (
           <button
             key={t.id}
             type="button"
-            role="listitem"
-            aria-current={current ? "true" : undefined}
+            aria-pressed={current}
             onClick={() => onSelect(t.id)}
             className={
               "rounded-full border px-3 py-1 text-[13px] " +
