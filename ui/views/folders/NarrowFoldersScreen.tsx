@@ -18,7 +18,7 @@ export function NarrowFoldersScreen({ onOpen }: { onOpen: (fragment: Fragment) =
     "rounded-full px-2.5 py-0.5 text-[12px] " + (active ? "border border-[#1e3a6e] text-[#1e3a6e]" : "border border-transparent bg-white text-[#2d3d5c]");
 
   return (
-    <div data-testid="narrow-folders">
+    <section aria-label="文件夹" data-testid="narrow-folders">
       <PaperHeader title="文件夹" sub="静区 · 四格大抽屉" />
       {tree.groups.map(({ drawer, compartments }) => {
         const open = !s.collapsed.has(drawer.id);
@@ -97,6 +97,6 @@ export function NarrowFoldersScreen({ onOpen }: { onOpen: (fragment: Fragment) =
           </div>
         </section>
       )}
-    </div>
+    </section>
   );
 }

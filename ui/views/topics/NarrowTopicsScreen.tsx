@@ -81,7 +81,7 @@ export function NarrowTopicsScreen({ onOpen }: { onOpen: (fragment: Fragment) =>
     setSelected(null);
   };
   return (
-    <div data-testid="narrow-topics">
+    <section aria-label="主题" data-testid="narrow-topics">
       <PaperHeader title="主题" sub={`按类聚合 · ${store.topics.length} 个`} />
       <div className="flex gap-2 px-5" role="tablist">
         <button type="button" role="tab" aria-selected={mode === "class"} className={chip("class")} onClick={() => switchTo("class")}>
@@ -96,6 +96,6 @@ export function NarrowTopicsScreen({ onOpen }: { onOpen: (fragment: Fragment) =>
       ) : (
         <NarrowEntityTab selected={selected} onSelect={setSelected} onOpen={onOpen} />
       )}
-    </div>
+    </section>
   );
 }
