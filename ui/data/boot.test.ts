@@ -5,9 +5,22 @@ import { fragment } from "./testing/fixtures";
 
 let svc: FakeService;
 
-// Each test boots a fresh page: new modules, new store, new scheduler.
+// Each test boots a fresh page: new modules, new store, new scheduler. The
+// listeners a boot adds are taken off after the test, so an earlier page's
+// scheduler never answers a later test's events.
+const booted: { target: EventTarget; type: string; listener: EventListenerOrEventListenerObject | null }[] = [];
+function recordListeners(target: Window | Document) {
+  const add = target.addEventListener.bind(target);
+  vi.spyOn(target, "addEventListener").mockImplementation((type, listener, options) => {
+    booted.push({ target, type, listener });
+    add(type, listener, options);
+  });
+}
+
 async function freshPage(search = "") {
   vi.resetModules();
+  recordListeners(window);
+  recordListeners(document);
   history.replaceState(null, "", "/index.html" + search);
   document.body.innerHTML = '<div id="boot">Quillet</div><div id="root"></div>';
   const boot = await import("./boot");
@@ -40,6 +53,8 @@ beforeEach(() => {
   svc = fakeService();
 });
 afterEach(() => {
+  for (const { target, type, listener } of booted.splice(0)) target.removeEventListener(type, listener);
+  vi.restoreAllMocks();
   vi.useRealTimers();
   vi.unstubAllGlobals();
   history.replaceState(null, "", "/");
@@ -82,6 +97,21 @@ describe("page boot", () => {
     expect(roots.renderApp).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(60000);
     expect(svc.to("GET /api/sync")).toHaveLength(0);
+  });
+
+  it.each([
+    ["main", 1, ""],
+    ["capture", 0, "?capture=1"],
+  ])("the %s window taking the focus a minute later syncs %i times", async (_w, calls, search) => {
+    signIn();
+    serveCollections();
+    svc.on("GET /api/sync", { body: { rev: 1 } });
+    const { boot, roots } = await freshPage(search);
+    await boot.bootPage(roots);
+    await vi.advanceTimersByTimeAsync(60000);
+    window.dispatchEvent(new Event("focus"));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(svc.to("GET /api/sync")).toHaveLength(calls);
   });
 
   it("a failed boot refresh draws anyway and retries through the scheduler after 5 s", async () => {

@@ -24,10 +24,11 @@ function removeBootIndicator(): void {
 
 export async function bootPage(roots: Roots): Promise<void> {
   ensureDeviceId();
-  scheduler.installTriggers();
+  const capture = isCaptureWindow();
+  scheduler.installTriggers(capture ? "capture" : "main");
   installErrorOverlay();
 
-  if (isCaptureWindow()) {
+  if (capture) {
     roots.renderCapture();
     removeBootIndicator();
     return;

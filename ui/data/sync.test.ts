@@ -4,6 +4,7 @@ import { flushSnapshotSave, revisionFor, setRevision, snapshotKey } from "./snap
 import { refill, store } from "./store";
 import {
   BACKOFF_MS,
+  STALE_AFTER_MS,
   SyncScheduler,
   applyDelta,
   deltaSync,
@@ -26,6 +27,11 @@ afterEach(() => {
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
 });
+
+function becomeVisible(state: DocumentVisibilityState) {
+  vi.spyOn(document, "visibilityState", "get").mockReturnValue(state);
+  document.dispatchEvent(new Event("visibilitychange"));
+}
 
 const at = (h: number) => `2026-03-01T${String(h).padStart(2, "0")}:00:00.000Z`;
 
@@ -248,7 +254,7 @@ describe("SyncScheduler", () => {
     let release!: (r: SyncResult) => void;
     const sync = vi.fn(() => new Promise<SyncResult>((r) => (release = r)));
     const scheduler = new SyncScheduler(sync, vi.fn());
-    const off = scheduler.installTriggers();
+    const off = scheduler.installTriggers("main");
     scheduler.start();
     for (let i = 0; i < 3; i++) window.dispatchEvent(new Event("qlet:sync-now"));
     release(fail);
@@ -304,7 +310,7 @@ describe("SyncScheduler", () => {
       [6, 1],
     ])("an online event %i minutes after a live pass, idle, syncs %i times", async (minutes, calls) => {
       const { sync, scheduler } = scripted([live]);
-      const off = scheduler.installTriggers();
+      const off = scheduler.installTriggers("main");
       scheduler.start();
       await vi.advanceTimersByTimeAsync(0);
       sync.mockClear();
@@ -317,7 +323,7 @@ describe("SyncScheduler", () => {
 
     it("an online event before any live pass syncs", async () => {
       const { sync, scheduler } = scripted([]);
-      const off = scheduler.installTriggers();
+      const off = scheduler.installTriggers("main");
       window.dispatchEvent(new Event("online"));
       await vi.advanceTimersByTimeAsync(0);
       expect(sync).toHaveBeenCalledTimes(1);
@@ -325,20 +331,113 @@ describe("SyncScheduler", () => {
     });
 
     it.each([
-      ["idle", false, 0],
-      ["active", true, 1],
-    ])("becoming visible while %s syncs %i times", async (_n, active, calls) => {
-      const { sync, scheduler } = scripted([fail]);
-      const off = scheduler.installTriggers();
-      if (active) {
-        scheduler.start();
-        await vi.advanceTimersByTimeAsync(0);
-        sync.mockClear();
-      }
-      vi.spyOn(document, "visibilityState", "get").mockReturnValue("visible");
-      document.dispatchEvent(new Event("visibilitychange"));
+      ["main", "idle", false, 0],
+      ["main", "active", true, 1],
+      ["capture", "idle", false, 0],
+      ["capture", "active", true, 1],
+    ] as const)("the %s window becoming visible while %s syncs %i times", async (kind, _n, active, calls) => {
+      signIn();
+      // A live pass just now, then (active) a failed one waiting for its retry.
+      const { sync, scheduler } = scripted(active ? [live, fail] : [live]);
+      const off = scheduler.installTriggers(kind);
+      scheduler.start();
+      await vi.advanceTimersByTimeAsync(0);
+      if (active) scheduler.syncNow();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(scheduler.active).toBe(active);
+      sync.mockClear();
+      becomeVisible("visible");
       await vi.advanceTimersByTimeAsync(0);
       expect(sync).toHaveBeenCalledTimes(calls);
+      off();
+    });
+  });
+
+  describe("coming back to the front", () => {
+    const focus = () => window.dispatchEvent(new Event("focus"));
+    const shown = () => becomeVisible("visible");
+    const hidden = () => becomeVisible("hidden");
+
+    /** A signed-in scheduler of that window, idle since a live pass `agoMs` ago. */
+    async function idleSince(kind: "main" | "capture", agoMs: number) {
+      signIn();
+      const { sync, scheduler } = scripted([live]);
+      const off = scheduler.installTriggers(kind);
+      scheduler.start();
+      await vi.advanceTimersByTimeAsync(0);
+      sync.mockClear();
+      await vi.advanceTimersByTimeAsync(agoMs);
+      return { sync, scheduler, off };
+    }
+
+    it.each([
+      ["main", "focus", STALE_AFTER_MS + 1, 1, focus],
+      ["main", "focus", STALE_AFTER_MS, 0, focus],
+      ["main", "visible", STALE_AFTER_MS + 1, 1, shown],
+      ["main", "visible", STALE_AFTER_MS, 0, shown],
+      ["main", "hidden", 600000, 0, hidden],
+      ["capture", "focus", 600000, 0, focus],
+      ["capture", "visible", 600000, 0, shown],
+    ] as const)("the %s window on %s, %i ms after a live pass, syncs %i times", async (kind, _e, ago, calls, fire) => {
+      const { sync, off } = await idleSince(kind, ago);
+      fire();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(sync).toHaveBeenCalledTimes(calls);
+      off();
+    });
+
+    it("syncs before any live pass, and not while signed out", async () => {
+      const { sync, scheduler } = scripted([live]);
+      const off = scheduler.installTriggers("main");
+      focus();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(sync).not.toHaveBeenCalled();
+      expect(scheduler.active).toBe(false);
+      signIn();
+      focus();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(sync).toHaveBeenCalledTimes(1);
+      off();
+    });
+
+    it("a burst of focus and visibility events makes one pass, and none once it is live", async () => {
+      const { scheduler, off } = await idleSince("main", 60000);
+      let release!: (r: SyncResult) => void;
+      const slow = vi.fn(() => new Promise<SyncResult>((r) => (release = r)));
+      (scheduler as unknown as { sync: () => Promise<SyncResult> }).sync = slow;
+      focus();
+      shown();
+      focus();
+      shown();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(slow).toHaveBeenCalledTimes(1);
+      release(live);
+      await vi.advanceTimersByTimeAsync(0);
+      expect(scheduler.active).toBe(false);
+      shown();
+      focus();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(slow).toHaveBeenCalledTimes(1);
+      off();
+    });
+
+    it("a focus during a back-off wait syncs only when the last live pass is old", async () => {
+      const { sync, scheduler, off } = await idleSince("main", 0);
+      sync.mockResolvedValue(fail);
+      scheduler.syncNow();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(scheduler.active).toBe(true);
+      focus();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(sync).toHaveBeenCalledTimes(1);
+      // The back-off's own passes at 5 and 20 s; the next waits until 65 s.
+      await vi.advanceTimersByTimeAsync(STALE_AFTER_MS + 1);
+      expect(sync).toHaveBeenCalledTimes(3);
+      expect(scheduler.attempt).toBe(3);
+      focus();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(sync).toHaveBeenCalledTimes(4);
+      expect(scheduler.attempt).toBe(1);
       off();
     });
   });

@@ -170,6 +170,8 @@ export const fullRefresh = singleFlight(async () => {
 
 export const BACKOFF_MS = [5000, 15000, 45000, 120000, 300000];
 const ONLINE_QUIET_MS = 300000;
+/** How old the last live pass may be when the main window comes back to the front. */
+export const STALE_AFTER_MS = 30000;
 
 export class SyncScheduler {
   active = false;
@@ -232,20 +234,38 @@ export class SyncScheduler {
     }
   }
 
-  /** The window notifications that ask for a sync; returns their removal. */
-  installTriggers(): () => void {
+  /**
+   * The window notifications that ask for a sync; returns their removal.
+   * Only the main window syncs when it comes back to the front: the capture
+   * window shows nothing of the collection.
+   */
+  installTriggers(kind: "main" | "capture"): () => void {
     const online = () => {
       if (this.active || Date.now() - this.lastLiveAt > ONLINE_QUIET_MS) this.syncNow();
     };
-    const visible = () => {
-      if (document.visibilityState === "visible" && this.active) this.syncNow();
+    const stale = () => Date.now() - this.lastLiveAt > STALE_AFTER_MS;
+    // Showing the main window brings a burst of focus and visibility events;
+    // the pass the first one started answers the rest.
+    const backInFront = (visible: boolean) => {
+      if (this.running || !storedToken()) return;
+      if ((visible && this.active) || stale()) this.syncNow();
+    };
+    const visibility = () => {
+      if (document.visibilityState !== "visible") return;
+      if (kind === "main") backInFront(true);
+      else if (this.active) this.syncNow();
+    };
+    const focus = () => {
+      if (kind === "main") backInFront(false);
     };
     window.addEventListener("online", online);
-    document.addEventListener("visibilitychange", visible);
+    window.addEventListener("focus", focus);
+    document.addEventListener("visibilitychange", visibility);
     const offSyncNow = onPageEvent(PageEvent.syncNow, () => this.syncNow());
     return () => {
       window.removeEventListener("online", online);
-      document.removeEventListener("visibilitychange", visible);
+      window.removeEventListener("focus", focus);
+      document.removeEventListener("visibilitychange", visibility);
       offSyncNow();
     };
   }
