@@ -18,6 +18,8 @@ export interface OpenOptions {
   /** Further local storage values to seed. */
   storage?: Record<string, string>;
   viewport?: { width: number; height: number };
+  /** Runs on the new context before the page opens, e.g. to install a fake clock. */
+  prepare?: (context: BrowserContext) => Promise<void>;
 }
 
 /**
@@ -43,6 +45,7 @@ export async function openPage(
       for (const [k, v] of Object.entries(values)) localStorage.setItem(k, v);
     }, seed);
   }
+  await options.prepare?.(context);
   const page = await context.newPage();
   const errors: string[] = [];
   page.on("pageerror", (error) => errors.push(error.message));
