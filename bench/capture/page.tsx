@@ -74,7 +74,6 @@ async function recountPerKeystroke(runs: number): Promise<{ recountMs: number; k
 }
 
 declare global {
-  // eslint-disable-next-line no-var
   var runCaptureBench: (runs: number) => Promise<Record<string, number>>;
 }
 

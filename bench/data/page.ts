@@ -37,7 +37,7 @@ export function runBench(runs = 25) {
   const deltaOverExisting = time(
     runs,
     () => refill(store.fragments, fresh(fragments)),
-    () => applyDelta({ puts: puts, dels: [], rev: 11 }),
+    () => applyDelta({ puts, dels: [], rev: 11 }),
   );
 
   refill(store.fragments, fresh(fragments));
@@ -71,12 +71,13 @@ export function runBench(runs = 25) {
     hydrateStorageReadMs: storageRead,
     hydrateParseMs: parse,
     /** WebKit counts a text with any character past Latin-1 at two bytes per unit. */
+    // eslint-disable-next-line no-control-regex -- the range is Latin-1, NUL included
     snapshotWebKitBytes: /[^\u0000-\u00ff]/.test(text) ? text.length * 2 : text.length,
     snapshotUnits: text.length,
     searchMs: search,
     searchMedianMs: median(Object.values(search).map((s) => s.ms)),
     timerResolutionMs: (() => {
-      let a = performance.now();
+      const a = performance.now();
       let b = a;
       while (b === a) b = performance.now();
       return b - a;

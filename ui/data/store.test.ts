@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-import type { Fragment } from "./records";
 import { fragment as frag } from "./testing/fixtures";
 import { stampOf } from "./build-stamp";
 import { BUILD_STAMP, ClientStore, mergeFields, refill, searchFragments } from "./store";

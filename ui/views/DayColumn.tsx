@@ -67,6 +67,7 @@ export function DayColumn({ offset, index, eager, fragments, landing, onOpen }: 
     measured.current = new Map(sorted.map((f, i) => [f.id, heights[i] ?? -1]));
     const next = { ...placeCards(sorted.map((f) => f.capturedAt), heights), ids: sorted.map((f) => f.id) };
     setLayout((old) => (old && sameLayout(old, next) ? old : next));
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- layoutKey stands for `sorted`: the same cards in a new array place nothing anew
   }, [layoutKey, remeasure]);
 
   useLayoutEffect(() => {

@@ -60,6 +60,7 @@ function SheetBody({ fragment: opened, onClose, onArchive }: { fragment: Fragmen
   // Worked out once, when the sheet opens.
   const [group, related] = useMemo(
     () => [mergeGroupOf(fragment, store.fragments), relatedFragments(fragment, store.fragments)],
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once per opened fragment, not per sync
     [fragment.id],
   );
 
