@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 scripts/install.sh || exit 1
-scripts/build.sh || exit 1
+# Warnings are errors here, so a warning never lands.
+scripts/build.sh -DQLET_WERROR=ON || exit 1
 
 # The page as the reference service serves it in a browser: same origin.
 QLET_SERVICE_BASE_URL= QLET_UI_OUT_DIR="$root/build/ui-web" npx vite build --logLevel warn || exit 1

@@ -38,7 +38,7 @@ std::string utc_timestamp(long long seconds) {
     days -= length;
   }
 
-  char text[40];
+  char text[64];  // room for every value the fields can hold, not only the real ones
   std::snprintf(text, sizeof text, "%04lld-%02d-%02lld %02lld:%02lld:%02lld", year, month + 1, days + 1,
                 in_day / 3600, in_day / 60 % 60, in_day % 60);
   return text;

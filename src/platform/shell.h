@@ -76,12 +76,12 @@ class Window {
 
 // Everything the shell needs to build one window; the host fixes the values.
 struct WindowSpec {
-  std::string label;
-  std::string page;  // path and query under the embedded origin, e.g. "index.html?capture=1"
-  std::string title;
+  std::string label{};
+  std::string page{};  // path and query under the embedded origin, e.g. "index.html?capture=1"
+  std::string title{};
   int width = 0;
   int height = 0;
-  std::optional<std::pair<int, int>> min_size;
+  std::optional<std::pair<int, int>> min_size{};
   bool visible_at_start = true;
   bool resizable = true;
   bool decorations = true;
@@ -189,7 +189,7 @@ struct DroppedFile {
 struct FileDrop {
   int32_t x = 0;  // where the pointer let go, in the page's coordinates
   int32_t y = 0;
-  std::vector<DroppedFile> files;  // never empty
+  std::vector<DroppedFile> files{};  // never empty
 };
 
 // Handlers the host installs before the loop runs.
@@ -204,13 +204,13 @@ struct Handlers {
 };
 
 struct AppConfig {
-  std::string identifier;  // "com.quillet.app"
-  std::string product_name;
-  std::string version;
-  std::vector<WindowSpec> windows;
-  std::optional<std::filesystem::path> icon;
+  std::string identifier{};  // "com.quillet.app"
+  std::string product_name{};
+  std::string version{};
+  std::vector<WindowSpec> windows{};
+  std::optional<std::filesystem::path> icon{};
   // Sent with every embedded file the pages load.
-  std::string content_security_policy;
+  std::string content_security_policy{};
 };
 
 class Shell {

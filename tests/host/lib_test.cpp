@@ -181,7 +181,9 @@ TEST_F(StartUp, ReopenShowsMainWhenOwedOrNothingIsVisible) {
     program->shell.launch_again();
     EXPECT_EQ(log(), c.log_line ? std::vector<std::string>{*c.log_line} : std::vector<std::string>{});
     EXPECT_EQ(main.visible, c.log_line.has_value() || c.main_visible);
-    if (c.log_line) EXPECT_FALSE(PENDING_MAIN_RESTORE);
+    if (c.log_line) {
+      EXPECT_FALSE(PENDING_MAIN_RESTORE);
+    }
     PENDING_MAIN_RESTORE = false;
   }
 }

@@ -17,7 +17,7 @@ constexpr size_t kMaxFiles = 32;
 struct DropState {
   std::function<void(const platform::FileDrop&)> deliver;
   GdkDragContext* context = nullptr;  // the drag the paths belong to
-  std::vector<std::string> paths;
+  std::vector<std::string> paths{};
 };
 
 std::vector<std::string> local_paths(GtkSelectionData* data) {

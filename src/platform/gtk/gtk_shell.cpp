@@ -87,21 +87,33 @@ platform::Status GtkShell::start() {
   return platform::Status::success();
 }
 
+namespace {
+
+// An action without a parameter or state.
+GActionEntry plain_action(const char* name, void (*activate)(GSimpleAction*, GVariant*, gpointer)) {
+  GActionEntry entry{};
+  entry.name = name;
+  entry.activate = activate;
+  return entry;
+}
+
+}  // namespace
+
 // The key equivalents of a desktop menu bar: Ctrl+Q quits, Ctrl+W closes
 // (hides) the active window. Editing keys are the web views' own.
 void GtkShell::install_accelerators() {
   static const GActionEntry kActions[] = {
-      {.name = "quit",
-       .activate = [](GSimpleAction*, GVariant*, gpointer self) { static_cast<GtkShell*>(self)->exit(0); }},
-      {.name = "close",
-       .activate =
-           [](GSimpleAction*, GVariant*, gpointer data) {
-             auto* self = static_cast<GtkShell*>(data);
-             GtkWindow* active = gtk_application_get_active_window(self->app_);
-             for (auto& [label, w] : self->windows_) {
-               if (w->gtk_window() == active && self->handlers_.close_requested) self->handlers_.close_requested(label);
-             }
-           }},
+      plain_action("quit", [](GSimpleAction*, GVariant*, gpointer self) { static_cast<GtkShell*>(self)->exit(0); }),
+      plain_action("close",
+                   [](GSimpleAction*, GVariant*, gpointer data) {
+                     auto* self = static_cast<GtkShell*>(data);
+                     GtkWindow* active = gtk_application_get_active_window(self->app_);
+                     for (auto& [label, w] : self->windows_) {
+                       if (w->gtk_window() == active && self->handlers_.close_requested) {
+                         self->handlers_.close_requested(label);
+                       }
+                     }
+                   }),
   };
   g_action_map_add_action_entries(G_ACTION_MAP(app_), kActions, G_N_ELEMENTS(kActions), this);
   const char* quit[] = {"<Primary>q", nullptr};
