@@ -1,5 +1,7 @@
 // The page's bridge script and the host speak the same message kinds: a kind
 // renamed on one side only would be dropped silently by the other.
+#include "protocol.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,8 +9,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-
-#include "protocol.h"
 
 namespace qlet {
 namespace {
@@ -30,7 +30,8 @@ TEST(Protocol, PageScriptSpeaksTheHostsMessageKinds) {
   std::stringstream script;
   script << in.rdbuf();
   EXPECT_EQ(matches(script.str(), std::regex(R"re(post\(\{ kind: "([a-z]+)")re")), names(protocol::kPageToHostKinds));
-  EXPECT_EQ(matches(script.str(), std::regex(R"re(message\.kind === "([a-z]+)")re")), names(protocol::kHostToPageKinds));
+  EXPECT_EQ(matches(script.str(), std::regex(R"re(message\.kind === "([a-z]+)")re")),
+            names(protocol::kHostToPageKinds));
 }
 
 }  // namespace
