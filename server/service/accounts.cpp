@@ -6,6 +6,9 @@
 #include <mutex>
 
 #include "http/error.h"
+#include "repositories/accounts.h"
+#include "repositories/media.h"
+#include "repositories/sessions.h"
 #include "service/body.h"
 #include "service/clock.h"
 #include "service/crypto.h"
@@ -25,23 +28,15 @@ Device device_of(const json& body) {
   return d;
 }
 
-std::string create_user(store::Conn& c) {
-  const std::string id = new_id('u');
-  c.run("INSERT INTO users(id, created_at) VALUES(?1, ?2)", id, now_iso());
-  return id;
-}
+bool expired(const repo::accounts::Owner& o) { return o.deleted_ms && now_ms() - *o.deleted_ms > kDeletionGraceMs; }
 
 // The account behind an identity; an account whose deletion grace period has
 // ended is removed first, so the identity starts afresh.
 std::optional<std::string> user_of(store::Conn& c, const Ident& ident) {
-  auto s = c.query(
-      "SELECT u.id, u.deleted_ms FROM idents i JOIN users u ON u.id = i.user_id WHERE i.kind = ?1 AND i.value = ?2",
-      ident.kind, ident.value);
-  if (!s.next()) return std::nullopt;
-  const std::string id = s.text(0);
-  const bool expired = !s.is_null(1) && now_ms() - s.integer(1) > kDeletionGraceMs;
-  if (!expired) return id;
-  c.run("DELETE FROM users WHERE id = ?1", id);
+  auto owner = repo::accounts::owner(c, ident.kind, ident.value);
+  if (!owner) return std::nullopt;
+  if (!expired(*owner)) return owner->user_id;
+  repo::accounts::remove(c, owner->user_id);
   return std::nullopt;
 }
 
@@ -109,11 +104,11 @@ void add_auth_routes(http::Router& router, Services& services, Codes& codes, Cap
       auto user = user_of(c, ident);
       o.is_new = !user;
       if (!user) {
-        user = create_user(c);
-        c.run("INSERT INTO idents(kind, value, user_id, created_at) VALUES(?1, ?2, ?3, ?4)", ident.kind,
-              ident.value, *user, now_iso());
+        user = new_id('u');
+        repo::accounts::create(c, *user, now_iso());
+        repo::accounts::add_identity(c, *user, ident.kind, ident.value, now_iso());
       }
-      c.run("UPDATE users SET deleted_ms = NULL WHERE id = ?1", *user);
+      repo::accounts::restore(c, *user);
       o.token = open_session(c, *user, device);
       return o;
     });
@@ -133,32 +128,29 @@ void add_auth_routes(http::Router& router, Services& services, Codes& codes, Cap
     }
     const std::string key = ident ? ident->value : std::string();
     if (failures->blocked(key)) throw http::Error(429, "密码错误次数太多，请 15 分钟后再试");
-    auto found = db.read([&](store::Conn& c) -> std::optional<std::pair<std::string, std::string>> {
+    auto found = db.read([&](store::Conn& c) -> std::optional<repo::accounts::PasswordOwner> {
       if (!ident) return std::nullopt;
-      auto s = c.query(
-          "SELECT u.id, u.password_hash, u.deleted_ms FROM idents i JOIN users u ON u.id = i.user_id "
-          "WHERE i.kind = 'email' AND i.value = ?1 AND u.password_hash IS NOT NULL",
-          ident->value);
-      if (!s.next()) return std::nullopt;
-      if (!s.is_null(2) && now_ms() - s.integer(2) > kDeletionGraceMs) return std::nullopt;
-      return std::pair{s.text(0), s.text(1)};
+      auto o = repo::accounts::password_owner(c, ident->value);
+      if (o && expired(o->owner)) return std::nullopt;
+      return o;
     });
     // The same work and the same answer whether or not the account exists.
     static const std::string decoy = hash_password(random_hex(16));
-    const bool ok = check_password(found ? found->second : decoy, password.substr(0, kMaxPasswordBytes)) && found;
+    const bool ok =
+        check_password(found ? found->password_hash : decoy, password.substr(0, kMaxPasswordBytes)) && found;
     if (!ok) {
       failures->add(key);
       throw http::Error(401, "邮箱或密码不对");
     }
     const std::string token = db.write([&](store::Conn& c) {
-      c.run("UPDATE users SET deleted_ms = NULL WHERE id = ?1", found->first);
-      return open_session(c, found->first, device);
+      repo::accounts::restore(c, found->owner.user_id);
+      return open_session(c, found->owner.user_id, device);
     });
     return signed_in(token, false);
   });
 
   router.post("/api/auth/logout", Access::user, [&db](Request& req) {
-    db.write([&](store::Conn& c) { c.run("DELETE FROM sessions WHERE id = ?1", req.principal->session_id); });
+    db.write([&](store::Conn& c) { repo::sessions::close(c, req.principal->session_id); });
     return Reply(json{{"ok", true}});
   });
 }
@@ -166,13 +158,8 @@ void add_auth_routes(http::Router& router, Services& services, Codes& codes, Cap
 void purge_deleted_accounts(store::Database& db, const MediaStore& media) {
   const int64_t cutoff = now_ms() - kDeletionGraceMs;
   auto media_ids = db.write([&](store::Conn& c) {
-    std::vector<std::string> ids;
-    auto s = c.query(
-        "SELECT m.id FROM media m JOIN users u ON u.id = m.user_id WHERE u.deleted_ms IS NOT NULL AND "
-        "u.deleted_ms < ?1",
-        cutoff);
-    while (s.next()) ids.push_back(s.text(0));
-    c.run("DELETE FROM users WHERE deleted_ms IS NOT NULL AND deleted_ms < ?1", cutoff);
+    auto ids = repo::media::of_accounts_deleted_before(c, cutoff);
+    repo::accounts::remove_deleted_before(c, cutoff);
     return ids;
   });
   for (const auto& id : media_ids) media.remove_file(id);

@@ -2,9 +2,12 @@
 
 #include <filesystem>
 
+#include "repositories/change_log.h"
+#include "repositories/fragments.h"
+#include "repositories/media.h"
+#include "repositories/sessions.h"
 #include "service/accounts.h"
 #include "service/captures.h"
-#include "service/changes.h"
 #include "service/clock.h"
 #include "service/crypto.h"
 #include "service/export.h"
@@ -68,10 +71,7 @@ App::App(AppOptions options, std::vector<std::unique_ptr<Module>> modules)
   db_ = std::make_unique<store::Database>((data / "quillet.db").string(), all_migrations(modules_));
   db_->write([](store::Conn& c) {
     // Fragments stored before documents were kept get theirs now.
-    std::vector<std::string> ids;
-    auto s = c.query("SELECT id FROM fragments WHERE doc IS NULL");
-    while (s.next()) ids.push_back(s.text(0));
-    for (const auto& id : ids) refresh_document(c, id);
+    for (const auto& id : repo::fragments::ids_without_document(c)) repo::fragments::refresh_document(c, id);
   });
   media_ = std::make_unique<MediaStore>(data);
   fragments_ = std::make_unique<Fragments>(*media_);
@@ -126,16 +126,11 @@ void App::upkeep() {
     try {
       purge_deleted_accounts(*db_, *media_);
       auto unattached = db_->write([](store::Conn& c) {
-        prune_tombstones(c, kTombstoneAgeMs);
-        c.run("DELETE FROM sessions WHERE last_seen_ms < ?1", now_ms() - kSessionIdleMs);
+        const int64_t now = now_ms();
+        repo::change_log::prune_tombstones(c, now - kTombstoneAgeMs);
+        repo::sessions::close_idle(c, now - kSessionIdleMs);
         // Images uploaded for a capture that never came.
-        std::vector<std::string> ids;
-        auto s = c.query(
-            "DELETE FROM media WHERE created_at < ?1 AND id NOT IN (SELECT media_id FROM fragment_media) "
-            "RETURNING id",
-            iso_utc(now_ms() - kUnattachedMediaMs));
-        while (s.next()) ids.push_back(s.text(0));
-        return ids;
+        return repo::media::remove_unattached(c, iso_utc(now - kUnattachedMediaMs));
       });
       for (const auto& id : unattached) media_->remove_file(id);
     } catch (const std::exception&) {

@@ -3,7 +3,9 @@
 #include <set>
 
 #include "http/error.h"
-#include "service/changes.h"
+#include "repositories/change_log.h"
+#include "repositories/fragments.h"
+#include "repositories/media.h"
 #include "service/clock.h"
 #include "service/crypto.h"
 #include "service/fragments.h"
@@ -79,25 +81,17 @@ struct Stored {
 
 Stored store_capture(store::Conn& conn, const std::string& user, const Capture& c) {
   if (c.client_id)
-    if (auto id = conn.text("SELECT id FROM fragments WHERE user_id = ?1 AND client_id = ?2", user, *c.client_id))
-      return {*id, true};
+    if (auto id = repo::fragments::id_by_client(conn, user, *c.client_id)) return {*id, true};
   for (const auto& mid : c.media_ids)
-    if (!conn.integer("SELECT 1 FROM media WHERE id = ?1 AND user_id = ?2", mid, user))
-      http::unprocessable("图片不存在或已失效，请重新添加");
+    if (!repo::media::owned(conn, mid, user)) http::unprocessable("图片不存在或已失效，请重新添加");
 
-  const std::string id = new_id('f');
-  conn.run(
-      "INSERT INTO fragments(id, user_id, client_id, content, content_hash, media_type, captured_at, captured_ms, "
-      "ingested_at, channel, source_app, is_truncated, original_length, original, state, rev) "
-      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, 'processing', 0)",
-      id, user, c.client_id, c.content, digest(c.content).substr(0, 32), c.media_ids.empty() ? "text" : "image",
-      c.captured_at, c.captured_ms, now_iso(), c.channel, c.source_app,
-      c.original.has_value(), static_cast<int64_t>(c.original_length), c.original);
-  for (size_t i = 0; i < c.media_ids.size(); ++i)
-    conn.run("INSERT INTO fragment_media(fragment_id, position, media_id) VALUES(?1, ?2, ?3)", id,
-             static_cast<int64_t>(i), c.media_ids[i]);
-  record_put(conn, user, id);
-  return {id, false};
+  repo::fragments::NewFragment f{new_id('f'), user, c.client_id, c.content, digest(c.content).substr(0, 32),
+                                 c.media_ids.empty() ? "text" : "image", c.captured_at, c.captured_ms, now_iso(),
+                                 c.channel, c.source_app, c.original.has_value(),
+                                 static_cast<int64_t>(c.original_length), c.original, c.media_ids};
+  repo::fragments::insert(conn, f);
+  repo::fragments::record_put(conn, user, f.id);
+  return {f.id, false};
 }
 
 }  // namespace
@@ -142,20 +136,10 @@ void add_capture_routes(http::Router& router, Services& services, const MediaSto
     const std::string& user = req.user();
     const std::string id = req.param("id");
     auto orphaned = db.write([&](store::Conn& c) {
-      if (!c.integer("SELECT 1 FROM fragments WHERE id = ?1 AND user_id = ?2", id, user))
-        http::not_found("找不到这条碎片");
-      std::vector<std::string> media_ids;
-      auto s = c.query("SELECT media_id FROM fragment_media WHERE fragment_id = ?1", id);
-      while (s.next()) media_ids.push_back(s.text(0));
-      c.run("DELETE FROM fragments WHERE id = ?1", id);
-      std::vector<std::string> orphans;
-      for (const auto& mid : media_ids)
-        if (!c.integer("SELECT 1 FROM fragment_media WHERE media_id = ?1", mid)) {
-          c.run("DELETE FROM media WHERE id = ?1", mid);
-          orphans.push_back(mid);
-        }
-      record_delete(c, user, id);
-      return orphans;
+      auto media_ids = repo::fragments::remove(c, user, id);
+      if (!media_ids) http::not_found("找不到这条碎片");
+      repo::change_log::record_delete(c, user, id, now_ms());
+      return repo::media::remove_unlinked(c, *media_ids);
     });
     for (const auto& mid : orphaned) media.remove_file(mid);
     processor.deleted(user, id);

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "http/error.h"
+#include "repositories/codes.h"
 #include "service/clock.h"
 #include "service/crypto.h"
 
@@ -26,50 +27,36 @@ void Codes::send(const Ident& to, const std::string& purpose) {
   if (!delivery_) throw http::Error(503, "验证码服务还没开通，暂时无法发送");
   const std::string code = random_digits(6);
   const int64_t now = now_ms();
+  const repo::codes::Key key{to.kind, to.value, purpose};
   const int64_t id = db_.write([&](store::Conn& c) {
-    auto last = c.integer("SELECT MAX(sent_ms) FROM codes WHERE kind = ?1 AND target = ?2 AND purpose = ?3",
-                          to.kind, to.value, purpose);
+    auto last = repo::codes::last_sent_ms(c, key);
     if (last && now - *last < kCodeResendMs) {
       const int64_t wait_s = (kCodeResendMs - (now - *last) + 999) / 1000;
       throw http::Error(429, "验证码发送太频繁，请 " + std::to_string(wait_s) + " 秒后再试");
     }
     // A new code replaces any earlier one for the same use.
-    c.run("UPDATE codes SET used = 1 WHERE kind = ?1 AND target = ?2 AND purpose = ?3 AND used = 0", to.kind,
-          to.value, purpose);
-    c.run("DELETE FROM codes WHERE expires_ms < ?1", now - kCodeLifetimeMs);
-    return *c.integer(
-        "INSERT INTO codes(kind, target, purpose, code_hash, sent_ms, expires_ms) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
-        "RETURNING id",
-        to.kind, to.value, purpose, digest(code, key_), now, now + kCodeLifetimeMs);
+    repo::codes::retire(c, key);
+    repo::codes::remove_expired_before(c, now - kCodeLifetimeMs);
+    return repo::codes::insert(c, key, digest(code, key_), now, now + kCodeLifetimeMs);
   });
   try {
     delivery_->deliver(to, purpose, code);
   } catch (...) {
-    db_.write([&](store::Conn& c) { c.run("DELETE FROM codes WHERE id = ?1", id); });
+    db_.write([&](store::Conn& c) { repo::codes::remove(c, id); });
     throw http::Error(503, "验证码发送失败，请稍后重试");
   }
 }
 
 CodeCheck Codes::check(store::Conn& c, const Ident& to, const std::string& purpose, const std::string& code) const {
-  int64_t id = 0, attempts = 0;
-  std::string hash;
-  {
-    auto s = c.query(
-        "SELECT id, code_hash, attempts FROM codes WHERE kind = ?1 AND target = ?2 AND purpose = ?3 AND used = 0 "
-        "AND expires_ms > ?4 ORDER BY sent_ms DESC LIMIT 1",
-        to.kind, to.value, purpose, now_ms());
-    if (!s.next()) return CodeCheck::missing;
-    id = s.integer(0);
-    hash = s.text(1);
-    attempts = s.integer(2);
-  }
-  if (attempts >= kCodeMaxAttempts) return CodeCheck::exhausted;
-  if (equal_secret(hash, digest(code, key_))) {
-    c.run("UPDATE codes SET used = 1 WHERE id = ?1", id);
+  auto open = repo::codes::latest_open(c, {to.kind, to.value, purpose}, now_ms());
+  if (!open) return CodeCheck::missing;
+  if (open->attempts >= kCodeMaxAttempts) return CodeCheck::exhausted;
+  if (equal_secret(open->code_hash, digest(code, key_))) {
+    repo::codes::use(c, open->id);
     return CodeCheck::ok;
   }
-  c.run("UPDATE codes SET attempts = attempts + 1 WHERE id = ?1", id);
-  return attempts + 1 >= kCodeMaxAttempts ? CodeCheck::exhausted : CodeCheck::wrong;
+  repo::codes::count_attempt(c, open->id);
+  return open->attempts + 1 >= kCodeMaxAttempts ? CodeCheck::exhausted : CodeCheck::wrong;
 }
 
 void refuse(CodeCheck result) {

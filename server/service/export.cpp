@@ -4,6 +4,7 @@
 #include <map>
 
 #include "http/error.h"
+#include "repositories/fragments.h"
 #include "service/clock.h"
 #include "service/fragments.h"
 
@@ -40,9 +41,7 @@ void add_export_routes(http::Router& router, Services& services) {
     return http::Reply(services.db.read([&](store::Conn& c) {
       std::vector<json> fragments = services.fragments.list(c, req.user());
       // Truncated captures are exported whole.
-      std::map<std::string, std::string> originals;
-      auto s = c.query("SELECT id, original FROM fragments WHERE user_id = ?1 AND original IS NOT NULL", req.user());
-      while (s.next()) originals[s.text(0)] = s.text(1);
+      const auto originals = repo::fragments::originals(c, req.user());
       for (json& f : fragments)
         if (auto it = originals.find(f["id"]); it != originals.end()) f["originalContent"] = it->second;
       if (format == "markdown")

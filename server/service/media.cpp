@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "http/error.h"
+#include "repositories/media.h"
 #include "service/clock.h"
 #include "service/crypto.h"
 
@@ -102,8 +103,7 @@ void MediaStore::add_routes(http::Router& router, store::Database& db) const {
     fs::rename(tmp, file(id));
     try {
       db.write([&](store::Conn& c) {
-        c.run("INSERT INTO media(id, user_id, content_type, size, created_at) VALUES(?1, ?2, ?3, ?4, ?5)", id,
-              req.user(), type, static_cast<int64_t>(data.size()), now_iso());
+        repo::media::insert(c, id, req.user(), type, static_cast<int64_t>(data.size()), now_iso());
       });
     } catch (...) {
       remove_file(id);
@@ -121,8 +121,7 @@ void MediaStore::add_routes(http::Router& router, store::Database& db) const {
       for (const json& id : body["ids"]) {
         if (!id.is_string()) continue;
         const std::string mid = id.get<std::string>();
-        if (c.integer("SELECT 1 FROM media WHERE id = ?1 AND user_id = ?2", mid, req.user()))
-          items.push_back({{"id", mid}, {"url", url(mid)}});
+        if (repo::media::owned(c, mid, req.user())) items.push_back({{"id", mid}, {"url", url(mid)}});
       }
     });
     return Reply(json{{"items", items}});
@@ -136,7 +135,7 @@ void MediaStore::add_routes(http::Router& router, store::Database& db) const {
     if (!valid_media_id(id) || !equal_secret(sig, signature(id, exp_s)))
       throw http::Error(403, "图片地址无效");
     if (exp_s < now_ms() / 1000) throw http::Error(403, "图片地址已过期");
-    auto type = db.read([&](store::Conn& c) { return c.text("SELECT content_type FROM media WHERE id = ?1", id); });
+    auto type = db.read([&](store::Conn& c) { return repo::media::content_type(c, id); });
     std::ifstream in(file(id), std::ios::binary);
     if (!type || !in) http::not_found("图片不存在");
     std::ostringstream data;

@@ -1,6 +1,7 @@
 #include "service/sync.h"
 
 #include "http/error.h"
+#include "repositories/change_log.h"
 #include "service/clock.h"
 #include "service/fragments.h"
 
@@ -8,21 +9,19 @@ namespace qlet::service {
 
 std::string delta(store::Conn& c, const Fragments& fragments, const Collections& collections,
                   const std::string& user_id, int64_t since) {
-  auto s = c.query("SELECT rev, min_rev FROM users WHERE id = ?1", user_id);
-  if (!s.next()) throw http::Error(401, "登录已过期，请重新登录");
-  const int64_t rev = s.integer(0), min_rev = s.integer(1);
-  const bool reset = since <= 0 || since > rev || since < min_rev;
+  auto revision = repo::change_log::revision(c, user_id);
+  if (!revision) throw http::Error(401, "登录已过期，请重新登录");
+  const int64_t rev = revision->rev;
+  const bool reset = since <= 0 || since > rev || since < revision->min_rev;
 
   std::vector<std::string> changed;
   json dels = json::array();
   if (reset) {
     changed = collections.names();
   } else {
-    auto t = c.query("SELECT fragment_id FROM tombstones WHERE user_id = ?1 AND rev > ?2", user_id, since);
-    while (t.next()) dels.push_back(t.text(0));
-    auto k = c.query("SELECT coll FROM coll_revs WHERE user_id = ?1 AND rev > ?2 ORDER BY coll", user_id, since);
-    while (k.next())
-      if (collections.has(k.text(0))) changed.push_back(k.text(0));
+    for (auto& id : repo::change_log::deleted_since(c, user_id, since)) dels.push_back(std::move(id));
+    for (auto& name : repo::change_log::collections_since(c, user_id, since))
+      if (collections.has(name)) changed.push_back(std::move(name));
   }
   // Assembled as text: the fragments are stored as JSON and the collections
   // come ready-made from their cache.

@@ -86,6 +86,24 @@ TEST_F(Media, RefreshGivesNewAddressesForOwnMediaOnly) {
   EXPECT_EQ(svc.post("/api/media/refresh", {{"ids", many}}, token).status, 400);
 }
 
+TEST_F(Media, AnImageTwoCapturesShareGoesWithTheLastOfThem) {
+  auto up = svc.raw_post("/api/media", kPng, "image/png", token);
+  const std::string id = up.body["id"], url = up.body["url"];
+  std::vector<std::string> fragments;
+  for (const char* client : {"c-one", "c-two"})
+    fragments.push_back(
+        svc.post("/api/fragments", {{"content", "图"}, {"clientId", client}, {"attachments", {id}}}, token)
+            .body["fragment"]["id"]);
+
+  ASSERT_EQ(svc.del("/api/fragments/" + fragments[0], token).status, 200);
+  EXPECT_EQ(fetch(url).raw, kPng);
+  EXPECT_EQ(svc.post("/api/media/refresh", {{"ids", {id}}}, token).body["items"].size(), 1u);
+
+  ASSERT_EQ(svc.del("/api/fragments/" + fragments[1], token).status, 200);
+  EXPECT_EQ(fetch(url).status, 404);
+  EXPECT_EQ(svc.post("/api/media/refresh", {{"ids", {id}}}, token).body["items"].size(), 0u);
+}
+
 TEST_F(Media, AddressesStayValidAcrossARestart) {
   const std::string url = svc.raw_post("/api/media", kPng, "image/png", token).body["url"];
   const std::string path = url.substr(svc.origin().size());

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "http/error.h"
+#include "repositories/fragments.h"
 #include "service/crypto.h"
 #include "service/organise/text.h"
 
@@ -30,7 +31,7 @@ int64_t utf16_length(const std::string& s) {
 }
 
 std::string content_of(store::Conn& c, const std::string& user, const std::string& fragment_id) {
-  auto content = c.text("SELECT content FROM fragments WHERE id = ?1 AND user_id = ?2", fragment_id, user);
+  auto content = repo::fragments::content(c, user, fragment_id);
   if (!content) http::not_found("找不到这条碎片");
   return *content;
 }

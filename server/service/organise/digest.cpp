@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <map>
 
-#include "service/changes.h"
+#include "repositories/change_log.h"
 #include "service/organise/civil.h"
 #include "service/organise/engine.h"
 #include "service/organise/text.h"
@@ -152,7 +152,7 @@ void set_insights(store::Conn& c, const std::string& user, bool enabled) {
   c.run("INSERT INTO org_settings (user_id, insights_enabled) VALUES (?1, ?2) "
         "ON CONFLICT (user_id) DO UPDATE SET insights_enabled = excluded.insights_enabled",
         user, enabled);
-  service::record_collection(c, user, "insights");
+  repo::change_log::record_collection(c, user, "insights");
 }
 
 json insights(store::Conn& c, const std::string& user, int64_t now_ms) {
@@ -205,7 +205,7 @@ void charge(store::Conn& c, const std::string& user, const std::string& task, in
         "ON CONFLICT (user_id, period, task) DO UPDATE SET count = count + 1, cost = cost + excluded.cost, "
         "last_ms = excluded.last_ms",
         user, period(now_ms), task, kRuleTaskCost, now_ms);
-  service::record_collection(c, user, "usage");
+  repo::change_log::record_collection(c, user, "usage");
 }
 
 json usage(store::Conn& c, const std::string& user, int64_t now_ms) {

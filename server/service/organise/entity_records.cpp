@@ -5,7 +5,7 @@
 #include <set>
 
 #include "http/error.h"
-#include "service/changes.h"
+#include "repositories/change_log.h"
 #include "service/crypto.h"
 #include "service/organise/civil.h"
 #include "service/organise/text.h"
@@ -253,7 +253,7 @@ void keep_apart(store::Conn& c, const std::string& user, const std::string& enti
   auto [entity, other] = verdict_pair(c, user, entity_id, candidate);
   auto [a, b] = pair_of(entity.id, other.id);
   c.run("INSERT OR IGNORE INTO org_entity_distinct (user_id, a, b) VALUES (?1, ?2, ?3)", user, a, b);
-  service::record_collection(c, user, "entities");
+  repo::change_log::record_collection(c, user, "entities");
 }
 
 void reject(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& name) {

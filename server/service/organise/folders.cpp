@@ -5,7 +5,7 @@
 #include <map>
 
 #include "http/error.h"
-#include "service/changes.h"
+#include "repositories/change_log.h"
 #include "service/collections.h"
 
 namespace qlet::organise::folders {
@@ -130,7 +130,7 @@ void record_use(store::Conn& c, const std::string& user, const std::string& fold
       "INSERT INTO org_folder_usage (user_id, folder_id, score, at_ms) VALUES (?1, ?2, ?3, ?4) "
       "ON CONFLICT (user_id, folder_id) DO UPDATE SET score = excluded.score, at_ms = excluded.at_ms",
       user, folder_id, current + weight, now_ms);
-  service::record_collection(c, user, "folders");
+  repo::change_log::record_collection(c, user, "folders");
 }
 
 }  // namespace qlet::organise::folders

@@ -1,7 +1,8 @@
 #include "service/organise/memos.h"
 
 #include "http/error.h"
-#include "service/changes.h"
+#include "repositories/change_log.h"
+#include "repositories/fragments.h"
 #include "service/crypto.h"
 #include "service/organise/civil.h"
 #include "service/organise/text.h"
@@ -35,8 +36,7 @@ json create(store::Conn& c, const std::string& user, const json& body, int64_t n
   if (body.contains("fragmentId") && !body["fragmentId"].is_null()) {
     if (!body["fragmentId"].is_string()) http::bad_request("fragmentId 必须是文本");
     fragment_id = body["fragmentId"].get<std::string>();
-    if (!c.integer("SELECT 1 FROM fragments WHERE id = ?1 AND user_id = ?2", *fragment_id, user))
-      http::not_found("找不到这条碎片");
+    if (!repo::fragments::exists(c, user, *fragment_id)) http::not_found("找不到这条碎片");
   }
   if (body.contains("at") && !body["at"].is_null()) {
     if (!body["at"].is_string() || !civil::parse_date(body["at"].get<std::string>()))
@@ -50,7 +50,7 @@ json create(store::Conn& c, const std::string& user, const json& body, int64_t n
   std::string id = service::new_id('m');
   c.run("INSERT INTO org_memos (id, user_id, fragment_id, at, what, created_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6)", id,
         user, fragment_id, at, what, now_ms);
-  service::record_collection(c, user, "memos");
+  repo::change_log::record_collection(c, user, "memos");
   json m = {{"id", id}, {"what", what}, {"at", at ? json(*at) : json(nullptr)}};
   if (fragment_id) m["fragmentId"] = *fragment_id;
   return m;
@@ -58,7 +58,7 @@ json create(store::Conn& c, const std::string& user, const json& body, int64_t n
 
 void remove(store::Conn& c, const std::string& user, const std::string& id) {
   if (c.run("DELETE FROM org_memos WHERE id = ?1 AND user_id = ?2", id, user) == 0) http::not_found("找不到这条备忘");
-  service::record_collection(c, user, "memos");
+  repo::change_log::record_collection(c, user, "memos");
 }
 
 void save_reminders(store::Conn& c, const std::string& user, const std::string& fragment_id, int64_t captured_ms,

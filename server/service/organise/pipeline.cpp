@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "service/changes.h"
+#include "repositories/change_log.h"
 #include "service/clock.h"
 #include "service/organise/digest.h"
 #include "service/organise/engine.h"
@@ -176,7 +176,7 @@ void Pipeline::deepen(const std::vector<Item>& items, int64_t now_ms) {
 void Pipeline::refresh(const std::string& user, int64_t now_ms) {
   db_.write([&](store::Conn& c) {
     topics::reconcile(c, user, now_ms);
-    service::record_collection(c, user, "memos");
+    repo::change_log::record_collection(c, user, "memos");
     touch_derived(c, user);
   }, kBackground);
 }

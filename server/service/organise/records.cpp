@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <map>
 
-#include "service/changes.h"
+#include "repositories/change_log.h"
 #include "service/organise/civil.h"
 
 namespace qlet::organise {
@@ -99,7 +99,7 @@ bool store_derived(store::Conn& c, const service::Fragments& f, const std::strin
 
 void touch_derived(store::Conn& c, const std::string& user) {
   for (const char* coll : {"topics", "folders", "entities", "digests", "insights"})
-    service::record_collection(c, user, coll);
+    repo::change_log::record_collection(c, user, coll);
 }
 
 std::string local_date(int64_t ms) {

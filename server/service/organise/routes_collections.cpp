@@ -1,4 +1,5 @@
 #include "http/error.h"
+#include "repositories/change_log.h"
 #include "service/clock.h"
 #include "service/organise/digest.h"
 #include "service/organise/entity_records.h"
@@ -60,9 +61,9 @@ void add_collection_routes(http::Router& router, service::Services& s) {
   for (const char* name : {"topics", "folders", "entities", "digests", "insights", "usage", "memos"}) {
     router.get(std::string("/api/") + name, Access::user, [&db, &colls, name = std::string(name)](Request& req) {
       auto text = db.read([&](store::Conn& c) {
-        auto rev = c.integer("SELECT rev FROM users WHERE id = ?1", req.user());
-        if (!rev) throw http::Error(401, "登录已过期，请重新登录");
-        return colls.text(c, req.user(), name, *rev, service::now_ms());
+        auto revision = repo::change_log::revision(c, req.user());
+        if (!revision) throw http::Error(401, "登录已过期，请重新登录");
+        return colls.text(c, req.user(), name, revision->rev, service::now_ms());
       });
       return Reply::bytes(*text, "application/json");
     });

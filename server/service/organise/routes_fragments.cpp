@@ -1,4 +1,5 @@
 #include "http/error.h"
+#include "repositories/fragments.h"
 #include "service/clock.h"
 #include "service/organise/comb.h"
 #include "service/organise/corrections.h"
@@ -17,14 +18,8 @@ void add_fragment_routes(http::Router& router, service::Services& s) {
 
   router.get("/api/fragments/pending", Access::user, [&db, &fragments](Request& req) {
     return db.read([&](store::Conn& c) {
-      std::vector<std::string> ids;
-      {
-        auto s = c.query("SELECT id FROM fragments WHERE user_id = ?1 AND state = 'processing' ORDER BY captured_ms, id",
-                         req.user());
-        while (s.next()) ids.push_back(s.text(0));
-      }
       json waiting = json::array();
-      for (const auto& id : ids)
+      for (const auto& id : repo::fragments::pending_ids(c, req.user()))
         if (auto f = fragments.get(c, req.user(), id)) waiting.push_back(std::move(*f));
       return Reply(json{{"fragments", waiting}, {"reminders", memos::open_reminders(c, req.user(), service::now_ms())}});
     });

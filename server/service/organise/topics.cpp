@@ -5,7 +5,7 @@
 #include <set>
 
 #include "http/error.h"
-#include "service/changes.h"
+#include "repositories/change_log.h"
 #include "service/crypto.h"
 #include "service/organise/civil.h"
 #include "service/organise/folders.h"
@@ -258,7 +258,7 @@ void reconcile(store::Conn& c, const std::string& user, int64_t now_ms) {
           "VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6)",
           service::new_id('t'), user, name, count, events.dump(), now_ms);
   }
-  service::record_collection(c, user, "topics");
+  repo::change_log::record_collection(c, user, "topics");
 }
 
 json list(store::Conn& c, const std::string& user, int64_t now_ms) {
