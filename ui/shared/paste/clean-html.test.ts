@@ -48,6 +48,7 @@ describe("sanitizePastedHtml", () => {
     ["table reduced to its cells", "<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table>", "ab"],
     ["comments removed", "a<!-- secret -->b", "ab"],
     ["script and style go with their text", "<style>p{color:red}</style>a<script>alert(1)</script>b", "ab"],
+    ["an is value goes with the other attributes", '<b is="x-y" class="c">x</b><p is="z">y</p>', "<b>x</b><p>y</p>"],
     ["event handlers removed", '<p onclick="alert(1)" style="color:red">x</p>', "<p>x</p>"],
     ["allowed set kept", "<ul><li><em>e</em></li></ul><ol><li><code>c</code></li></ol><pre>p</pre><blockquote>q<br></blockquote>", "<ul><li><em>e</em></li></ul><ol><li><code>c</code></li></ol><pre>p</pre><blockquote>q<br></blockquote>"],
   ])("%s", (_name, html, clean) => {
@@ -72,9 +73,7 @@ describe("hostile markup", () => {
     box.innerHTML = html;
     for (const el of box.querySelectorAll("*")) {
       expect(allowed.has(el.tagName), el.outerHTML).toBe(true);
-      // The serialiser writes back an element's "is" value, which cannot be removed; it names a
-      // custom element that this page never defines, so it is inert.
-      for (const name of el.getAttributeNames().filter((n) => n !== "is")) {
+      for (const name of el.getAttributeNames()) {
         expect(el.tagName === "A" && name === "href", `${el.tagName} ${name}`).toBe(true);
         expect(el.getAttribute(name)).toMatch(/^https?:/i);
       }

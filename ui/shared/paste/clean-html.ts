@@ -33,11 +33,17 @@ function convertStyleSpans(root: Element): void {
   }
 }
 
-function stripAttributes(el: Element): void {
-  const keepHref = el.tagName.toUpperCase() === "A" && WEB_LINK.test(el.getAttribute("href") ?? "");
-  for (const name of el.getAttributeNames()) {
-    if (!(keepHref && name === "href")) el.removeAttribute(name);
-  }
+/**
+ * A bare copy of an allowed element holding its children: only a web link's href is carried
+ * over. Built afresh because some attributes cannot be removed once parsed (Chromium keeps an
+ * element's "is" value whatever removeAttribute does).
+ */
+function rebuilt(el: Element): Element {
+  const fresh = el.ownerDocument.createElement(el.tagName.toLowerCase());
+  const href = el.getAttribute("href") ?? "";
+  if (fresh.tagName === "A" && WEB_LINK.test(href)) fresh.setAttribute("href", href);
+  fresh.append(...Array.from(el.childNodes));
+  return fresh;
 }
 
 /** Depth first, in document order; an unwrapped element's children are judged in its place. */
@@ -49,8 +55,9 @@ function cleanChildren(parent: Node): void {
       const el = child as Element;
       const tag = el.tagName.toUpperCase();
       if (ALLOWED.has(tag)) {
-        stripAttributes(el);
-        cleanChildren(el);
+        const fresh = rebuilt(el);
+        parent.replaceChild(fresh, el);
+        cleanChildren(fresh);
       } else if (DROPPED_WITH_CONTENT.has(tag)) {
         el.remove();
       } else {

@@ -2,6 +2,7 @@ import { render } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { userEvent } from "vitest/browser";
 import { caretToEnd, pasteData, renderComposer, resetComposerTests } from "../testing/composer-harness";
+import { cleanEditorInPlace, sanitizePastedHtml } from "./clean-html";
 
 const pasteLog = () => JSON.parse(localStorage.getItem("qlet.pasteDebug") ?? "[]") as Record<string, unknown>[];
 
@@ -145,5 +146,25 @@ describe("insertHtmlAtCaret", () => {
     expect(sel.anchorNode).toBe(editor);
     expect(editor.childNodes[sel.anchorOffset - 1]).toBe(editor.querySelector("b"));
     editor.remove();
+  });
+});
+
+describe("the cleaner in Chromium", () => {
+  // Chromium keeps a parsed element's "is" value through removeAttribute; only a fresh element
+  // comes out bare.
+  it.each([
+    ["parsed copy", (html: string) => sanitizePastedHtml(html)],
+    [
+      "live editing area",
+      (html: string) => {
+        const editor = document.createElement("div");
+        editor.innerHTML = html;
+        cleanEditorInPlace(editor);
+        return editor.innerHTML;
+      },
+    ],
+  ])("%s: allowed elements keep no attribute but a web link's href", (_name, clean) => {
+    const out = clean('<b is="x-b" style="c">x</b><a is="x-a" href="https://a.test/" onclick="f()">l</a><ul is="x"><li is="y">i</li></ul>');
+    expect(out).toBe('<b>x</b><a href="https://a.test/">l</a><ul><li>i</li></ul>');
   });
 });
