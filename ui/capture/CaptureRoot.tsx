@@ -77,16 +77,16 @@ export function CaptureRoot() {
 
   return (
     <div
-      className="sunny flex min-h-screen items-center justify-center overflow-hidden px-5"
+      className="sunny flex h-screen items-center justify-center overflow-hidden px-5 py-2.5"
       data-sky={sky}
       data-drag-region
       onMouseDown={startDragFromPress}
     >
       <SkyBackdrop />
-      <div className="capture-enter relative z-10 w-full max-w-[520px]">
+      <div className="capture-enter relative z-10 flex max-h-full w-full max-w-[520px] flex-col">
         <div aria-hidden="true" className="capture-underlay absolute inset-0 rounded-[22px] border border-[var(--panel-edge)] bg-[var(--panel)]" />
-        <div className="relative rounded-[22px] border border-[var(--panel-edge)] bg-[var(--panel)] p-3.5 shadow-[var(--shadow)]" data-drag-region>
-          <div className="mb-2.5 flex cursor-move items-center gap-2 px-1 select-none">
+        <div className="relative flex min-h-0 flex-col rounded-[22px] border border-[var(--panel-edge)] bg-[var(--panel)] p-3.5 shadow-[var(--shadow)]" data-drag-region>
+          <div className="mb-2.5 flex flex-none cursor-move items-center gap-2 px-1 select-none">
             <span className="font-display text-[17px] font-semibold text-[var(--ink)]">扔给我</span>
             <span className="rounded-full border border-[var(--line-strong)] px-2 py-px text-[11px] text-[var(--ink-2)]">按住拖动</span>
             <span
@@ -96,7 +96,7 @@ export function CaptureRoot() {
               {shortcut}
             </span>
           </div>
-          <Composer onSend={onSend} compact autoFocus minRows={1} placeholder={CAPTURE_PLACEHOLDER} />
+          <Composer onSend={onSend} compact fill autoFocus minRows={1} placeholder={CAPTURE_PLACEHOLDER} />
           {sending && <Confirmation replay={confirmation} motion="capture-confirm" />}
         </div>
       </div>

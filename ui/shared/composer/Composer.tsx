@@ -22,6 +22,8 @@ export interface ComposerProps {
   compact?: boolean;
   autoFocus?: boolean;
   minRows?: number;
+  /** Takes the height its parent leaves it: the text scrolls inside, the toolbar stays in view. */
+  fill?: boolean;
 }
 
 const PICKER_TYPES = "image/jpeg,image/png,image/webp,image/heic";
@@ -39,7 +41,7 @@ function hasFiles(event: DragEvent): boolean {
   return Array.from(event.dataTransfer.types).includes("Files");
 }
 
-export function Composer({ onSend, placeholder, compact = false, autoFocus = false, minRows = 3 }: ComposerProps) {
+export function Composer({ onSend, placeholder, compact = false, autoFocus = false, minRows = 3, fill = false }: ComposerProps) {
   const editorRef = useRef<HTMLDivElement>(null);
   const pickerRef = useRef<HTMLInputElement>(null);
   const cleanupPending = useRef(false);
@@ -135,7 +137,7 @@ export function Composer({ onSend, placeholder, compact = false, autoFocus = fal
 
   return (
     <div
-      className={`qlet-composer rounded-2xl border border-panel-edge bg-panel transition-[box-shadow,border-color] ${dragOver ? "drag-over" : ""}`}
+      className={`qlet-composer rounded-2xl border border-panel-edge bg-panel transition-[box-shadow,border-color] ${fill ? "flex min-h-0 flex-col" : ""} ${dragOver ? "drag-over" : ""}`}
       data-drag-over={dragOver || undefined}
       onDragOver={(e) => {
         if (!hasFiles(e)) return;
@@ -149,8 +151,8 @@ export function Composer({ onSend, placeholder, compact = false, autoFocus = fal
     >
       <div
         ref={editorRef}
-        className={`qlet-editor ${compact ? "px-3 pt-2 pb-1" : "px-4 pt-3 pb-2"}`}
-        style={{ minHeight: `${minRows * 1.8}em`, maxHeight: compact ? "10em" : "20em" }}
+        className={`qlet-editor ${compact ? "px-3 pt-2 pb-1" : "px-4 pt-3 pb-2"} ${fill ? "min-h-0 flex-1" : ""}`}
+        style={{ minHeight: `${minRows * 1.8}em`, maxHeight: fill ? undefined : compact ? "10em" : "20em" }}
         contentEditable
         suppressContentEditableWarning
         role="textbox"
@@ -163,7 +165,7 @@ export function Composer({ onSend, placeholder, compact = false, autoFocus = fal
       />
       <Thumbnails images={images} onRetry={(key) => void retry(key)} onRemove={remove} />
       <div
-        className={`flex items-center gap-1 border-t border-dashed border-line ${compact ? "px-2 py-1" : "px-3 py-1.5"}`}
+        className={`flex flex-none items-center gap-1 border-t border-dashed border-line ${compact ? "px-2 py-1" : "px-3 py-1.5"}`}
       >
         {FORMAT_BUTTONS.map(({ label, title, format }) => (
           <button
