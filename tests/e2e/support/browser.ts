@@ -20,6 +20,10 @@ export interface OpenOptions {
   viewport?: { width: number; height: number };
   /** Runs on the new context before the page opens, e.g. to install a fake clock. */
   prepare?: (context: BrowserContext) => Promise<void>;
+  /** The page's time zone, e.g. the service's own for week keys that agree. */
+  timezoneId?: string;
+  /** Granted to the page's origin, e.g. "clipboard-read". */
+  permissions?: string[];
 }
 
 /**
@@ -31,7 +35,11 @@ export async function openPage(
   url: string,
   options: OpenOptions = {},
 ): Promise<{ context: BrowserContext; page: Page; errors: string[] }> {
-  const context = await browser.newContext({ viewport: options.viewport ?? { width: 1080, height: 780 } });
+  const context = await browser.newContext({
+    viewport: options.viewport ?? { width: 1080, height: 780 },
+    timezoneId: options.timezoneId,
+    permissions: options.permissions,
+  });
   const seed: Record<string, string> = { ...(options.storage ?? {}) };
   if (options.signedIn) {
     seed["qlet.token"] = options.signedIn.token;
