@@ -39,10 +39,12 @@ void show_capture(App& app, platform::Window& capture) {
   focus::remember(app);
 
   // A main window that is open but covered by another application would be
-  // dragged in front with the capture card; keep it out of the way instead.
+  // dragged in front with the capture card where focusing one window raises
+  // them all; keep it out of the way there. Elsewhere it stays where it is
+  // (buried, or minimized) and only the flag records the case.
   if (!main_hidden && main && !focus::self_frontmost()) {
     app_log("capture show: temp-hide buried main");
-    main->hide();
+    if (app.shell.focus_raises_all_windows()) main->hide();
     MAIN_TEMP_HIDDEN = true;
   }
 

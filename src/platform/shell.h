@@ -227,6 +227,10 @@ class Shell {
   virtual void post(std::function<void()> work) = 0;
 
   virtual Window* window(const std::string& label) = 0;  // nullptr when missing
+  // Whether showing and focusing one window of the program brings its other
+  // windows to the front too (macOS activates the whole application; an X11
+  // window manager raises only the window asked for).
+  virtual bool focus_raises_all_windows() const = 0;
   virtual Result<std::vector<Monitor>> monitors() = 0;
   // $XDG_CONFIG_HOME/<identifier> (or ~/.config/<identifier>); none without a home.
   virtual std::optional<std::filesystem::path> config_dir() = 0;

@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
 # The capture shortcut for real: shows the capture window over another
-# application, hides it and hands the focus back, keeps a buried main window
-# hidden until the program is launched again, and toggles once when held.
+# application, hides it and hands the focus back, leaves a buried or minimized
+# main window where it was (the flags still owe it to the next launch), and
+# toggles once when held.
 . "$(dirname "$0")/behaviours_lib.sh"
+
+# Whether our window LABEL lies below the other client in the stacking order.
+below_other() {
+  local stack
+  stack=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/, / /g')
+  local mine other i=0 id
+  for id in $stack; do
+    [ $((id)) = "$(win_id "$1")" ] && mine=$i
+    [ $((id)) = "$OTHER_WIN" ] && other=$i
+    i=$((i + 1))
+  done
+  [ -n "${mine:-}" ] && [ -n "${other:-}" ] && [ "$mine" -lt "$other" ]
+}
+minimized() { xprop_of "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN; }
 
 desktop_start
 other_client_start
@@ -21,20 +36,33 @@ check_eq "the capture window is on every desktop" "_NET_WM_DESKTOP(CARDINAL) = 4
 check "the capture page has the keyboard focus" \
   wait_until 5 eval '[ "$(page_eval capture "return document.hasFocus()")" = true ]'
 check "the other client was recorded" log_has "[focus] remember: XTerm (pid $OTHER_PID)"
-check "the buried main window was hidden" log_has "capture show: temp-hide buried main"
+check "the buried main window is noted" log_has "capture show: temp-hide buried main"
 check "the show line" log_has "capture show (main_hidden=false, temp_hide=true)"
-check "the buried main window is unmapped" wait_until 5 window_unmapped main
+check "the buried main window stays mapped" window_mapped main
+check "and in the taskbar" eval '! xprop_of main _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR'
 
 press_shortcut
 check "a second press hides the capture window" wait_until 5 window_unmapped capture
 check "the other client is active again" wait_until 5 other_active
 check "the hand-back is logged" log_has "[focus] restore: XTerm activate ok=true"
 check "the main window is owed" log_has "guard: keep main hidden, restore on next app open"
-check "the main window stays hidden" window_unmapped main
+check "the main window is still mapped" window_mapped main
+check "and still below the other client" below_other main
 
 host_again
-check "launching again shows the owed main window" wait_until 10 window_mapped main
-check "the reopen is logged" log_has "dock reopen (pending=true, any_visible=false) -> show main"
+check "launching again brings the owed main window to the front" wait_until 10 is_active main
+check "the reopen is logged" log_has "dock reopen (pending=true, any_visible=true) -> show main"
+
+# A minimized main window stays minimized through a capture.
+xdotool windowminimize --sync "$(win_id main)"
+activate_other
+press_shortcut
+check "the capture window shows over a minimized main window" wait_until 5 is_active capture
+press_shortcut
+check "it hides again" wait_until 5 window_unmapped capture
+check "the minimized main window stays minimized" minimized main
+window_op main unminimize
+wait_until 5 window_mapped main
 
 # Held down: the key repeats, the capture window toggles once on the press.
 activate_other

@@ -203,6 +203,42 @@ TEST_P(CaptureScenario, EndsWhereTheUserExpects) {
 INSTANTIATE_TEST_SUITE_P(Capture, CaptureScenario, ::testing::ValuesIn(kScenarios),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Where focusing the capture window raises no other window of ours (X11),
+// a buried or minimized main window is left where it was; the flags and
+// the log lines still tell the case.
+TEST_F(HostTest, WithoutWholeAppRaisingABuriedMainWindowStaysWhereItWas) {
+  struct Case {
+    const char* name;
+    bool minimized;
+    std::vector<Step> steps;
+    bool pending;
+  };
+  const Case cases[] = {
+      {"buried, second press", false, {Step::Press, Step::Press}, true},
+      {"buried, page closes", false, {Step::Press, Step::PageClosesCapture}, true},
+      {"minimized, second press", true, {Step::Press, Step::Press}, true},
+      {"buried, owed, launched again", false, {Step::Press, Step::Press, Step::LaunchAgain}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_host_state();
+    World w;
+    w.shell.raises_all_windows = false;
+    editor_in_front(w);
+    w.main().minimized = c.minimized;
+    clear_log();
+    for (Step step : c.steps) perform(w, step);
+    EXPECT_TRUE(w.main().visible);
+    EXPECT_EQ(w.main().minimized, c.minimized && c.pending);
+    EXPECT_THAT(w.shell.calls, ::testing::Not(::testing::Contains("main.hide")));
+    auto lines = log();
+    EXPECT_THAT(lines, ::testing::Contains("capture show: temp-hide buried main"));
+    EXPECT_THAT(lines, ::testing::Contains("capture show (main_hidden=false, temp_hide=true)"));
+    EXPECT_THAT(lines, ::testing::Contains("guard: keep main hidden, restore on next app open"));
+    EXPECT_EQ(PENDING_MAIN_RESTORE.load(), c.pending);
+  }
+}
+
 class CaptureOrder : public HostTest {
  protected:
   void SetUp() override {

@@ -125,6 +125,7 @@ class FakeShell : public platform::Shell {
   void post(std::function<void()> work) override;
 
   platform::Window* window(const std::string& label) override;
+  bool focus_raises_all_windows() const override { return raises_all_windows; }
   platform::Result<std::vector<platform::Monitor>> monitors() override;
   std::optional<std::filesystem::path> config_dir() override { return config_dir_value; }
 
@@ -156,6 +157,8 @@ class FakeShell : public platform::Shell {
   std::string monitors_fail_with;
   std::optional<std::filesystem::path> config_dir_value;
   std::optional<int> exit_status;
+  // As on macOS unless a test says otherwise.
+  bool raises_all_windows = true;
 
   FakeWorkspace workspace_impl{*this};
   FakeShortcuts shortcuts_impl{*this};

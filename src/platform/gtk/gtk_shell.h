@@ -29,6 +29,7 @@ class GtkShell : public platform::Shell {
   void post(std::function<void()> work) override;
 
   platform::Window* window(const std::string& label) override;
+  bool focus_raises_all_windows() const override { return false; }
   platform::Result<std::vector<platform::Monitor>> monitors() override;
   std::optional<std::filesystem::path> config_dir() override;
 
