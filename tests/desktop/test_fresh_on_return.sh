@@ -8,37 +8,11 @@ desktop_start
 tray_start
 other_client_start
 
-# The page speaks to the build's service base URL, the reference service on
-# 127.0.0.1:47780; this test needs its own there, in development mode.
-base=http://127.0.0.1:47780
-server=${QLET_SERVER_BIN:-$QLET_ROOT/build/quillet-server}
-port_free() { ! curl -s -o /dev/null -m 2 "$base/api/app-version"; }
-wait_until 60 port_free || { echo "desktop: another service holds port 47780; rerun once it is free" >&2; exit 1; }
-codes=$QLET_TMP/codes.jsonl
-"$server" --port 47780 --data "$QLET_TMP/server" --dev --dev-codes "$codes" --process-delay-ms 100 --deep-delay-ms 100 \
-  >"$QLET_TMP/server.out" 2>&1 &
-track $!
-wait_until 10 curl -fs -o /dev/null "$base/api/app-version" ||
-  { echo "desktop: the reference service did not start" >&2; cat "$QLET_TMP/server.out" >&2; exit 1; }
-
-api() {  # api METHOD PATH [JSON] -> the answer; fails on a non-2xx status
-  curl -fsS -X "$1" -H 'content-type: application/json' ${token:+-H "authorization: Bearer $token"} \
-    ${3:+--data "$3"} "$base$2"
-}
-email=fresh-$$@example.com
-api POST /api/auth/code "{\"kind\":\"email\",\"target\":\"$email\",\"purpose\":\"login\"}" >/dev/null || exit 1
-wait_until 5 test -s "$codes"
-code=$(jq -r --arg t "$email" 'select(.target == $t) | .code' "$codes" | tail -1)
-token=$(api POST /api/auth/login-code \
-  "{\"kind\":\"email\",\"target\":\"$email\",\"code\":\"$code\",\"agree\":true,\"deviceId\":\"web-desk0001\",\"deviceName\":\"Other\"}" |
-  jq -r .token.token)
-[ -n "$token" ] && [ "$token" != null ] || { echo "desktop: sign-in through the service failed" >&2; exit 1; }
-
+. "$(dirname "$0")/service_lib.sh"
+service_start
+service_sign_in "fresh-$$@example.com"
 host_start || exit 1
-page_eval main "localStorage.setItem('qlet.token', '$token'); localStorage.setItem('qlet.email', '$email');
-  setTimeout(() => location.reload(), 0); return 1" >/dev/null
-stream_shown() { [ "$(page_eval main 'return !!document.querySelector("[data-testid=stream]")' 2)" = true ]; }
-check "signed in, main shows the stream" wait_until 20 stream_shown
+page_sign_in
 
 # What the page hears from the window, for the failure messages.
 page_eval main 'window.__heard = []; addEventListener("focus", () => __heard.push("focus"));
@@ -58,7 +32,7 @@ clock_ahead() {
   page_eval main "if (!window.__realNow) { const real = Date.now.bind(Date); window.__realNow = real; window.__skewMs = 0;
     Date.now = () => real() + window.__skewMs; } window.__skewMs += $1 * 1000; return 1" >/dev/null
 }
-deltas() { grep -c '^GET /api/sync' "$QLET_TMP/server.out"; }
+deltas() { grep -c '^GET /api/sync' "$SERVICE_OUT"; }
 # back_in_front HOW TEXT CMD...: a capture made while main is away shows once
 # CMD brings main back, through one delta sync for all the window's events.
 back_in_front() {
