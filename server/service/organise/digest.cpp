@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "http/error.h"
 #include "repositories/change_log.h"
 #include "service/organise/civil.h"
 #include "service/organise/engine.h"
@@ -100,7 +101,8 @@ json build_digest(store::Conn& c, const std::string& user, const std::vector<Fra
       std::string t = list[list.size() - 1 - k]->title();
       body += (k ? "；" : "") + (t.empty() ? text::clip(list[list.size() - 1 - k]->content, 16) : t);
     }
-    entries.push_back({{"title", "「" + order[i] + "」这周 " + std::to_string(list.size()) + " 条"},
+    entries.push_back({{"id", "cat:" + order[i]},
+                       {"title", "「" + order[i] + "」这周 " + std::to_string(list.size()) + " 条"},
                        {"body", "最近的几条：" + body + "。"},
                        {"sourceFragIds", ids_of(list, 8)},
                        {"responseOptions", json::array({"有用", "下周继续", "不太对"})},
@@ -113,14 +115,26 @@ json build_digest(store::Conn& c, const std::string& user, const std::vector<Fra
     std::vector<const FragRow*> moody;
     for (const auto* r : week)
       if (r->mood_hits > 0) moody.push_back(r);
-    entries.push_back({{"title", "这周的心情" + feel},
+    entries.push_back({{"id", "mood"},
+                       {"title", "这周的心情" + feel},
                        {"body", "有 " + std::to_string(moody.size()) + " 条记下了情绪。"},
                        {"sourceFragIds", ids_of(moody, 8)},
                        {"responseOptions", json::array({"说得对", "不是这样"})},
                        {"currentResponse", ""},
                        {"consumed", false}});
   }
-  return {{"id", "dg-" + civil::iso(w.monday)},
+  std::string id = "dg-" + civil::iso(w.monday);
+  // The user's answers outlive the entries' wording: an entry keeps its id as the week grows.
+  auto answered = c.query("SELECT entry_id, response FROM org_digest_responses WHERE user_id = ?1 AND digest_id = ?2",
+                          user, id);
+  while (answered.next()) {
+    for (auto& e : entries) {
+      if (e["id"] != answered.text(0)) continue;
+      e["currentResponse"] = answered.text(1);
+      e["consumed"] = true;
+    }
+  }
+  return {{"id", id},
           {"periodStart", civil::iso(w.monday)},
           {"periodEnd", civil::iso(w.sunday)},
           {"statsSummary", {{"total", week.size()}, {"byCategory", counts}, {"freshCount", fresh}}},
@@ -131,17 +145,58 @@ json build_digest(store::Conn& c, const std::string& user, const std::vector<Fra
 
 std::string period(int64_t ms) { return local_date(ms).substr(0, 7); }
 
+std::optional<int64_t> stopped_at(store::Conn& c, const std::string& user) {
+  return c.integer("SELECT digest_stopped_ms FROM org_settings WHERE user_id = ?1 AND digest_stopped_ms IS NOT NULL",
+                   user);
+}
+
 }  // namespace
 
 json digests(store::Conn& c, const std::string& user, int64_t now_ms) {
   Week current = week_of(now_ms);
   auto rows = load_fragments(c, user, start_ms(civil::add_days(current.monday, -7)), start_ms(civil::add_days(current.sunday, 1)));
+  auto stopped = stopped_at(c, user);
   json out = json::array();
   for (Week w : {current, Week{civil::add_days(current.monday, -7), civil::add_days(current.sunday, -7)}}) {
+    // A week that began after the user stopped the digests is never written.
+    if (stopped && start_ms(w.monday) > *stopped) continue;
     json d = build_digest(c, user, rows, w);
-    if (!d.is_null()) out.push_back(std::move(d));
+    if (d.is_null()) continue;
+    d["subscribed"] = !stopped.has_value();
+    out.push_back(std::move(d));
   }
   return out;
+}
+
+void respond(store::Conn& c, const std::string& user, const std::string& digest_id, const std::string& entry_id,
+             const std::string& response, int64_t now_ms) {
+  json list = digests(c, user, now_ms);
+  auto d = std::find_if(list.begin(), list.end(), [&](const json& x) { return x["id"] == digest_id; });
+  if (d == list.end()) http::not_found("找不到这期回礼");
+  const auto& entries = (*d)["entries"];
+  auto e = std::find_if(entries.begin(), entries.end(), [&](const json& x) { return x["id"] == entry_id; });
+  if (e == entries.end()) http::not_found("这期回礼里没有这一条");
+  const auto& options = (*e)["responseOptions"];
+  if (std::find(options.begin(), options.end(), response) == options.end())
+    http::bad_request("回应只能是这一条给出的选项之一");
+  c.run("INSERT INTO org_digest_responses (user_id, digest_id, entry_id, response, at_ms) VALUES (?1, ?2, ?3, ?4, ?5) "
+        "ON CONFLICT (user_id, digest_id, entry_id) DO UPDATE SET response = excluded.response, at_ms = excluded.at_ms",
+        user, digest_id, entry_id, response, now_ms);
+  repo::change_log::record_collection(c, user, "digests");
+}
+
+bool subscribed(store::Conn& c, const std::string& user) { return !stopped_at(c, user).has_value(); }
+
+void set_subscribed(store::Conn& c, const std::string& user, bool on, int64_t now_ms) {
+  if (subscribed(c, user) == on) return;
+  if (on) {
+    c.run("UPDATE org_settings SET digest_stopped_ms = NULL WHERE user_id = ?1", user);
+  } else {
+    c.run("INSERT INTO org_settings (user_id, digest_stopped_ms) VALUES (?1, ?2) "
+          "ON CONFLICT (user_id) DO UPDATE SET digest_stopped_ms = excluded.digest_stopped_ms",
+          user, now_ms);
+  }
+  repo::change_log::record_collection(c, user, "digests");
 }
 
 bool insights_enabled(store::Conn& c, const std::string& user) {

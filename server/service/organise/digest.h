@@ -10,7 +10,16 @@
 namespace qlet::organise::digest {
 
 // This week's digest first, then last week's; empty before the first capture.
+// Once the user stops the weekly digest, weeks that begin later get none.
 json digests(store::Conn& c, const std::string& user, int64_t now_ms);
+
+// Keeps the user's answer to one entry of a current digest; the answer must be
+// one of the entry's options.
+void respond(store::Conn& c, const std::string& user, const std::string& digest_id, const std::string& entry_id,
+             const std::string& response, int64_t now_ms);
+
+bool subscribed(store::Conn& c, const std::string& user);
+void set_subscribed(store::Conn& c, const std::string& user, bool on, int64_t now_ms);
 
 bool insights_enabled(store::Conn& c, const std::string& user);
 void set_insights(store::Conn& c, const std::string& user, bool enabled);

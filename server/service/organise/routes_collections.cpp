@@ -132,6 +132,26 @@ void add_collection_routes(http::Router& router, service::Services& s) {
     }));
   });
 
+  router.post("/api/digests/{id}/responses", Access::user, [&db](Request& req) {
+    json body = req.body();
+    std::string entry_id = string_member(body, "entryId");
+    std::string response = string_member(body, "response");
+    db.write([&](store::Conn& c) {
+      digest::respond(c, req.user(), req.param("id"), entry_id, response, service::now_ms());
+    });
+    return Reply(json{{"ok", true}});
+  });
+  router.get("/api/digests/subscription", Access::user, [&db](Request& req) {
+    return Reply(db.read([&](store::Conn& c) { return json{{"enabled", digest::subscribed(c, req.user())}}; }));
+  });
+  router.post("/api/digests/subscription", Access::user, [&db](Request& req) {
+    json body = req.body();
+    if (!body.contains("enabled") || !body["enabled"].is_boolean()) http::bad_request("enabled 必须是 true 或 false");
+    bool enabled = body["enabled"];
+    db.write([&](store::Conn& c) { digest::set_subscribed(c, req.user(), enabled, service::now_ms()); });
+    return Reply(json{{"enabled", enabled}});
+  });
+
   router.post("/api/memos", Access::user, [&db](Request& req) {
     json body = req.body();
     return Reply(db.write([&](store::Conn& c) { return memos::create(c, req.user(), body, service::now_ms()); }), 201);

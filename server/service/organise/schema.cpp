@@ -160,6 +160,20 @@ CREATE TABLE org_entity_distinct (
   PRIMARY KEY (user_id, a, b)
 );
 )sql"},
+      {105, "digest responses and the weekly subscription",
+       R"sql(
+CREATE TABLE org_digest_responses (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  digest_id TEXT NOT NULL,
+  entry_id TEXT NOT NULL,
+  response TEXT NOT NULL,
+  at_ms INTEGER NOT NULL,
+  PRIMARY KEY (user_id, digest_id, entry_id)
+);
+-- Set while the user has asked for no more weekly digests: weeks that begin
+-- after this moment get none.
+ALTER TABLE org_settings ADD COLUMN digest_stopped_ms INTEGER;
+)sql"},
   };
 }
 
