@@ -474,9 +474,9 @@ TEST_F(Organise, DigestSummarisesTheWeekWithAMood) {
 TEST_F(Organise, DigestAnswersAreKeptAndTravelWithDeltaSync) {
   for (const char* text : {"和客户开会很顺利", "需求评审", "晚上跑步，很放松"}) ready(add(text));
   json d = svc.get("/api/digests", token).body.at(0);
-  const std::string digestId = d["id"];
+  const std::string digest_id = d["id"];
   const json entry = d["entries"].at(0);
-  const std::string entryId = entry["id"];
+  const std::string entry_id = entry["id"];
   const std::string option = entry["responseOptions"].at(1);
   const int64_t rev = svc.get("/api/sync?since=0", token).body["rev"];
 
@@ -488,32 +488,32 @@ TEST_F(Organise, DigestAnswersAreKeptAndTravelWithDeltaSync) {
     std::string tok;
     int status;
   } bad[] = {
-      {"not one of the options", digestId, {{"entryId", entryId}, {"response", "随便说说"}}, token, 400},
-      {"no entry", digestId, {{"response", option}}, token, 400},
-      {"unknown entry", digestId, {{"entryId", "cat:没有"}, {"response", option}}, token, 404},
-      {"unknown digest", "dg-1999-01-04", {{"entryId", entryId}, {"response", option}}, token, 404},
-      {"someone else's digest", digestId, {{"entryId", entryId}, {"response", option}}, other, 404},
+      {"not one of the options", digest_id, {{"entryId", entry_id}, {"response", "随便说说"}}, token, 400},
+      {"no entry", digest_id, {{"response", option}}, token, 400},
+      {"unknown entry", digest_id, {{"entryId", "cat:没有"}, {"response", option}}, token, 404},
+      {"unknown digest", "dg-1999-01-04", {{"entryId", entry_id}, {"response", option}}, token, 404},
+      {"someone else's digest", digest_id, {{"entryId", entry_id}, {"response", option}}, other, 404},
   };
   for (const auto& c : bad)
     EXPECT_EQ(svc.post("/api/digests/" + c.digest + "/responses", c.body, c.tok).status, c.status) << c.what;
   EXPECT_EQ(svc.get("/api/digests", token).body.at(0)["entries"].at(0)["consumed"], false);
 
-  auto ok = svc.post("/api/digests/" + digestId + "/responses", {{"entryId", entryId}, {"response", option}}, token);
+  auto ok = svc.post("/api/digests/" + digest_id + "/responses", {{"entryId", entry_id}, {"response", option}}, token);
   ASSERT_EQ(ok.status, 200) << ok.raw;
   json again = svc.get("/api/digests", token).body.at(0);
-  const json* answered = findBy(again["entries"], "id", entryId);
+  const json* answered = find_by(again["entries"], "id", entry_id);
   ASSERT_NE(answered, nullptr);
   EXPECT_EQ((*answered)["consumed"], true);
   EXPECT_EQ((*answered)["currentResponse"], option);
   for (const auto& e : again["entries"])
-    if (e["id"] != entryId) EXPECT_EQ(e["consumed"], false) << e;
+    if (e["id"] != entry_id) EXPECT_EQ(e["consumed"], false) << e;
 
   // The answer reaches the client's next delta, and survives the week growing.
   json delta = svc.get("/api/sync?since=" + std::to_string(rev), token).body;
   ASSERT_TRUE(delta["colls"].contains("digests")) << delta;
-  EXPECT_EQ(findBy(delta["colls"]["digests"][0]["entries"], "id", entryId)->at("consumed"), true);
+  EXPECT_EQ(find_by(delta["colls"]["digests"][0]["entries"], "id", entry_id)->at("consumed"), true);
   ready(add("下午又和客户开会"));
-  EXPECT_EQ(findBy(svc.get("/api/digests", token).body.at(0)["entries"], "id", entryId)->at("currentResponse"), option);
+  EXPECT_EQ(find_by(svc.get("/api/digests", token).body.at(0)["entries"], "id", entry_id)->at("currentResponse"), option);
 }
 
 TEST_F(Organise, StoppingTheWeeklyDigestEndsLaterWeeksUntilResumed) {
@@ -533,21 +533,21 @@ TEST_F(Organise, StoppingTheWeeklyDigestEndsLaterWeeksUntilResumed) {
 
   // Next week, read straight from the service's store: a capture of that week
   // gets no digest, only the one already written stays.
-  ready(add("下周一和客户开会", isoFromNow(std::chrono::hours(24 * 7))));
+  ready(add("下周一和客户开会", iso_from_now(std::chrono::hours(24 * 7))));
   const std::string user = svc.get("/api/me", token).body["userId"];
-  const int64_t nextWeek = service::now_ms() + 7 * service::kDay;
-  auto digestsNextWeek = [&] {
+  const int64_t next_week = service::now_ms() + 7 * service::kDay;
+  auto digests_next_week = [&] {
     store::Conn conn((svc.dir() / "data" / "quillet.db").string(), true);
-    return organise::digest::digests(conn, user, nextWeek);
+    return organise::digest::digests(conn, user, next_week);
   };
-  json stopped = digestsNextWeek();
+  json stopped = digests_next_week();
   ASSERT_EQ(stopped.size(), 1u) << stopped;
   EXPECT_EQ(stopped[0]["periodStart"], current[0]["periodStart"]);
 
   ASSERT_EQ(svc.post("/api/digests/subscription", {{"enabled", true}}, token).status, 200);
-  json resumed = digestsNextWeek();
+  json resumed = digests_next_week();
   ASSERT_EQ(resumed.size(), 2u) << resumed;
-  EXPECT_GT(resumed[0]["periodStart"].get<std::string>(), localDateFromNow(0));
+  EXPECT_GT(resumed[0]["periodStart"].get<std::string>(), local_date_from_now(0));
   EXPECT_EQ(resumed[0]["subscribed"], true);
   EXPECT_EQ(svc.get("/api/digests/subscription", token).body["enabled"], true);
 }
