@@ -113,6 +113,8 @@ export interface EntityHistory extends Extra {
 }
 
 export interface DigestEntry extends Extra {
+  /** The service's key for answering the entry; stable while the week grows. */
+  id?: string;
   title: string;
   body: string;
   sourceFragIds: string[];
@@ -134,6 +136,8 @@ export interface Digest extends Extra {
   statsSummary: { total: number; byCategory: Record<string, number>; freshCount: number };
   moodCoord: MoodCoord;
   unsubscribeActionId: string;
+  /** False once the user stopped the weekly digest. */
+  subscribed?: boolean;
   entries: DigestEntry[];
 }
 

@@ -328,6 +328,13 @@ export const fetchTopicBrief = (id: string, week: string) =>
 /** The user's verdict on a possible duplicate: merge it into the entity, or keep the two apart. */
 export const answerEntityMerge = (entityId: string, name: string, same: boolean) =>
   withSync(requestJson<unknown>("POST", `/api/entities/${seg(entityId)}/${same ? "merge" : "distinct"}`, { name }));
+export const respondToDigest = (digestId: string, entryId: string, response: string) =>
+  withSync(requestJson<unknown>("POST", `/api/digests/${seg(digestId)}/responses`, { entryId, response }));
+/** Whether the service still writes the weekly digest. */
+export const fetchDigestSubscription = () =>
+  get<{ enabled?: boolean }>("/api/digests/subscription").then((r) => r?.enabled !== false);
+export const setDigestSubscription = (enabled: boolean) =>
+  withSync(requestJson<{ enabled?: boolean }>("POST", "/api/digests/subscription", { enabled })).then((r) => r?.enabled === true);
 export const toggleInsights = (enabled: boolean) =>
   requestJson<{ items?: Insight[] }>("POST", "/api/insights/toggle", { enabled }).then((r) => r?.items ?? []);
 
@@ -471,6 +478,9 @@ export const ServiceClient = {
   undoTopicEvent,
   fetchTopicBrief,
   answerEntityMerge,
+  respondToDigest,
+  fetchDigestSubscription,
+  setDigestSubscription,
   toggleInsights,
   fetchAppVersion,
   captchaConfig,

@@ -1,0 +1,28 @@
+// Texts and counts of the weekly digest, apart from drawing it.
+import type { Digest, DigestEntry } from "../../data/records";
+
+/** "2026-03-02" → "03.02": month and day with the first hyphen as a dot. */
+export function periodSide(date: string): string {
+  return date.slice(5, 10).replace("-", ".");
+}
+
+/** "03.02 – 03.08", or empty unless both ends are set. */
+export function periodText(digest: Pick<Digest, "periodStart" | "periodEnd">): string {
+  if (!digest.periodStart || !digest.periodEnd) return "";
+  return `${periodSide(digest.periodStart)} – ${periodSide(digest.periodEnd)}`;
+}
+
+export function consumedCount(entries: readonly DigestEntry[]): number {
+  return entries.filter((e) => e.consumed).length;
+}
+
+export function sourceCountText(entry: DigestEntry): string {
+  return `来自 ${entry.sourceFragIds?.length ?? 0} 条碎片`;
+}
+
+/** The digest's mood, or the unsure middle when it has none. */
+export function moodOf(digest: Digest): { v: number; a: number; confidence: number } {
+  const m = digest.moodCoord;
+  const num = (x: unknown, fallback: number) => (typeof x === "number" && Number.isFinite(x) ? x : fallback);
+  return m ? { v: num(m.v, 0.5), a: num(m.a, 0.5), confidence: num(m.confidence, 0) } : { v: 0.5, a: 0.5, confidence: 0 };
+}
