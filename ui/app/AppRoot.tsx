@@ -17,6 +17,9 @@ import { StreamScreen } from "../views/StreamScreen";
 import { EntitiesScreen } from "../views/entities/EntitiesScreen";
 import { FoldersScreen } from "../views/folders/FoldersScreen";
 import { TopicsScreen } from "../views/topics/TopicsScreen";
+import { SearchScreen } from "../views/search/SearchScreen";
+import { DigestScreen } from "../views/digest/DigestScreen";
+import { InsightsScreen } from "../views/insights/InsightsScreen";
 import { WideShell } from "../views/WideShell";
 import { NARROW_QUERY, isImmersive, type ScreenId } from "../views/screens";
 import { useMediaQuery } from "../shared/useNow";
@@ -26,6 +29,9 @@ function WideScreen({ screen, onOpen }: { screen: ScreenId; onOpen: (f: Fragment
   if (screen === "topics") return <TopicsScreen onOpen={onOpen} />;
   if (screen === "folders") return <FoldersScreen onOpen={onOpen} />;
   if (screen === "entities") return <EntitiesScreen onOpen={onOpen} />;
+  if (screen === "search") return <SearchScreen onOpen={onOpen} />;
+  if (screen === "digest") return <DigestScreen onOpen={onOpen} />;
+  if (screen === "insights") return <InsightsScreen onOpen={onOpen} />;
   return <EmptyPanel screen={screen} />;
 }
 

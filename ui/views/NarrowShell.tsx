@@ -5,7 +5,10 @@ import type { Fragment } from "../data/records";
 import { subscribe } from "../data/sync-status";
 import { fullRefresh } from "../data/sync";
 import { NarrowQuickSheet } from "./NarrowQuickSheet";
-import { EmptyPanel, PlaceholderSheet } from "./EmptyPanel";
+import { EmptyPanel } from "./EmptyPanel";
+import { NarrowInsights } from "./insights/NarrowInsights";
+import { SearchPalette } from "./search/SearchPalette";
+import { useSearchKey } from "./search/useSearchKey";
 import { NarrowStream } from "./NarrowStream";
 import { NarrowDetailSheet } from "./detail/NarrowDetailSheet";
 import { openedFragment, useOpenFragmentEvent } from "../shared/open-fragment";
@@ -57,6 +60,12 @@ export function NarrowShell() {
   useOpenFragmentEvent(setOpened);
   const [quickOpen, setQuickOpen] = useState(false);
   const [searchOpen, setSearchOpen] = useState(false);
+  const closeSearch = useCallback(() => setSearchOpen(false), []);
+  const openFromSearch = useCallback((f: Fragment) => {
+    setSearchOpen(false);
+    setOpened(f.id);
+  }, []);
+  useSearchKey(useCallback(() => setSearchOpen(true), []));
   const [, redraw] = useReducer((n: number) => n + 1, 0);
 
   useEffect(() => {
@@ -86,6 +95,8 @@ export function NarrowShell() {
           <NarrowTopicsScreen onOpen={open} />
         ) : tab === "folders" ? (
           <NarrowFoldersScreen onOpen={open} />
+        ) : tab === "insights" ? (
+          <NarrowInsights onOpen={open} />
         ) : (
           <EmptyPanel screen={tab} />
         )}
@@ -102,7 +113,7 @@ export function NarrowShell() {
       <TabBar tab={tab} onTab={setTab} />
       <NarrowQuickSheet open={quickOpen} onClose={() => setQuickOpen(false)} />
       <NarrowDetailSheet fragment={openedFragment(opened)} onClose={() => setOpened(null)} />
-      {searchOpen && <PlaceholderSheet title={SCREEN_LABELS.search} onClose={() => setSearchOpen(false)} />}
+      <SearchPalette open={searchOpen} onClose={closeSearch} onOpen={openFromSearch} />
       <NarrowToast />
     </div>
   );

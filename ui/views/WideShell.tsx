@@ -1,4 +1,4 @@
-import { useEffect, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { clockText } from "../shared/time-labels";
 import { LocalStore, Keys } from "../data/local-store";
 import { APP_VERSION, BUILD_STAMP } from "../data/store";
@@ -8,6 +8,8 @@ import { MagnifierIcon } from "../shared/icons";
 import { skyNameNow } from "./sky";
 import { SCREEN_LABELS, WIDE_NAV, type ScreenId } from "./screens";
 import { useNow } from "../shared/useNow";
+import { searchKeyHint } from "./search/search-model";
+import { useSearchKey } from "./search/useSearchKey";
 
 interface WideShellProps {
   screen: ScreenId;
@@ -90,6 +92,7 @@ function Sidebar({ screen, navigate }: Pick<WideShellProps, "screen" | "navigate
 
 function Header({ navigate }: Pick<WideShellProps, "navigate">) {
   const now = useNow(15_000);
+  useSearchKey(useCallback(() => navigate("search"), [navigate]));
   return (
     <header className="flex h-14 flex-none items-center gap-3 px-8 text-ink-2">
       <span className="font-mono text-[12px]" data-testid="header-clock">
@@ -102,7 +105,7 @@ function Header({ navigate }: Pick<WideShellProps, "navigate">) {
       <span className="flex-1" />
       <button type="button" onClick={() => navigate("search")} className="flex items-center gap-1.5 text-[13px] hover:text-seal-ink">
         <MagnifierIcon size={16} />
-        检索 <span className="rounded border border-line px-1.5 font-mono text-[10.5px] text-ink-3">Cmd K</span>
+        检索 <span className="rounded border border-line px-1.5 font-mono text-[10.5px] text-ink-3">{searchKeyHint()}</span>
       </button>
       <button
         type="button"

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { Fragment } from "../../data/records";
-import { CrossIcon, MagnifierIcon } from "../icons";
+import { CrossIcon, MagnifierIcon } from "../../shared/icons";
 import { paletteDate, paletteHits, fragmentLine } from "./search-model";
 import "./search.css";
 
@@ -31,7 +31,7 @@ export function SearchPalette({ open, onClose, onOpen }: SearchPaletteProps) {
   return (
     <div className="palette fixed inset-0 z-40" data-open={open} aria-hidden={!open} inert={!open}>
       <div className="palette-backdrop absolute inset-0" data-testid="palette-backdrop" onClick={onClose} />
-      <div role="dialog" aria-label="搜索碎片" className="palette-sheet absolute inset-x-0 top-0 px-4 pb-4 text-[#1b2a44] shadow-[0_24px_48px_-24px_rgba(6,10,22,.5)]" style={{ paddingTop: "calc(env(safe-area-inset-top, 0px) + 14px)" }}>
+      <div role="dialog" aria-label="检索" className="palette-sheet absolute inset-x-0 top-0 px-4 pb-4 text-[#1b2a44] shadow-[0_24px_48px_-24px_rgba(6,10,22,.5)]" style={{ paddingTop: "calc(env(safe-area-inset-top, 0px) + 14px)" }}>
         <div className="flex items-center gap-2.5 rounded-2xl bg-white/70 px-3.5 py-2.5">
           <MagnifierIcon size={18} />
           <input

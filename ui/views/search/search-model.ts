@@ -1,5 +1,5 @@
 // What the search screen and the palette show, apart from drawing it.
-import { plainFromFormatted } from "../../capture/render";
+import { plainFromFormatted } from "../../shared/render";
 import type { Fragment } from "../../data/records";
 import { searchFragments } from "../../data/store";
 
