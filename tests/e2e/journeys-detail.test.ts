@@ -5,6 +5,7 @@ import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openPage, signInByEmail, startStack, type SignedIn, type Stack } from "./support";
+import { api as apiAs, captured as capturedAs, fragmentOf as fragmentOfAs } from "./support/api";
 
 const SHOTS = join(dirname(fileURLToPath(import.meta.url)), "../../docs/screenshots");
 mkdirSync(SHOTS, { recursive: true });
@@ -16,43 +17,10 @@ beforeAll(async () => {
 });
 afterAll(() => stack?.stop());
 
-async function api<T = unknown>(account: SignedIn, method: string, path: string, body?: unknown): Promise<T> {
-  const response = await fetch(stack.server.url + path, {
-    method,
-    headers: { "content-type": "application/json", authorization: "Bearer " + account.token },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await response.text();
-  if (!response.ok) throw new Error(`${method} ${path}: HTTP ${response.status} ${text}`);
-  return (text ? JSON.parse(text) : null) as T;
-}
-
-interface Stored {
-  id: string;
-  state: string;
-  category?: string;
-  tags: string[];
-  summary?: string;
-  mergeGroupId?: string;
-}
-
-let n = 0;
-/** Captures through the API and waits until the service has organised it. */
-async function captured(account: SignedIn, content: string, capturedAt = new Date().toISOString()): Promise<Stored> {
-  const { fragment } = await api<{ fragment: Stored }>(account, "POST", "/api/fragments", {
-    content,
-    channel: "hotkey",
-    clientId: `e2e-${process.pid}-${++n}`,
-    capturedAt,
-  });
-  await expect.poll(async () => (await fragmentOf(account, fragment.id))?.state, WAIT).toBe("ready");
-  return (await fragmentOf(account, fragment.id))!;
-}
-
-async function fragmentOf(account: SignedIn, id: string): Promise<Stored | undefined> {
-  const list = await api<Stored[]>(account, "GET", "/api/fragments?limit=2000");
-  return list.find((f) => f.id === id);
-}
+const api = <T = unknown>(account: SignedIn, method: string, path: string, body?: unknown) =>
+  apiAs<T>(stack.server, account, method, path, body);
+const captured = (account: SignedIn, content: string, capturedAt?: string) => capturedAs(stack.server, account, content, capturedAt);
+const fragmentOf = (account: SignedIn, id: string) => fragmentOfAs(stack.server, account, id);
 
 const card = (page: Page, id: string) => page.locator(`[data-frag-id="${id}"]`);
 const sheet = (page: Page) => page.getByTestId("detail-sheet");

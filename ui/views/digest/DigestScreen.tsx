@@ -43,7 +43,7 @@ export function DigestScreen({ onOpen }: { onOpen: (fragment: Fragment) => void 
     <section aria-label="每周回礼" className="mx-auto max-w-[620px] pt-6">
       <WeatherCover v={mood.v} a={mood.a} confidence={mood.confidence} height={300}>
         {period && <div className="text-[11px] tracking-[0.28em] uppercase opacity-80" data-testid="digest-period">{period}</div>}
-        <h1 className="mt-1 font-display text-[34px] font-semibold text-[#FDFBF4]">本周回礼</h1>
+        <h1 className="wx-title mt-1 font-display text-[34px] font-semibold text-[#FDFBF4]">本周回礼</h1>
         {digest.id && <p className="mt-1 text-[14px]" data-testid="digest-count">你扔进来 {digest.statsSummary?.total ?? 0} 条，我理出了这些东西。</p>}
       </WeatherCover>
       <div className="mt-5 flex flex-col gap-3">

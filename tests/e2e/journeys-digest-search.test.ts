@@ -1,0 +1,204 @@
+// Searching what this machine holds, and the weekly digest and insights the
+// reference service writes from a few weeks of captures, in Chromium.
+import { mkdirSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { openPage, signInByEmail, startStack, type SignedIn, type Stack } from "./support";
+import { api as apiAs, captured as capturedAs } from "./support/api";
+
+const SHOTS = join(dirname(fileURLToPath(import.meta.url)), "../../docs/screenshots");
+mkdirSync(SHOTS, { recursive: true });
+const WAIT = { timeout: 20000, interval: 100 };
+const NARROW = { width: 390, height: 844 };
+
+let stack: Stack;
+beforeAll(async () => {
+  stack = await startStack();
+});
+afterAll(() => stack?.stop());
+
+const api = <T = unknown>(account: SignedIn, method: string, path: string, body?: unknown) => apiAs<T>(stack.server, account, method, path, body);
+const captured = (account: SignedIn, content: string, capturedAt?: string) => capturedAs(stack.server, account, content, capturedAt);
+
+const minutesAgo = (m: number) => new Date(Date.now() - m * 60_000).toISOString();
+const daysAgo = (d: number) => new Date(Date.now() - d * 86_400_000).toISOString();
+/** Noon in Beijing on the 10th of last month. */
+function lastMonth(): string {
+  const now = new Date(Date.now() + 8 * 3_600_000);
+  const y = now.getUTCMonth() === 0 ? now.getUTCFullYear() - 1 : now.getUTCFullYear();
+  const m = now.getUTCMonth() === 0 ? 12 : now.getUTCMonth();
+  return `${y}-${String(m).padStart(2, "0")}-10T12:00:00+08:00`;
+}
+
+/** An account with this week's captures (in order), one from last week and one from last month. */
+async function weeksOf(thisWeek: string[]): Promise<SignedIn> {
+  const account = await signInByEmail(stack.server);
+  await captured(account, "上个月和客户开会", lastMonth());
+  await captured(account, "上周写完了周报", daysAgo(7));
+  for (const [i, text] of thisWeek.entries()) await captured(account, text, minutesAgo(thisWeek.length - i));
+  return account;
+}
+
+interface Digest {
+  id: string;
+  periodStart: string;
+  periodEnd: string;
+  statsSummary: { total: number };
+  moodCoord: { v: number; a: number; confidence: number };
+  entries: { id: string; title: string; consumed: boolean; currentResponse: string; responseOptions: string[]; sourceFragIds: string[] }[];
+}
+const digestOf = async (account: SignedIn) => (await api<Digest[]>(account, "GET", "/api/digests"))[0];
+
+const nav = (page: Page, name: RegExp) => page.getByRole("navigation", { name: "导航" }).getByRole("button", { name });
+const cover = (page: Page) => page.getByTestId("weather-cover");
+const side = (date: string) => date.slice(5, 10).replace("-", ".");
+
+async function openDigest(page: Page) {
+  await nav(page, /^每周回礼/).click();
+  await page.getByTestId("digest-entry").first().waitFor(WAIT);
+}
+
+describe("search", () => {
+  it("finds the fragments stored here with the network gone, in exact case, and opens a hit", async () => {
+    const account = await weeksOf(["周五之前把季度预算表发给财务", "Budget review with the team", "随手记一句"]);
+    const { context, page, errors } = await openPage(stack.browser!, stack.server.url + "/", { signedIn: account });
+    await page.locator("[data-frag-id]", { hasText: "季度预算表" }).first().waitFor(WAIT);
+    await context.setOffline(true);
+
+    await page.keyboard.press("Control+K");
+    const box = page.getByRole("textbox", { name: "搜索" });
+    await box.waitFor(WAIT);
+    await expect.poll(() => page.getByTestId("typewriter").textContent(), WAIT).not.toBe("");
+    await box.fill("预算");
+    await box.press("Enter");
+    await expect.poll(() => page.getByTestId("search-header").textContent(), WAIT).toMatch(/^「预算」· 1 条结果 · 本机检索 (<1|\d+)ms$/);
+    await page.screenshot({ path: join(SHOTS, "search.png"), animations: "disabled" });
+
+    await box.fill("BUDGET");
+    await box.press("Enter");
+    await expect.poll(() => page.getByTestId("search-header").textContent(), WAIT).toMatch(/^「BUDGET」· 0 条结果/);
+    await page.getByText("没找到？这句话值得留下来。").waitFor(WAIT);
+
+    await box.fill("Budget");
+    await box.press("Enter");
+    await page.locator("main [data-frag-id]", { hasText: "Budget review" }).click();
+    await expect.poll(() => page.getByTestId("detail-sheet").textContent(), WAIT).toContain("Budget review with the team");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("drops the palette down in the narrow layout and opens a hit in the narrow sheet", async () => {
+    const account = await weeksOf(["周五之前把季度预算表发给财务", "买咖啡豆"]);
+    const stored = (await api<{ content: string; capturedAt: string }[]>(account, "GET", "/api/fragments?limit=2000")).find((f) => f.content.includes("咖啡豆"))!;
+    const { context, page, errors } = await openPage(stack.browser!, stack.server.url + "/", { signedIn: account, viewport: NARROW });
+    await page.locator("[data-frag-id]", { hasText: "咖啡豆" }).first().waitFor(WAIT);
+    await page.getByRole("button", { name: "检索" }).click();
+    const palette = page.getByRole("dialog", { name: "检索" });
+    await palette.getByText("全文检索：内容、标签、摘要、来源。").waitFor(WAIT);
+    await page.keyboard.type("咖啡");
+    const row = palette.locator("[data-frag-id]");
+    await expect.poll(() => row.count(), WAIT).toBe(1);
+    expect(await row.textContent()).toBe("买咖啡豆" + stored.capturedAt.slice(5, 10));
+    await page.keyboard.type("茶");
+    await palette.getByText("没搜到。换个词试试。").waitFor(WAIT);
+    await palette.getByRole("button", { name: "清空" }).click();
+    await page.keyboard.type("咖啡");
+    await page.screenshot({ path: join(SHOTS, "search-palette.png"), animations: "disabled" });
+    await row.click();
+    await page.getByTestId("narrow-detail-sheet").getByText("买咖啡豆").first().waitFor(WAIT);
+    await expect.poll(() => palette.isVisible()).toBe(false);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});
+
+describe("the weekly digest", () => {
+  it("shows the service's digest on its cover, keeps an answer across a reload, and lists an entry's sources", async () => {
+    const account = await weeksOf(["焦虑得睡不着，压力好大", "明天要交方案，很紧张", "客户催得着急，头疼"]);
+    const digest = await digestOf(account);
+    expect(digest.moodCoord.confidence).toBeGreaterThanOrEqual(0.4);
+    expect(digest.moodCoord.v).toBeLessThan(0.4);
+    expect(digest.moodCoord.a).toBeGreaterThan(0.6);
+    const { page, errors } = await openPage(stack.browser!, stack.server.url + "/", { signedIn: account });
+    await openDigest(page);
+    expect(await page.getByTestId("digest-period").textContent()).toBe(`${side(digest.periodStart)} – ${side(digest.periodEnd)}`);
+    expect(await page.getByTestId("digest-count").textContent()).toBe(`你扔进来 ${digest.statsSummary.total} 条，我理出了这些东西。`);
+    await cover(page).screenshot({ path: join(SHOTS, "digest-tense.png"), animations: "disabled" });
+
+    const entries = page.getByTestId("digest-entry");
+    expect(await entries.count()).toBe(digest.entries.length);
+    const first = digest.entries[0];
+    await entries.first().getByRole("button", { name: first.responseOptions[1] }).click();
+    await entries.first().getByText(`已记下你的回应：「${first.responseOptions[1]}」`).waitFor(WAIT);
+    await expect.poll(async () => (await digestOf(account)).entries[0], WAIT).toMatchObject({ consumed: true, currentResponse: first.responseOptions[1] });
+    expect(await page.getByTestId("digest-answered").textContent()).toBe(`1/${digest.entries.length} 已回应`);
+
+    await page.reload();
+    await openDigest(page);
+    await entries.first().getByText(`已记下你的回应：「${first.responseOptions[1]}」`).waitFor(WAIT);
+    expect(await page.getByTestId("digest-answered").textContent()).toBe(`1/${digest.entries.length} 已回应`);
+
+    await entries.first().getByRole("button", { name: `来自 ${first.sourceFragIds.length} 条碎片 ›` }).click();
+    const sources = entries.first().getByRole("list", { name: "来源碎片" }).getByRole("button");
+    expect(await sources.count()).toBe(first.sourceFragIds.length);
+    await sources.first().click();
+    await page.getByTestId("detail-sheet").waitFor(WAIT);
+    expect(errors).toEqual([]);
+  });
+
+  it.each([
+    ["clear", ["周末很轻松，在家放松", "心情平静，很舒服", "今天很满意，也很放松"], (m: Digest["moodCoord"]) => m.v > 0.6 && m.a < 0.4],
+    ["fog", ["整理了书架", "去超市买了牛奶"], (m: Digest["moodCoord"]) => m.confidence === 0],
+  ])("draws a %s week", async (mood, texts, fits) => {
+    const account = await weeksOf(texts);
+    expect(fits((await digestOf(account)).moodCoord)).toBe(true);
+    const { page, context } = await openPage(stack.browser!, stack.server.url + "/", { signedIn: account });
+    await openDigest(page);
+    const dark = await cover(page).evaluate((el) => el.classList.contains("dark-text"));
+    expect(dark).toBe(true);
+    await cover(page).screenshot({ path: join(SHOTS, `digest-${mood}.png`), animations: "disabled" });
+    await context.close();
+  });
+
+  it("stops the weekly digest on the service, and the settings screen brings it back", async () => {
+    const account = await weeksOf(["和客户开会很顺利"]);
+    const { page, errors } = await openPage(stack.browser!, stack.server.url + "/", { signedIn: account });
+    await openDigest(page);
+    await page.getByRole("button", { name: "不再每周寄给我" }).click();
+    await page.getByText("已不再每周寄送 · 可在设置里恢复").waitFor(WAIT);
+    expect(await api(account, "GET", "/api/digests/subscription")).toEqual({ enabled: false });
+
+    await nav(page, /^设置/).click();
+    const row = page.getByTestId("digest-subscription");
+    await row.getByText("已不再每周寄送").waitFor(WAIT);
+    await row.getByRole("button", { name: "恢复每周寄送" }).click();
+    await row.getByText("每周寄给你一份").waitFor(WAIT);
+    expect(await api(account, "GET", "/api/digests/subscription")).toEqual({ enabled: true });
+    expect(errors).toEqual([]);
+  });
+});
+
+describe("insights", () => {
+  it("turns on and off, the list following the service's answer", async () => {
+    const account = await weeksOf(["和客户开会", "需求评审", "周报交给老板"]);
+    const { page, errors } = await openPage(stack.browser!, stack.server.url + "/", { signedIn: account });
+    await nav(page, /^洞察/).click();
+    await page.getByTestId("insights-off").waitFor(WAIT);
+    await page.getByRole("switch", { name: "开启洞察" }).click();
+    await page.getByTestId("insight").first().waitFor(WAIT);
+    const served = await api<{ enabled: boolean; items: { body: string }[] }>(account, "GET", "/api/insights");
+    expect(served.enabled).toBe(true);
+    expect(served.items.length).toBeGreaterThan(0);
+    expect(await page.getByTestId("insight").locator("p").first().allTextContents()).toEqual([served.items[0].body]);
+    expect(await page.getByTestId("insight").count()).toBe(served.items.length);
+    expect(await page.evaluate(() => localStorage.getItem("qlet.insights"))).toBe("1");
+
+    await page.getByRole("switch", { name: "开启洞察" }).click();
+    await page.getByTestId("insights-off").waitFor(WAIT);
+    await expect.poll(async () => (await api<{ enabled: boolean }>(account, "GET", "/api/insights")).enabled, WAIT).toBe(false);
+    expect(await page.evaluate(() => localStorage.getItem("qlet.insights"))).toBe("0");
+    expect(errors).toEqual([]);
+  });
+});
