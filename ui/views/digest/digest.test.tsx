@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { PageEvent, onPageEvent } from "../../data/page-events";
+import { onPageEvent } from "../../data/page-events";
+import { PageEvent } from "../../data/protocol";
 import type { Digest } from "../../data/records";
 import { mergeFields, refill, store } from "../../data/store";
 import { fakeService, settle, signIn, type FakeService } from "../../data/testing/fake-service";

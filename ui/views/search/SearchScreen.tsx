@@ -1,6 +1,7 @@
 import { useRef, useState, type FormEvent } from "react";
 import type { Fragment } from "../../data/records";
-import { PageEvent, dispatchPageEvent } from "../../data/page-events";
+import { dispatchPageEvent } from "../../data/page-events";
+import { PageEvent } from "../../data/protocol";
 import { CompactCard } from "../CompactCard";
 import { BlurInHeading } from "./BlurInHeading";
 import { resultHeader, timedSearch } from "./search-model";

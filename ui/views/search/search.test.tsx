@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { PageEvent, onPageEvent } from "../../data/page-events";
+import { onPageEvent } from "../../data/page-events";
+import { PageEvent } from "../../data/protocol";
 import { refill, store } from "../../data/store";
 import { fragment } from "../../data/testing/fixtures";
 import { fakeService } from "../../data/testing/fake-service";
