@@ -505,8 +505,11 @@ TEST_F(Organise, DigestAnswersAreKeptAndTravelWithDeltaSync) {
   ASSERT_NE(answered, nullptr);
   EXPECT_EQ((*answered)["consumed"], true);
   EXPECT_EQ((*answered)["currentResponse"], option);
-  for (const auto& e : again["entries"])
-    if (e["id"] != entry_id) EXPECT_EQ(e["consumed"], false) << e;
+  for (const auto& e : again["entries"]) {
+    if (e["id"] != entry_id) {
+      EXPECT_EQ(e["consumed"], false) << e;
+    }
+  }
 
   // The answer reaches the client's next delta, and survives the week growing.
   json delta = svc.get("/api/sync?since=" + std::to_string(rev), token).body;
