@@ -87,8 +87,12 @@ std::vector<std::string> ids_without_document(store::Conn& c) {
   return column(c.query("SELECT id FROM fragments WHERE doc IS NULL"));
 }
 
-std::optional<std::vector<std::string>> remove(store::Conn& c, const std::string& user_id, const std::string& id) {
+std::optional<std::vector<std::string>> remove(store::Conn& c, const std::string& user_id, const std::string& id,
+                                               int64_t now_ms) {
   if (!exists(c, user_id, id)) return std::nullopt;
+  c.run("INSERT OR IGNORE INTO deleted_captures (user_id, client_id, deleted_ms) "
+        "SELECT user_id, client_id, ?2 FROM fragments WHERE id = ?1 AND client_id IS NOT NULL",
+        id, now_ms);
   auto media_ids = column(c.query("SELECT media_id FROM fragment_media WHERE fragment_id = ?1", id));
   c.run("DELETE FROM fragments WHERE id = ?1", id);
   return media_ids;
@@ -96,6 +100,19 @@ std::optional<std::vector<std::string>> remove(store::Conn& c, const std::string
 
 std::optional<std::string> id_by_client(store::Conn& c, const std::string& user_id, const std::string& client_id) {
   return c.text("SELECT id FROM fragments WHERE user_id = ?1 AND client_id = ?2", user_id, client_id);
+}
+
+bool client_deleted(store::Conn& c, const std::string& user_id, const std::string& client_id) {
+  return c.integer("SELECT 1 FROM deleted_captures WHERE user_id = ?1 AND client_id = ?2", user_id, client_id)
+      .has_value();
+}
+
+std::optional<std::string> state(store::Conn& c, const std::string& user_id, const std::string& id) {
+  return c.text("SELECT state FROM fragments WHERE id = ?1 AND user_id = ?2", id, user_id);
+}
+
+void set_state(store::Conn& c, const std::string& id, const std::string& state) {
+  c.run("UPDATE fragments SET state = ?1 WHERE id = ?2", state, id);
 }
 
 bool exists(store::Conn& c, const std::string& user_id, const std::string& id) {

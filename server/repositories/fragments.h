@@ -41,11 +41,18 @@ void record_put(store::Conn& c, const std::string& user_id, const std::string& i
 void refresh_document(store::Conn& c, const std::string& id);
 std::vector<std::string> ids_without_document(store::Conn& c);
 
-// Removes the fragment; returns the media it linked to (which may now be unlinked).
-// Nothing when the user has no such fragment.
-std::optional<std::vector<std::string>> remove(store::Conn& c, const std::string& user_id, const std::string& id);
+// Removes the fragment and remembers its client id (a late retry of its capture
+// must not store it again); returns the media it linked to (which may now be
+// unlinked). Nothing when the user has no such fragment.
+std::optional<std::vector<std::string>> remove(store::Conn& c, const std::string& user_id, const std::string& id,
+                                               int64_t now_ms);
 
 std::optional<std::string> id_by_client(store::Conn& c, const std::string& user_id, const std::string& client_id);
+// Whether a fragment captured under this client id was deleted.
+bool client_deleted(store::Conn& c, const std::string& user_id, const std::string& client_id);
+std::optional<std::string> state(store::Conn& c, const std::string& user_id, const std::string& id);
+// Sets the state alone; the caller records the put.
+void set_state(store::Conn& c, const std::string& id, const std::string& state);
 bool exists(store::Conn& c, const std::string& user_id, const std::string& id);
 int64_t count(store::Conn& c, const std::string& user_id);
 // Fragments still being organised, oldest capture first.

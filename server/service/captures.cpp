@@ -80,8 +80,11 @@ struct Stored {
 };
 
 Stored store_capture(store::Conn& conn, const std::string& user, const Capture& c) {
-  if (c.client_id)
+  if (c.client_id) {
     if (auto id = repo::fragments::id_by_client(conn, user, *c.client_id)) return {*id, true};
+    // A retry whose first send was stored and then deleted: deleted stays deleted.
+    if (repo::fragments::client_deleted(conn, user, *c.client_id)) throw http::Error(410, kDeletedCaptureText);
+  }
   for (const auto& mid : c.media_ids)
     if (!repo::media::owned(conn, mid, user)) http::unprocessable("图片不存在或已失效，请重新添加");
 
@@ -125,6 +128,28 @@ void add_capture_routes(http::Router& router, Services& services, const MediaSto
                  stored.duplicate ? 200 : 201);
   });
 
+  // {archived: true} archives a fragment (it leaves the stream, stays searchable and in its topic);
+  // {archived: false} brings it back.
+  router.post("/api/fragments/{id}/archive", Access::user, [&db, &fragments](Request& req) {
+    const json body = req.body();
+    if (!body.contains("archived") || !body["archived"].is_boolean()) http::bad_request("archived 必须是 true 或 false");
+    const bool archived = body["archived"];
+    const std::string& user = req.user();
+    const std::string id = req.param("id");
+    json fragment = db.write([&](store::Conn& c) {
+      auto state = repo::fragments::state(c, user, id);
+      if (!state) http::not_found("找不到这条碎片");
+      if (*state == "processing") throw http::Error(409, "还在整理，整理好了再归档");
+      const std::string next = archived ? "archived" : "ready";
+      if (*state != next) {
+        repo::fragments::set_state(c, id, next);
+        repo::fragments::record_put(c, user, id);
+      }
+      return *fragments.get(c, user, id);
+    });
+    return Reply(json{{"fragment", fragment}});
+  });
+
   router.get("/api/fragments", Access::user, [&db, &fragments](Request& req) {
     const int64_t limit = req.query_int("limit", "limit 必须是数字").value_or(2000);
     if (limit < 1 || limit > 5000) http::bad_request("limit 须在 1 到 5000 之间");
@@ -136,7 +161,7 @@ void add_capture_routes(http::Router& router, Services& services, const MediaSto
     const std::string& user = req.user();
     const std::string id = req.param("id");
     auto orphaned = db.write([&](store::Conn& c) {
-      auto media_ids = repo::fragments::remove(c, user, id);
+      auto media_ids = repo::fragments::remove(c, user, id, now_ms());
       if (!media_ids) http::not_found("找不到这条碎片");
       repo::change_log::record_delete(c, user, id, now_ms());
       return repo::media::remove_unlinked(c, *media_ids);

@@ -12,6 +12,8 @@ class MediaStore;
 
 inline constexpr size_t kMaxContentChars = 20000;
 inline constexpr size_t kMaxAttachments = 9;
+// The answer (410) to a retry of a capture that was stored and then deleted.
+inline constexpr const char* kDeletedCaptureText = "这条记录已经删除了";
 
 // Cuts UTF-8 text after `max_chars` code points; returns the original count.
 size_t truncate_chars(std::string& text, size_t max_chars);

@@ -114,6 +114,16 @@ CREATE INDEX fragments_order ON fragments(user_id, captured_ms DESC, id);
 )sql"},
       // The whole text of a capture cut to the content limit, so it can be had back (export).
       {5, "original of truncated captures", "ALTER TABLE fragments ADD COLUMN original TEXT"},
+      // The client ids of deleted captures: a late retry of one must not store it again.
+      {6, "deleted captures",
+       R"sql(
+CREATE TABLE deleted_captures (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  client_id TEXT NOT NULL,
+  deleted_ms INTEGER NOT NULL,
+  PRIMARY KEY (user_id, client_id)
+);
+)sql"},
   };
 }
 

@@ -137,6 +137,27 @@ TEST_F(Captures, DeleteRemovesTheFragmentOnce) {
   EXPECT_EQ(again.body["error"], "找不到这条碎片");
 }
 
+// The send was stored but its answer never arrived; the user deleted the
+// fragment; then the outbox retried the same capture.
+TEST_F(Captures, ARetryOfADeletedCaptureIsNotStoredAgain) {
+  const std::string id = svc.capture(token, "后悔记下的", "c-lost").body["fragment"]["id"];
+  ASSERT_EQ(svc.del("/api/fragments/" + id, token).status, 200);
+  auto retry = svc.capture(token, "后悔记下的", "c-lost");
+  EXPECT_EQ(retry.status, 410);
+  EXPECT_EQ(retry.body["error"], "这条记录已经删除了");
+  EXPECT_EQ(svc.get("/api/fragments", token).body.size(), 0u);
+  // Another user's capture with the same client id is theirs to keep.
+  const std::string other = svc.sign_in("other-deleter@example.com");
+  EXPECT_EQ(svc.capture(other, "别人的", "c-lost").status, 201);
+}
+
+TEST_F(Captures, AFragmentStillBeingOrganisedCannotBeArchived) {
+  const std::string id = svc.capture(token, "还在整理", "c-slow").body["fragment"]["id"];
+  auto res = svc.post("/api/fragments/" + id + "/archive", {{"archived", true}}, token);
+  EXPECT_EQ(res.status, 409);
+  EXPECT_EQ(res.body["error"], "还在整理，整理好了再归档");
+}
+
 TEST_F(Captures, ListLimitIsValidatedAndNewestComesFirst) {
   svc.post("/api/fragments", {{"content", "早"}, {"clientId", "o1"}, {"capturedAt", "2026-01-01T00:00:00Z"}}, token);
   svc.post("/api/fragments", {{"content", "晚"}, {"clientId", "o2"}, {"capturedAt", "2026-06-01T00:00:00+08:00"}},

@@ -172,6 +172,76 @@ TEST_F(Organise, NearDuplicatesShareAMergeGroup) {
   EXPECT_FALSE(fc.contains("mergeGroupId"));
 }
 
+TEST_F(Organise, ASplitMergeGroupGivesEachMemberItsOwnGroupForGood) {
+  const std::string a = add("记得明天下午三点和老王开会讨论预算");
+  ready(a);
+  const std::string b = add("记得明天下午三点和老王开会讨论一下预算");
+  ready(b);
+  ASSERT_EQ(fragment(a)["mergeGroupId"], fragment(b)["mergeGroupId"]);
+
+  auto res = svc.post("/api/fragments/" + b + "/split", json::object(), token);
+  ASSERT_EQ(res.status, 200) << res.raw;
+  ASSERT_EQ(res.body["fragments"].size(), 2u);
+  json fa = fragment(a), fb = fragment(b);
+  EXPECT_NE(fa["mergeGroupId"], fb["mergeGroupId"]);
+  for (const auto& member : res.body["fragments"]) EXPECT_EQ(member["mergeGroupId"], fragment(member["id"])["mergeGroupId"]);
+
+  // A later near-duplicate of both joins one of them, never both together.
+  const std::string c = add("记得明天下午三点和老王开会讨论下预算");
+  json fc = ready(c);
+  fa = fragment(a);
+  fb = fragment(b);
+  EXPECT_NE(fa["mergeGroupId"], fb["mergeGroupId"]);
+  EXPECT_TRUE(fc["mergeGroupId"] == fa["mergeGroupId"] || fc["mergeGroupId"] == fb["mergeGroupId"]) << fc;
+
+  // The change reaches the other devices through delta sync.
+  json seen;
+  const json delta = svc.get("/api/sync?since=1", token).body;
+  for (const auto& put : delta["puts"])
+    if (put["id"] == a) seen = put["mergeGroupId"];
+  EXPECT_EQ(seen, fa["mergeGroupId"]);
+}
+
+TEST_F(Organise, SplittingRefusesAFragmentWithoutGroupOrOfAnotherUser) {
+  const std::string alone = add("周末去爬山");
+  ready(alone);
+  auto none = svc.post("/api/fragments/" + alone + "/split", json::object(), token);
+  EXPECT_EQ(none.status, 409);
+  EXPECT_EQ(none.body["error"], "这条没有和别的碎片合并");
+  const std::string other = svc.sign_in("someone-else@example.com");
+  EXPECT_EQ(svc.post("/api/fragments/" + alone + "/split", json::object(), other).status, 404);
+}
+
+TEST_F(Organise, ArchivingChangesTheStateBothWaysAndKeepsTheTopic) {
+  const std::string id = add("明天下午3点和老王开会讨论需求");
+  ready(id);
+  const int64_t rev = svc.get("/api/sync?since=0", token).body["rev"];
+
+  auto archived = svc.post("/api/fragments/" + id + "/archive", {{"archived", true}}, token);
+  ASSERT_EQ(archived.status, 200) << archived.raw;
+  EXPECT_EQ(archived.body["fragment"]["state"], "archived");
+  auto delta = svc.get("/api/sync?since=" + std::to_string(rev), token).body;
+  ASSERT_EQ(delta["puts"].size(), 1u);
+  EXPECT_EQ(delta["puts"][0]["state"], "archived");
+
+  // Archived, it still counts in its topic.
+  const std::string category = archived.body["fragment"]["category"];
+  const json list = topics();
+  const json* t = topic_named(list, category);
+  ASSERT_NE(t, nullptr) << category;
+  EXPECT_EQ((*t)["memberCount"], 1);
+
+  auto back = svc.post("/api/fragments/" + id + "/archive", {{"archived", false}}, token);
+  EXPECT_EQ(back.body["fragment"]["state"], "ready");
+  EXPECT_EQ(fragment(id)["state"], "ready");
+
+  for (const json& bad : {json::object(), json{{"archived", "yes"}}})
+    EXPECT_EQ(svc.post("/api/fragments/" + id + "/archive", bad, token).status, 400) << bad;
+  EXPECT_EQ(svc.post("/api/fragments/nope/archive", {{"archived", true}}, token).status, 404);
+  const std::string other = svc.sign_in("other-archiver@example.com");
+  EXPECT_EQ(svc.post("/api/fragments/" + id + "/archive", {{"archived", true}}, other).status, 404);
+}
+
 TEST_F(Organise, CategoryCorrectionsMoveTheFragmentAndTeachTheRules) {
   const std::string id = add("晚上练习吉他半小时");
   EXPECT_EQ(ready(id)["category"], "学习");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "http/error.h"
+#include "service/crypto.h"
 #include "service/organise/engine.h"
 #include "service/organise/entity_records.h"
 #include "service/organise/memos.h"
@@ -90,6 +91,27 @@ json correct(store::Conn& c, const service::Fragments& f, const std::string& use
   auto fragment = f.get(c, user, id);
   if (!fragment) http::not_found("找不到这条碎片");
   return *fragment;
+}
+
+json split_merge_group(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id) {
+  auto row = f.text(c, user, id);
+  if (!row) http::not_found("找不到这条碎片");
+  std::string group = row->derived.value("mergeGroupId", "");
+  if (group.empty()) throw http::Error(409, "这条没有和别的碎片合并");
+  std::vector<std::string> members;
+  {
+    auto s = c.query("SELECT id FROM fragments WHERE user_id = ?1 AND json_extract(derived, '$.mergeGroupId') = ?2 "
+                     "ORDER BY captured_ms, id",
+                     user, group);
+    while (s.next()) members.push_back(s.text(0));
+  }
+  json out = json::array();
+  for (const auto& member : members) {
+    store_derived(c, f, user, member, json{{"mergeGroupId", "mg-" + service::new_id('s')}});
+    mark_corrected(c, member, "mergeGroupId");
+    if (auto record = f.get(c, user, member)) out.push_back(std::move(*record));
+  }
+  return {{"fragments", out}};
 }
 
 }  // namespace qlet::organise

@@ -14,4 +14,9 @@ namespace qlet::organise {
 json correct(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
              const json& body, int64_t now_ms);
 
+// "Not the same thing": every member of the fragment's merge group gets a
+// group of its own, kept as a correction so organising never overrides it and
+// no two of them share a group again. Returns the members' records.
+json split_merge_group(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id);
+
 }  // namespace qlet::organise

@@ -32,6 +32,10 @@ void add_fragment_routes(http::Router& router, service::Services& s) {
     return Reply(json{{"fragment", fragment}});
   });
 
+  router.post("/api/fragments/{id}/split", Access::user, [&db, &fragments](Request& req) {
+    return Reply(db.write([&](store::Conn& c) { return split_merge_group(c, fragments, req.user(), req.param("id")); }));
+  });
+
   router.get("/api/fragments/{id}/comb", Access::user, [&db](Request& req) {
     return Reply(db.read([&](store::Conn& c) { return comb::items(c, req.user(), req.param("id")); }));
   });
