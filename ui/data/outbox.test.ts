@@ -317,6 +317,70 @@ describe("deleteLocal", () => {
   });
 });
 
+describe("a deleted capture stays deleted", () => {
+  it("send → answer lost → delete → retry: the service's 410 drops the entry instead of refusing it", async () => {
+    signIn();
+    let stored = false;
+    svc.on("POST /api/fragments", () => {
+      if (stored) return { status: 410, body: { error: "这条记录已经删除了" } };
+      stored = true;
+      return { status: 503, body: {} }; // stored, but the answer never made it
+    });
+    const clientId = createCapture("后悔记下的")!;
+    await vi.waitFor(() => expect(readOutbox()[0]?.tries).toBe(1));
+    // The stored record was deleted meanwhile (from another device); the retry finds it deleted.
+    await flushOutbox();
+    expect(readOutbox()).toEqual([]);
+    expect(store.fragments.some((f) => f.clientId === clientId || f.id === "local-" + clientId)).toBe(false);
+    expect(badgeState("local-" + clientId)).toBe("waiting"); // no refusal left behind
+    expect(lastStatus()).toMatchObject({ kind: "ok" });
+  });
+
+  it("a placeholder deleted while its send is on its way is deleted on the service when the answer comes", async () => {
+    signIn();
+    let answer!: () => void;
+    svc.on("POST /api/fragments", (r) => {
+      const body = r.body as { clientId: string };
+      return new Promise((resolve) => (answer = () => resolve({ status: 201, body: { fragment: fragment("srv-late", { clientId: body.clientId }) } })));
+    });
+    svc.on("DELETE /api/fragments/srv-late", { status: 200, body: { ok: true } });
+    const clientId = createCapture("发出去又删掉")!;
+    await vi.waitFor(() => expect(svc.to("POST /api/fragments")).toHaveLength(1));
+    deleteLocal("local-" + clientId);
+    answer();
+    await flushOutbox();
+    await vi.waitFor(() => expect(svc.to("DELETE /api/fragments/srv-late")).toHaveLength(1));
+    expect(ids(store.fragments)).toEqual([]);
+  });
+
+  it("a stored record of a capture deleted from its placeholder is deleted when a sync brings it", () => {
+    const clientId = createCapture("断网时删掉的")!;
+    svc.on("DELETE /api/fragments/srv-9", { status: 200, body: {} });
+    deleteLocal("local-" + clientId);
+    refill(store.fragments, [fragment("srv-9", { clientId }), fragment("other", { clientId: "c-other" })]);
+    reconcileOutbox();
+    expect(ids(store.fragments)).toEqual(["other"]);
+    expect(svc.to("DELETE /api/fragments/srv-9")).toHaveLength(1);
+  });
+
+  it("a record a sync brought while the send was under way is kept, not taken for a deletion", async () => {
+    signIn();
+    let answer!: () => void;
+    svc.on("POST /api/fragments", (r) => {
+      const body = r.body as { clientId: string };
+      return new Promise((resolve) => (answer = () => resolve({ status: 201, body: { fragment: fragment("srv-both", { clientId: body.clientId }) } })));
+    });
+    const clientId = createCapture("同步先到")!;
+    await vi.waitFor(() => expect(svc.to("POST /api/fragments")).toHaveLength(1));
+    refill(store.fragments, [fragment("srv-both", { clientId })]);
+    reconcileOutbox();
+    answer();
+    await flushOutbox();
+    expect(ids(store.fragments)).toEqual(["srv-both"]);
+    expect(svc.requests.filter((r) => r.method === "DELETE")).toEqual([]);
+  });
+});
+
 describe("stored list", () => {
   it.each([
     ["not JSON", "{"],

@@ -8,7 +8,7 @@ import { Keys, LocalStore } from "./local-store";
 import { requestSync } from "./page-events";
 import { startWatch } from "./processing";
 import { PLACEHOLDER_PREFIX, isPlaceholderId, type Fragment, type OutboxEntry } from "./records";
-import { accountIdentifier, sendCapture, storedToken } from "./service";
+import { accountIdentifier, deleteFragment, sendCapture, storedToken } from "./service";
 import { dropSnapshots, snapshotKey } from "./snapshot";
 import { store } from "./store";
 import { publish, setUnsavedSource } from "./sync-status";
@@ -251,10 +251,19 @@ async function flushPass(): Promise<{ sent: boolean; failed: boolean }> {
     const entry = readOutbox().find((e) => e.clientId === candidate.clientId);
     if (!entry || entry.rejected || !belongsToAccount(entry, identifier)) continue;
     const result = await sendCapture(entry);
+    if (result.ok && deletedLocally.has(entry.clientId)) {
+      // Deleted from its placeholder while the send was on its way: delete it there too.
+      deleteStored(result.fragment.id);
+      continue;
+    }
     if (result.ok) {
       sent = true;
       acceptInto(entry, result.fragment);
       publish({ kind: "ok" });
+      continue;
+    }
+    if (result.reason === "deleted") {
+      dropEntry(entry.clientId);
       continue;
     }
     updateEntry(entry.clientId, (e) => ({
@@ -317,14 +326,31 @@ export function retryRejected(): Promise<void> {
   return flushOutbox();
 }
 
+/**
+ * Client ids of captures the user deleted from their placeholder. A send
+ * already under way, or one whose answer was lost, may still have stored it;
+ * when the service's record turns up it is deleted there as well.
+ */
+const deletedLocally = new Set<string>();
+
+function deleteStored(fragmentId: string): void {
+  deleteFragment(fragmentId).catch(() => requestSync());
+}
+
+/** Forgets a queued capture and its placeholder. */
+function dropEntry(clientId: string): void {
+  updateEntry(clientId, () => null);
+  const at = store.fragments.findIndex((f) => f.id === placeholderId(clientId));
+  if (at >= 0) store.fragments.splice(at, 1);
+  publish({ kind: "ok" });
+}
+
 /** Deletes a queued capture by its placeholder id; false for a stored fragment (delete it on the service). */
 export function deleteLocal(fragmentId: string): boolean {
   if (!isPlaceholderId(fragmentId)) return false;
   const clientId = fragmentId.slice(PLACEHOLDER_PREFIX.length);
-  updateEntry(clientId, () => null);
-  const at = store.fragments.findIndex((f) => f.id === fragmentId);
-  if (at >= 0) store.fragments.splice(at, 1);
-  publish({ kind: "ok" });
+  deletedLocally.add(clientId);
+  dropEntry(clientId);
   return true;
 }
 
@@ -333,7 +359,17 @@ export function reconcileOutbox(): void {
   const list = store.fragments;
   let changed = false;
   const known = new Set<string>();
-  for (const f of list) if (!isPlaceholderId(String(f.id)) && f.clientId) known.add(f.clientId);
+  for (let i = list.length - 1; i >= 0; i--) {
+    const f = list[i];
+    if (isPlaceholderId(String(f.id)) || !f.clientId) continue;
+    if (deletedLocally.has(f.clientId)) {
+      list.splice(i, 1);
+      deleteStored(f.id);
+      changed = true;
+    } else {
+      known.add(f.clientId);
+    }
+  }
 
   for (const [clientId, fragment] of accepted) {
     if (known.has(clientId)) accepted.delete(clientId);
@@ -371,6 +407,7 @@ export function reconcileOutbox(): void {
 /** Forgets the in-memory state, as a reload would (tests). */
 export function resetOutboxMemory(): void {
   accepted.clear();
+  deletedLocally.clear();
   memoryOnly.clear();
   flushing = null;
   rerunFlush = false;

@@ -145,6 +145,7 @@ describe("capture send", () => {
     [503, { error: "维护中" }, "network", "维护中"],
     [500, undefined, "network", "HTTP 500"],
     [422, { error: "内容太长" }, "rejected", "内容太长"],
+    [410, { error: "这条记录已经删除了" }, "deleted", "这条记录已经删除了"],
     [400, {}, "rejected", "HTTP 400"],
     [429, {}, "network", "HTTP 429"],
     [408, {}, "network", "HTTP 408"],

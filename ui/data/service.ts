@@ -181,7 +181,7 @@ async function withSync<T>(request: Promise<T>): Promise<T> {
 
 export type CaptureResult =
   | { ok: true; fragment: Fragment; reminder: unknown; duplicate: boolean }
-  | { ok: false; reason: "auth" | "rejected" | "network"; error: string };
+  | { ok: false; reason: "auth" | "rejected" | "network" | "deleted"; error: string };
 
 export const CAPTURE_TIMEOUT_MS = 60000;
 
@@ -210,6 +210,8 @@ export async function sendCapture(entry: OutboxEntry): Promise<CaptureResult> {
     const error = errorText(parsed, response.status);
     const status = response.status;
     if (status === 401) return { ok: false, reason: "auth", error };
+    // The capture was stored once and deleted since: it must not come back.
+    if (status === 410) return { ok: false, reason: "deleted", error };
     if (status >= 400 && status < 500 && status !== 408 && status !== 429) return { ok: false, reason: "rejected", error };
     return { ok: false, reason: "network", error };
   } catch (failure) {
