@@ -73,8 +73,8 @@ export interface Step {
 export function classifyDetail(f: Fragment): string {
   const tags = (f.tags ?? []).filter(Boolean);
   if (f.state === "ready" && !f.category) {
-    const head = "判断不出来" + (f.categoryRaw ? `（AI 原话：${f.categoryRaw}）` : "");
-    return [head, ...tags].join("、");
+    const raw = f.categoryRaw ? [`（AI 原话：${f.categoryRaw}）`] : [];
+    return ["判断不出来", ...raw, ...tags].join("、");
   }
   const parts = [f.category ?? "", ...tags].filter(Boolean);
   return parts.length ? parts.join("、") : "—";
