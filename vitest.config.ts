@@ -27,6 +27,8 @@ export default mergeConfig(
         },
         {
           extends: true,
+          // Found on first import otherwise, which makes Vite reload the page under a running test.
+          optimizeDeps: { include: ["motion/react"] },
           test: {
             name: "browser",
             root: ".",
