@@ -5,7 +5,7 @@ import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import { userEvent } from "vitest/browser";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { CombItem, Fragment } from "../../data/records";
-import { refill, store } from "../../data/store";
+import { store } from "../../data/store";
 import { fakeService, signIn, type FakeService } from "../../data/testing/fake-service";
 import { fragment } from "../../data/testing/fixtures";
 import { CombScreen } from "../comb/CombScreen";
@@ -154,9 +154,10 @@ describe("marking a passage in the comb view", () => {
     const nodes: Text[] = [];
     while (walker.nextNode()) nodes.push(walker.currentNode as Text);
     const at = (offset: number): [Text, number] => {
+      let left = offset;
       for (const node of nodes) {
-        if (offset <= node.length) return [node, offset];
-        offset -= node.length;
+        if (left <= node.length) return [node, left];
+        left -= node.length;
       }
       throw new Error("offset beyond the text");
     };
