@@ -62,3 +62,23 @@ tray_start() {
 tray_registered() { test -s "$TRAY_STATE"; }
 tray_props() { helper tray "$TRAY_STATE" props; }
 tray_click() { helper tray "$TRAY_STATE" click "$1"; }
+
+# The host's web process (both pages live in it).
+web_process_pid() { pgrep -P "$QLET_HOST_PID" -f WebKitWebProcess | head -1; }
+# crash_web_process: kills the web process and waits until the pages run again.
+crash_web_process() {
+  local pid label
+  pid=$(web_process_pid) || return 1
+  kill -9 "$pid"
+  wait_until 10 eval '[ "$(web_process_pid)" != "'"$pid"'" ] && [ -n "$(web_process_pid)" ]' || return 1
+  for label in main capture; do wait_until 20 _page_ready "$label" || return 1; done
+}
+# local_storage_has TEXT: the pages' local storage on disk holds TEXT (WebKit
+# writes it some time after the page stored it; values are UTF-16).
+local_storage_has() {
+  /usr/bin/python3 - "$XDG_DATA_HOME/com.quillet.app/localstorage" "$1" <<'PY'
+import pathlib, sys
+folder, text = pathlib.Path(sys.argv[1]), sys.argv[2].encode("utf-16-le")
+sys.exit(0 if any(text in p.read_bytes() for p in folder.glob("*") if p.is_file()) else 1)
+PY
+}

@@ -185,3 +185,59 @@ describe("moving the window", () => {
     expect(bridge.drags).toBe(2);
   });
 });
+
+describe("unsent text", () => {
+  const draft = () => localStorage.getItem("qlet.captureDraft");
+
+  it("comes back after a reload of the page until it is sent", async () => {
+    let c = renderCapture();
+    c.editor.focus();
+    await userEvent.keyboard("半句{Control>}b{/Control}粗体");
+    expect(draft()).toContain("半句");
+    cleanup();
+
+    c = renderCapture();
+    expect(c.editor.textContent).toBe("半句粗体");
+    expect(c.editor.querySelector("b")?.textContent).toBe("粗体");
+    // The card focuses its editing area by itself; typing goes on after the restored text.
+    await vi.waitFor(() => expect(document.activeElement).toBe(c.editor));
+    await userEvent.keyboard("！");
+    expect(c.editor.textContent).toBe("半句粗体！");
+    await userEvent.keyboard("{Control>}{Enter}{/Control}");
+    expect(emitted("qlet:captured")).toHaveLength(1);
+    expect(draft()).toBeNull();
+    cleanup();
+
+    expect(renderCapture().editor.textContent).toBe("");
+  });
+
+  it("clears when the text is deleted, and stored markup is cleaned before it is shown", async () => {
+    const c = renderCapture();
+    c.editor.focus();
+    await userEvent.keyboard("ab{Backspace}{Backspace}");
+    expect(draft()).toBeNull();
+    cleanup();
+
+    localStorage.setItem("qlet.captureDraft", '<p onclick="x()">留着</p><img src="x" onerror="window.__pwned=1"><script>window.__pwned=2</script>');
+    const again = renderCapture();
+    expect(again.editor.innerHTML).toBe("<p>留着</p>");
+    expect((window as { __pwned?: number }).__pwned).toBeUndefined();
+  });
+});
+
+describe("Escape", () => {
+  it("asks the host to hide the card and keeps the text", async () => {
+    const c = renderCapture();
+    c.editor.focus();
+    await userEvent.keyboard("留下{Escape}");
+    expect(emitted("qlet:capture-closed")).toHaveLength(1);
+    expect(c.editor.textContent).toBe("留下");
+    expect(emitted("qlet:captured")).toHaveLength(0);
+  });
+
+  it("is left to the input method while it composes", () => {
+    const c = renderCapture();
+    c.editor.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", isComposing: true, bubbles: true }));
+    expect(emitted("qlet:capture-closed")).toHaveLength(0);
+  });
+});

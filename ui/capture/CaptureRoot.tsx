@@ -2,6 +2,7 @@
 // shows a short confirmation and asks the host to hide the window 700 ms after the last send.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { hasHostBridge, listen } from "../data/host";
+import { Keys } from "../data/local-store";
 import { HostEvent } from "../data/protocol";
 import { SkyBackdrop } from "../shared/SkyBackdrop";
 import { Composer, type SendPayload } from "../shared/composer/Composer";
@@ -46,6 +47,19 @@ function useFocusOnShow(onShown: () => void) {
   }, [onShown]);
 }
 
+/** Escape hides the card through the host's hide path; the unsent text stays for the next showing. */
+function useEscapeHides() {
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || event.isComposing || event.keyCode === 229) return;
+      event.preventDefault();
+      requestCaptureHide();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+}
+
 export function CaptureRoot() {
   const [sending, setSending] = useState(false);
   // Each send replays the confirmation, also when it comes while the previous one shows.
@@ -56,6 +70,7 @@ export function CaptureRoot() {
   // A new showing redraws the view, so the shortcut and the sky are read afresh.
   const onShown = useCallback(() => setShowings((n) => n + 1), []);
   useFocusOnShow(onShown);
+  useEscapeHides();
   useEffect(() => () => clearTimeout(hideTimer.current), []);
 
   const onSend = useCallback(({ text, mediaIds }: SendPayload) => {
@@ -96,7 +111,7 @@ export function CaptureRoot() {
               {shortcut}
             </span>
           </div>
-          <Composer onSend={onSend} compact fill autoFocus minRows={1} placeholder={CAPTURE_PLACEHOLDER} />
+          <Composer onSend={onSend} compact fill autoFocus minRows={1} placeholder={CAPTURE_PLACEHOLDER} draftKey={Keys.captureDraft} />
           {sending && <Confirmation replay={confirmation} motion="capture-confirm" />}
         </div>
       </div>

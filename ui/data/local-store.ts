@@ -90,4 +90,6 @@ export const Keys = {
   hotkey: "qlet.hotkey",
   pasteDebug: "qlet.pasteDebug",
   handoverPrefix: "qlet.handover.",
+  /** The capture card's unsent text, as the editing area's markup. */
+  captureDraft: "qlet.captureDraft",
 } as const;

@@ -2,7 +2,8 @@
 // upload as soon as they are attached, and a send that hands the stored text to the owner.
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent, type PointerEvent } from "react";
 import { hasHostBridge } from "../../data/host";
-import { cleanEditorInPlace } from "../paste/clean-html";
+import { LocalStore } from "../../data/local-store";
+import { cleanEditorInPlace, sanitizePastedHtml } from "../paste/clean-html";
 import { htmlToFragmentText } from "../paste/fragment-text";
 import { handlePasteEvent, pasteFromHost, type PasteTarget } from "../paste/routing";
 import { applyBlockShortcut } from "./block-shortcuts";
@@ -24,6 +25,11 @@ export interface ComposerProps {
   minRows?: number;
   /** Takes the height its parent leaves it: the text scrolls inside, the toolbar stays in view. */
   fill?: boolean;
+  /**
+   * Local-store key under which the unsent text is kept from every change until it is sent or
+   * cleared, so a reload or a restart brings it back.
+   */
+  draftKey?: string;
 }
 
 const PICKER_TYPES = "image/jpeg,image/png,image/webp,image/heic";
@@ -41,7 +47,7 @@ function hasFiles(event: DragEvent): boolean {
   return Array.from(event.dataTransfer.types).includes("Files");
 }
 
-export function Composer({ onSend, placeholder, compact = false, autoFocus = false, minRows = 3, fill = false }: ComposerProps) {
+export function Composer({ onSend, placeholder, compact = false, autoFocus = false, minRows = 3, fill = false, draftKey }: ComposerProps) {
   const editorRef = useRef<HTMLDivElement>(null);
   const pickerRef = useRef<HTMLInputElement>(null);
   const cleanupPending = useRef(false);
@@ -60,7 +66,26 @@ export function Composer({ onSend, placeholder, compact = false, autoFocus = fal
     if (blank && (editor.innerHTML === "<br>" || editor.innerHTML === "<div><br></div>")) editor.innerHTML = "";
     setCount(text.length);
     setHasText(!blank);
-  }, []);
+    if (draftKey) {
+      if (blank) LocalStore.remove(draftKey);
+      else LocalStore.set(draftKey, editor.innerHTML);
+    }
+  }, [draftKey]);
+
+  useEffect(() => {
+    const editor = editorRef.current;
+    const draft = draftKey ? LocalStore.get(draftKey) : null;
+    if (!editor || !draft) return;
+    // Stored markup is cleaned like a paste before it goes back into the page; typing goes on
+    // after it, where a focus keeps a caret it finds inside the editing area.
+    editor.innerHTML = sanitizePastedHtml(draft);
+    const range = document.createRange();
+    range.selectNodeContents(editor);
+    range.collapse(false);
+    document.getSelection()?.removeAllRanges();
+    document.getSelection()?.addRange(range);
+    recount();
+  }, [draftKey, recount]);
 
   const pasteTarget = useMemo<PasteTarget>(
     () => ({
