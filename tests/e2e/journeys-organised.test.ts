@@ -7,6 +7,7 @@ import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openPage, signInByEmail, startStack, type SignedIn, type Stack } from "./support";
+import { api as serviceApi } from "./support/api";
 
 const SHOTS = join(dirname(fileURLToPath(import.meta.url)), "../../docs/screenshots");
 mkdirSync(SHOTS, { recursive: true });
@@ -25,16 +26,7 @@ beforeAll(async () => {
 });
 afterAll(() => stack?.stop());
 
-async function api<T = unknown>(method: string, path: string, body?: unknown): Promise<T> {
-  const response = await fetch(stack.server.url + path, {
-    method,
-    headers: { "content-type": "application/json", authorization: "Bearer " + account.token },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await response.text();
-  if (!response.ok) throw new Error(`${method} ${path}: HTTP ${response.status} ${text}`);
-  return (text ? JSON.parse(text) : null) as T;
-}
+const api = <T = unknown>(method: string, path: string, body?: unknown) => serviceApi<T>(stack.server, account, method, path, body);
 
 const post = (content: string, capturedAt: Date) =>
   api("POST", "/api/fragments", { content, channel: "hotkey", clientId: "j-" + ++seq, capturedAt: capturedAt.toISOString() });

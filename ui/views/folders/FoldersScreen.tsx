@@ -4,6 +4,7 @@ import { store } from "../../data/store";
 import { useSyncStatus } from "../../data/sync-status";
 import { shownName } from "../topics/topic-model";
 import { buildFolderTree } from "./folder-tree";
+import { PendingTopics } from "./PendingTopics";
 import { entryName, selectionView, useFolderSelection, type FolderSelection } from "./useFolderSelection";
 
 const LEAD = "这是给「只记得个大概、想按印象去翻」准备的通道。你从不需要把东西放进去——记下的内容会自己回到对应的位置，越常翻的抽屉排得越靠前。";
@@ -135,24 +136,14 @@ export function FoldersScreen({ onOpen }: { onOpen: (fragment: Fragment) => void
           <div className="rounded-lg border border-dashed border-line px-3 py-2 text-[12px] text-ink-3 opacity-70">第 5 个位置，留给将来常用的方向</div>
         </div>
 
-        {tree.pending.length > 0 && (
-          <div className="mt-4 rounded-xl border border-dashed border-line-strong px-3 py-2.5" data-testid="pending-topics">
-            <div className="text-[12px] text-ink-3">待归 · 还没安家的主题</div>
-            <div className="mt-2 flex flex-wrap gap-1.5">
-              {tree.pending.map((t) => (
-                <button
-                  key={t.id}
-                  type="button"
-                  aria-pressed={isSelected("topic", t.id)}
-                  onClick={() => s.chooseTopic(t)}
-                  className={"rounded-full border px-2.5 py-0.5 text-[12px] " + (isSelected("topic", t.id) ? "border-seal-ink bg-brand-soft text-seal-ink" : "border-line text-ink-2")}
-                >
-                  {shownName(t)} <span className="font-mono text-[11px]">{t.memberCount}</span>
-                </button>
-              ))}
-            </div>
-          </div>
-        )}
+        <PendingTopics
+          topics={tree.pending}
+          selected={(id) => isSelected("topic", id)}
+          onChoose={(t) => s.chooseTopic(t)}
+          boxClass="mt-4 rounded-xl border border-dashed border-line-strong px-3 py-2.5"
+          captionClass="text-[12px] text-ink-3"
+          chipClass={(on) => "rounded-full border px-2.5 py-0.5 text-[12px] " + (on ? "border-seal-ink bg-brand-soft text-seal-ink" : "border-line text-ink-2")}
+        />
 
         <button
           type="button"

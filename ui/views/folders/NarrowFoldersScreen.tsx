@@ -3,6 +3,7 @@ import { store } from "../../data/store";
 import { PaperHeader } from "../NarrowHeader";
 import { shownName } from "../topics/topic-model";
 import { buildFolderTree } from "./folder-tree";
+import { PendingTopics } from "./PendingTopics";
 import { entryName, selectionView, useFolderSelection } from "./useFolderSelection";
 
 const card = "mx-4 mt-3 overflow-hidden rounded-2xl bg-white/85 text-[#1d2a44] shadow-[0_8px_22px_-14px_rgba(14,30,60,.5)]";
@@ -61,18 +62,14 @@ export function NarrowFoldersScreen({ onOpen }: { onOpen: (fragment: Fragment) =
           </div>
         );
       })}
-      {tree.pending.length > 0 && (
-        <div className="mx-4 mt-3 rounded-2xl border border-dashed border-[#1e3a6e]/30 px-4 py-3" data-testid="pending-topics">
-          <div className="text-[12px] text-[#55607a]">待归 · 还没安家的主题</div>
-          <div className="mt-2 flex flex-wrap gap-1.5">
-            {tree.pending.map((t) => (
-              <button key={t.id} type="button" aria-pressed={isSelected("topic", t.id)} onClick={() => s.chooseTopic(t)} className={topicChip(isSelected("topic", t.id))}>
-                {shownName(t)} {t.memberCount}
-              </button>
-            ))}
-          </div>
-        </div>
-      )}
+      <PendingTopics
+        topics={tree.pending}
+        selected={(id) => isSelected("topic", id)}
+        onChoose={(t) => s.chooseTopic(t)}
+        boxClass="mx-4 mt-3 rounded-2xl border border-dashed border-[#1e3a6e]/30 px-4 py-3"
+        captionClass="text-[12px] text-[#55607a]"
+        chipClass={topicChip}
+      />
       {store.folders.length === 0 && <p className="mx-5 mt-6 text-[13px] text-navy-2">记下的内容有了类别，会自己回到对应的位置。</p>}
       {view && (
         <section className="mx-4 mt-5">
