@@ -8,8 +8,10 @@
 #include "repositories/sessions.h"
 #include "service/accounts.h"
 #include "service/captures.h"
+#include "service/civil.h"
 #include "service/clock.h"
 #include "service/crypto.h"
+#include "service/dev_clock.h"
 #include "service/export.h"
 #include "service/sessions.h"
 #include "service/sync.h"
@@ -22,9 +24,9 @@ namespace {
 
 constexpr auto kUpkeepEvery = std::chrono::hours(1);
 // Clients that have not synced for this long get a reset instead of a delta.
-constexpr int64_t kTombstoneAgeMs = 180 * kDay;
+constexpr int64_t kTombstoneAgeMs = 180 * civil::kDay;
 // A capture's images are uploaded before it is sent; an outbox may hold it for days.
-constexpr int64_t kUnattachedMediaMs = 30 * kDay;
+constexpr int64_t kUnattachedMediaMs = 30 * civil::kDay;
 
 std::vector<store::Migration> all_migrations(const std::vector<std::unique_ptr<Module>>& modules) {
   auto out = store::core_migrations();
@@ -97,6 +99,7 @@ App::App(AppOptions options, std::vector<std::unique_ptr<Module>> modules)
   if (options_.service.dev) {
     faults_ = std::make_unique<Faults>();
     faults_->add_routes(router_);
+    add_dev_clock_routes(router_);
   }
   for (auto& m : modules_) {
     m->attach(*services_, router_);
@@ -130,7 +133,7 @@ void App::upkeep() {
         repo::change_log::prune_tombstones(c, now - kTombstoneAgeMs);
         repo::sessions::close_idle(c, now - kSessionIdleMs);
         // Images uploaded for a capture that never came.
-        return repo::media::remove_unattached(c, iso_utc(now - kUnattachedMediaMs));
+        return repo::media::remove_unattached(c, civil::iso_utc(now - kUnattachedMediaMs));
       });
       for (const auto& id : unattached) media_->remove_file(id);
     } catch (const std::exception&) {

@@ -6,6 +6,7 @@
 #include "repositories/change_log.h"
 #include "repositories/fragments.h"
 #include "repositories/media.h"
+#include "service/civil.h"
 #include "service/clock.h"
 #include "service/crypto.h"
 #include "service/fragments.h"
@@ -54,9 +55,9 @@ Capture parse_capture(const json& body) {
     c.channel = *ch;
   }
   c.captured_ms = now_ms();
-  c.captured_at = iso_utc(c.captured_ms);
+  c.captured_at = civil::iso_utc(c.captured_ms);
   if (auto at = optional_string(body, "capturedAt", 40, "记录时间格式不对")) {
-    auto ms = parse_iso(*at);
+    auto ms = civil::parse_iso(*at);
     if (!ms) http::unprocessable("记录时间格式不对");
     c.captured_at = *at;
     c.captured_ms = *ms;

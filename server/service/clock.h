@@ -1,21 +1,31 @@
-// Wall-clock time as the service stores and sends it.
+// The service's clock. In development mode tests can move it forward
+// (POST /dev/clock), so time limits are reached without waiting for them.
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <functional>
 #include <string>
 
 namespace qlet::service {
 
 int64_t now_ms();
-// UTC, millisecond precision: 2026-12-20T22:54:44.123Z
-std::string iso_utc(int64_t ms);
+// now_ms() as ISO 8601 UTC with milliseconds.
 std::string now_iso();
-// Accepts ISO 8601 date-times with Z or a ±HH:MM offset (seconds and
-// fractions optional); nothing for anything else.
-std::optional<int64_t> parse_iso(const std::string& text);
 
-inline constexpr int64_t kMinute = 60'000;
-inline constexpr int64_t kDay = 24 * 60 * kMinute;
+// Moves the clock forward by `ms` and wakes every waiter registered below.
+void advance_clock(int64_t ms);
+
+// Keeps `wake` called after every advance for as long as it lives; for
+// threads that sleep until a moment of this clock.
+class ClockWaiter {
+ public:
+  explicit ClockWaiter(std::function<void()> wake);
+  ~ClockWaiter();
+  ClockWaiter(const ClockWaiter&) = delete;
+  ClockWaiter& operator=(const ClockWaiter&) = delete;
+
+ private:
+  std::function<void()> wake_;
+};
 
 }  // namespace qlet::service

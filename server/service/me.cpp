@@ -4,6 +4,7 @@
 #include "repositories/sessions.h"
 #include "service/accounts.h"
 #include "service/body.h"
+#include "service/civil.h"
 #include "service/clock.h"
 #include "service/crypto.h"
 #include "service/sessions.h"
@@ -47,7 +48,7 @@ json devices(store::Conn& c, const http::Principal& me) {
   for (const auto& d : repo::sessions::devices(c, me.user_id, now_ms() - kSessionIdleMs))
     list.push_back({{"id", d.id},
                     {"deviceName", d.name},
-                    {"lastSeenAt", iso_utc(d.last_seen_ms)},
+                    {"lastSeenAt", civil::iso_utc(d.last_seen_ms)},
                     {"current", d.id == me.session_id}});
   return list;
 }

@@ -82,6 +82,75 @@ TEST_F(Accounts, OneCodePerTargetAndMinute) {
   EXPECT_EQ(svc.post("/api/auth/code", code_request("email", "d@example.com")).status, 200);
 }
 
+constexpr int64_t kSecond = 1000, kMinute = 60 * kSecond, kDay = 24 * 60 * kMinute;
+
+// The service's clock is moved on, so limits are reached without waiting;
+// each step stays clear of the limit by more than a busy machine takes.
+TEST_F(Accounts, CodesCanBeSentAgainAfterAMinuteAndLapseAfterTen) {
+  ASSERT_EQ(svc.post("/api/auth/code", code_request("email", "early@example.com")).status, 200);
+  ASSERT_EQ(svc.post("/api/auth/code", code_request("email", "late@example.com")).status, 200);
+  svc.advance_clock(50 * kSecond);
+  EXPECT_EQ(svc.post("/api/auth/code", code_request("email", "late@example.com")).status, 429);
+  svc.advance_clock(9 * kMinute);
+  auto early = svc.post("/api/auth/login-code", code_login("email", "early@example.com",
+                                                           svc.latest_code("early@example.com")));
+  EXPECT_EQ(early.status, 200) << early.raw;
+
+  svc.advance_clock(kMinute);
+  auto late = svc.post("/api/auth/login-code", code_login("email", "late@example.com",
+                                                          svc.latest_code("late@example.com")));
+  EXPECT_EQ(late.status, 400);
+  EXPECT_EQ(late.body["error"], "验证码已失效，请重新获取");
+  ASSERT_EQ(svc.post("/api/auth/code", code_request("email", "late@example.com")).status, 200);
+  EXPECT_EQ(svc.post("/api/auth/login-code", code_login("email", "late@example.com",
+                                                         svc.latest_code("late@example.com")))
+                .status,
+            200);
+}
+
+TEST_F(Accounts, AVerificationHoldsForTenMinutes) {
+  const std::string token = svc.sign_in("window@example.com");
+  svc.verify(token, "window@example.com");
+  svc.advance_clock(9 * kMinute);
+  EXPECT_EQ(svc.post("/api/me/password", {{"password", "12345678"}}, token).status, 200);
+  svc.advance_clock(kMinute + 10 * kSecond);
+  auto late = svc.post("/api/me/password", {{"password", "87654321"}}, token);
+  EXPECT_EQ(late.status, 403);
+  EXPECT_EQ(late.body["needVerify"], true);
+}
+
+TEST_F(Accounts, ASessionLapsesAfterNinetyUnusedDays) {
+  const std::string token = svc.sign_in("idle@example.com");
+  for (int use = 0; use < 2; ++use) {
+    svc.advance_clock(89 * kDay);
+    ASSERT_EQ(svc.get("/api/me", token).status, 200) << "use " << use;  // each use starts the count again
+  }
+  svc.advance_clock(90 * kDay + kMinute);
+  EXPECT_EQ(svc.get("/api/me", token).status, 401);
+}
+
+TEST_F(Accounts, AfterTheGracePeriodADeletedAccountIsGone) {
+  const std::string token = svc.sign_in("gone@example.com");
+  ASSERT_EQ(svc.capture(token, "删掉了", "c-gone").status, 201);
+  svc.verify(token, "gone@example.com");
+  ASSERT_EQ(svc.post("/api/me/delete", json::object(), token).status, 200);
+  svc.advance_clock(7 * kDay + kMinute);
+
+  ASSERT_EQ(svc.post("/api/auth/code", code_request("email", "gone@example.com")).status, 200);
+  auto again = svc.post("/api/auth/login-code", code_login("email", "gone@example.com",
+                                                           svc.latest_code("gone@example.com")));
+  ASSERT_EQ(again.status, 200) << again.raw;
+  EXPECT_EQ(again.body["isNew"], true);
+  EXPECT_EQ(svc.get("/api/me", again.body["token"]["token"]).body["fragmentCount"], 0);
+}
+
+TEST_F(Accounts, TheClockOnlyMovesForward) {
+  for (const json& step : {json{{"advanceMs", -1}}, json{{"advanceMs", "60000"}}, json::object()})
+    EXPECT_EQ(svc.post("/dev/clock", step).status, 400) << step;
+  ServiceProcess plain({}, false);
+  EXPECT_EQ(plain.post("/dev/clock", {{"advanceMs", 1000}}).status, 404);
+}
+
 TEST_F(Accounts, MalformedRequestsAreRefusedWithTheUsersText) {
   struct Case {
     const char* name;

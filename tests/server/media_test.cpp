@@ -104,6 +104,20 @@ TEST_F(Media, AnImageTwoCapturesShareGoesWithTheLastOfThem) {
   EXPECT_EQ(svc.post("/api/media/refresh", {{"ids", {id}}}, token).body["items"].size(), 0u);
 }
 
+TEST_F(Media, AddressesLastAnHourAndRefreshingRenewsThem) {
+  const std::string id = svc.raw_post("/api/media", kPng, "image/png", token).body["id"];
+  const std::string url = svc.post("/api/media/refresh", {{"ids", {id}}}, token).body["items"][0]["url"];
+  svc.advance_clock(55 * 60'000);
+  EXPECT_EQ(fetch(url).status, 200);
+  // Expiry is rounded up to ten minutes, so an address lives at most 70.
+  svc.advance_clock(16 * 60'000);
+  auto lapsed = fetch(url);
+  EXPECT_EQ(lapsed.status, 403);
+  EXPECT_EQ(lapsed.body["error"], "图片地址已过期");
+  const std::string renewed = svc.post("/api/media/refresh", {{"ids", {id}}}, token).body["items"][0]["url"];
+  EXPECT_EQ(fetch(renewed).raw, kPng);
+}
+
 TEST_F(Media, AddressesStayValidAcrossARestart) {
   const std::string url = svc.raw_post("/api/media", kPng, "image/png", token).body["url"];
   const std::string path = url.substr(svc.origin().size());

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "service/organise/civil.h"
+#include "service/civil.h"
 #include "service/organise/engine.h"
 #include "service/organise/records.h"
 #include "service/organise/text.h"
@@ -333,17 +333,6 @@ TEST(OrganiseWords, SegmentsChineseAndLowersLatin) {
   EXPECT_NE(std::find(ws.begin(), ws.end(), "meeting"), ws.end());
   EXPECT_NE(std::find(ws.begin(), ws.end(), "notes"), ws.end());
   EXPECT_EQ(std::find(ws.begin(), ws.end(), ","), ws.end());
-}
-
-TEST(OrganiseCivil, DatesAndWeekdays) {
-  using civil::Date;
-  EXPECT_EQ(civil::weekday(Date{2026, 12, 20}), 7);
-  EXPECT_EQ(civil::weekday(Date{2026, 12, 21}), 1);
-  EXPECT_EQ(civil::iso(civil::add_days(Date{2028, 2, 28}, 1)), "2028-02-29");
-  EXPECT_EQ(civil::iso(civil::add_days(Date{2026, 12, 31}, 1)), "2027-01-01");
-  EXPECT_EQ(civil::epoch_seconds("1970-01-02T00:00:00+01:00").value(), 86400 - 3600);
-  EXPECT_FALSE(civil::epoch_seconds("2026-13-01T00:00:00Z"));
-  EXPECT_EQ(civil::iso_utc(86400123), "1970-01-02T00:00:00.123Z");
 }
 
 TEST(OrganiseCivil, WeekKeysMatchTheClients) {

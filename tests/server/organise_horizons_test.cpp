@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "service/clock.h"
+#include "service/civil.h"
 #include "service/collections.h"
 #include "service/organise/folders.h"
 #include "service/organise/horizons.h"
@@ -46,18 +46,18 @@ TEST_F(Horizons, TheLocalDayTurnsAtMidnightInChina) {
       {"1969-12-31T00:00:00.000Z", "1969-12-31T16:00:00.000Z"},  // before the epoch
   };
   for (const auto& c : cases)
-    EXPECT_EQ(organise::horizons::next_local_day(*service::parse_iso(c.now)), *service::parse_iso(c.next)) << c.now;
+    EXPECT_EQ(organise::horizons::next_local_day(*civil::parse_iso(c.now)), *civil::parse_iso(c.next)) << c.now;
 }
 
 TEST_F(Horizons, AFolderListStaysTheSameUntilAScoreShowsAnotherValue) {
-  const int64_t now = *service::parse_iso("2026-12-20T10:00:00.000Z");
+  const int64_t now = *civil::parse_iso("2026-12-20T10:00:00.000Z");
   struct Case {
     const char* folder;
     double score;
     int64_t age_ms;
   } cases[] = {
       {"d-life", 1.0, 0},
-      {"c-health", 7.3, 3 * service::kDay},
+      {"c-health", 7.3, 3 * civil::kDay},
       {"d-work", 0.0007, 0},  // shows 0.001 until it fades below 0.0005
   };
   auto scores = [&](int64_t at) { return db.read([&](store::Conn& c) { return list(c, "u", json::array(), at); }); };

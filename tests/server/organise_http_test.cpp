@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "service/civil.h"
 #include "service/clock.h"
 #include "service/organise/digest.h"
 #include "service_fixture.h"
@@ -131,9 +132,11 @@ TEST_F(Organise, PendingListsWaitingFragmentsAndOffersReminders) {
   EXPECT_TRUE(svc.get("/api/fragments/pending", token).body["reminders"].empty());
 }
 
+// Organising waits an hour, which only the service's clock moving on ends.
 class SlowOrganise : public Organise {
  protected:
-  SlowOrganise() : Organise({"--process-delay-ms", "2500", "--deep-delay-ms", "60"}) {}
+  static constexpr int64_t kDelayMs = 3'600'000;
+  SlowOrganise() : Organise({"--process-delay-ms", std::to_string(kDelayMs), "--deep-delay-ms", "60"}) {}
 };
 
 TEST_F(SlowOrganise, WaitingFragmentsAreListedAndSurviveARestart) {
@@ -145,6 +148,7 @@ TEST_F(SlowOrganise, WaitingFragmentsAreListedAndSurviveARestart) {
 
   // Stopped before the delay ran out: the new process picks the capture up.
   svc.restart();
+  svc.advance_clock(kDelayMs);
   json f = ready(id);
   EXPECT_EQ(f["category"], "工作");
 }
@@ -608,7 +612,7 @@ TEST_F(Organise, StoppingTheWeeklyDigestEndsLaterWeeksUntilResumed) {
   // gets no digest, only the one already written stays.
   ready(add("下周一和客户开会", iso_from_now(std::chrono::hours(24 * 7))));
   const std::string user = svc.get("/api/me", token).body["userId"];
-  const int64_t next_week = service::now_ms() + 7 * service::kDay;
+  const int64_t next_week = service::now_ms() + 7 * civil::kDay;
   auto digests_next_week = [&] {
     store::Conn conn((svc.dir() / "data" / "quillet.db").string(), true);
     return organise::digest::digests(conn, user, next_week);

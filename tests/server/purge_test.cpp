@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "service/accounts.h"
+#include "service/civil.h"
 #include "service/clock.h"
 #include "service/crypto.h"
 #include "service/media.h"
@@ -27,8 +28,8 @@ TEST(Purge, AccountsPastTheGraceAreRemovedWithTheirDataAndFiles) {
     bool kept;
   };
   const std::vector<Account> accounts = {
-      {"u-gone", now - 8 * service::kDay, false},
-      {"u-grace", now - 6 * service::kDay, true},
+      {"u-gone", now - 8 * civil::kDay, false},
+      {"u-grace", now - 6 * civil::kDay, true},
       {"u-live", std::nullopt, true},
   };
   for (const auto& a : accounts) {

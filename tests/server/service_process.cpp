@@ -144,6 +144,11 @@ void ServiceProcess::verify(const std::string& token, const std::string& target,
   if (res.status != 200) throw std::runtime_error("verify failed: " + res.raw);
 }
 
+void ServiceProcess::advance_clock(int64_t ms) const {
+  auto res = post("/dev/clock", {{"advanceMs", ms}});
+  if (res.status != 200) throw std::runtime_error("advancing the clock failed: " + res.raw);
+}
+
 Response ServiceProcess::capture(const std::string& token, const std::string& content,
                                  const std::string& client_id) const {
   return post("/api/fragments",

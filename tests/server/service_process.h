@@ -62,6 +62,9 @@ class ServiceProcess {
   // Passes the identity check for the session behind `token`.
   void verify(const std::string& token, const std::string& target, const std::string& kind = "email");
   // A capture with the given client id; returns the response.
+  // Moves the service's clock forward (development mode).
+  void advance_clock(int64_t ms) const;
+
   Response capture(const std::string& token, const std::string& content, const std::string& client_id) const;
 
  private:

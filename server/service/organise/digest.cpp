@@ -6,7 +6,7 @@
 
 #include "http/error.h"
 #include "repositories/change_log.h"
-#include "service/organise/civil.h"
+#include "service/civil.h"
 #include "service/organise/engine.h"
 #include "service/organise/text.h"
 

@@ -4,7 +4,7 @@
 #include "repositories/change_log.h"
 #include "repositories/fragments.h"
 #include "service/crypto.h"
-#include "service/organise/civil.h"
+#include "service/civil.h"
 #include "service/organise/text.h"
 
 namespace qlet::organise::memos {

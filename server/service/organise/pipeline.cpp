@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "repositories/change_log.h"
+#include "service/civil.h"
 #include "service/clock.h"
 #include "service/organise/digest.h"
 #include "service/organise/engine.h"
@@ -142,7 +143,7 @@ std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, i
         while (corrected.next()) fields.erase(corrected.text(0));
       }
       store_derived(c, fragments_, user, id, fields, "ready");
-      int64_t captured_ms = service::parse_iso(w.text.captured_at).value_or(now_ms);
+      int64_t captured_ms = civil::parse_iso(w.text.captured_at).value_or(now_ms);
       memos::save_reminders(c, user, id, captured_ms, a.reminders);
       digest::charge(c, user, "整理", now_ms);
       users.insert(user);

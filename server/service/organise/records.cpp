@@ -5,7 +5,7 @@
 #include <map>
 
 #include "repositories/change_log.h"
-#include "service/organise/civil.h"
+#include "service/civil.h"
 
 namespace qlet::organise {
 

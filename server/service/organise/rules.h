@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "service/organise/civil.h"
+#include "service/civil.h"
 #include "service/organise/engine.h"
 
 namespace qlet::organise::rules {

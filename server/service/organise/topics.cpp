@@ -7,7 +7,7 @@
 #include "http/error.h"
 #include "repositories/change_log.h"
 #include "service/crypto.h"
-#include "service/organise/civil.h"
+#include "service/civil.h"
 #include "service/organise/folders.h"
 #include "service/organise/text.h"
 

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "service/clock.h"
+
 namespace qlet::organise {
 
 class Worker {
@@ -37,6 +39,11 @@ class Worker {
   std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue_;
   uint64_t seq_ = 0;
   bool stopping_ = false;
+  // A clock moved forward may have made the next job due.
+  service::ClockWaiter clock_waiter_{[this] {
+    std::lock_guard lock(mu_);
+    cv_.notify_one();
+  }};
   std::thread thread_;
 };
 

@@ -1,8 +1,8 @@
-#include "service/organise/civil.h"
+#include "service/civil.h"
 
 #include <cstdio>
 
-namespace qlet::organise::civil {
+namespace qlet::civil {
 
 // Days since 1970-01-01 in the proleptic Gregorian calendar (H. Hinnant's algorithm).
 long long days_from_civil(Date dt) {
@@ -61,92 +61,88 @@ bool digits(std::string_view s, size_t pos, size_t n, int& out) {
   return true;
 }
 
-struct Parsed {
-  Date date;
-  int hour = 0, minute = 0, second = 0, millis = 0;
-  std::optional<int> offset;  // minutes; nullopt when absent
-};
-
-std::optional<Parsed> parse(std::string_view s) {
-  Parsed p;
-  if (!digits(s, 0, 4, p.date.y) || s.size() < 10 || s[4] != '-' || !digits(s, 5, 2, p.date.m) || s[7] != '-' ||
-      !digits(s, 8, 2, p.date.d))
-    return std::nullopt;
-  if (p.date.m < 1 || p.date.m > 12 || p.date.d < 1 || p.date.d > days_in_month(p.date.y, p.date.m))
-    return std::nullopt;
-  if (s.size() == 10) return p;
-  if ((s[10] != 'T' && s[10] != ' ') || !digits(s, 11, 2, p.hour) || s.size() < 16 || s[13] != ':' ||
-      !digits(s, 14, 2, p.minute))
-    return std::nullopt;
-  size_t i = 16;
-  if (i < s.size() && s[i] == ':') {
-    if (!digits(s, i + 1, 2, p.second)) return std::nullopt;
-    i += 3;
-    if (i < s.size() && s[i] == '.') {
-      size_t j = i + 1;
-      int frac = 0, n = 0;
-      while (j < s.size() && s[j] >= '0' && s[j] <= '9') {
-        if (n < 3) frac = frac * 10 + (s[j] - '0'), ++n;
-        ++j;
-      }
-      while (n < 3) frac *= 10, ++n;
-      p.millis = frac;
-      i = j;
-    }
-  }
-  if (i == s.size()) return p;
-  if (s[i] == 'Z' && i + 1 == s.size()) {
-    p.offset = 0;
-    return p;
-  }
-  if ((s[i] == '+' || s[i] == '-') && s.size() >= i + 6 && s[i + 3] == ':') {
-    int oh = 0, om = 0;
-    if (!digits(s, i + 1, 2, oh) || !digits(s, i + 4, 2, om)) return std::nullopt;
-    p.offset = (s[i] == '-' ? -1 : 1) * (oh * 60 + om);
-    return p;
-  }
-  return std::nullopt;
+bool read_date(std::string_view s, Date& d) {
+  return s.size() >= 10 && digits(s, 0, 4, d.y) && s[4] == '-' && digits(s, 5, 2, d.m) && s[7] == '-' &&
+         digits(s, 8, 2, d.d) && d.m >= 1 && d.m <= 12 && d.d >= 1 && d.d <= days_in_month(d.y, d.m);
 }
 
-long long epoch_of(const Parsed& p, int offset) {
-  return days_from_civil(p.date) * 86400 + p.hour * 3600 + p.minute * 60 + p.second - offset * 60;
+long long epoch_of(const Time& t, int offset) {
+  return days_from_civil(t.date) * 86400 + t.hour * 3600 + t.minute * 60 + t.second - offset * 60;
 }
 
 }  // namespace
 
 std::optional<Date> parse_date(std::string_view ymd) {
-  if (ymd.size() != 10) return std::nullopt;
-  auto p = parse(ymd);
-  if (!p) return std::nullopt;
-  return p->date;
+  Date d;
+  if (ymd.size() != 10 || !read_date(ymd, d)) return std::nullopt;
+  return d;
+}
+
+std::optional<Time> parse_time(std::string_view s) {
+  Time t;
+  if (!read_date(s, t.date) || s.size() < 16 || s[10] != 'T' || !digits(s, 11, 2, t.hour) || s[13] != ':' ||
+      !digits(s, 14, 2, t.minute) || t.hour > 23 || t.minute > 59)
+    return std::nullopt;
+  size_t i = 16;
+  if (i < s.size() && s[i] == ':') {
+    if (!digits(s, i + 1, 2, t.second) || t.second > 60) return std::nullopt;
+    i += 3;
+    if (i < s.size() && s[i] == '.') {
+      size_t j = i + 1;
+      int n = 0;
+      for (; j < s.size() && s[j] >= '0' && s[j] <= '9'; ++j, ++n)
+        if (n < 3) t.millis = t.millis * 10 + (s[j] - '0');
+      if (n == 0) return std::nullopt;
+      for (; n < 3; ++n) t.millis *= 10;
+      i = j;
+    }
+  }
+  if (i == s.size()) return t;
+  if (s[i] == 'Z' && i + 1 == s.size()) {
+    t.offset_minutes = 0;
+    return t;
+  }
+  int oh = 0, om = 0;
+  if ((s[i] == '+' || s[i] == '-') && i + 6 == s.size() && digits(s, i + 1, 2, oh) && s[i + 3] == ':' &&
+      digits(s, i + 4, 2, om) && oh <= 23 && om <= 59) {
+    t.offset_minutes = (s[i] == '-' ? -1 : 1) * (oh * 60 + om);
+    return t;
+  }
+  return std::nullopt;
+}
+
+std::optional<int64_t> parse_iso(std::string_view text) {
+  auto t = parse_time(text);
+  if (!t || !t->offset_minutes) return std::nullopt;
+  return epoch_of(*t, *t->offset_minutes) * 1000 + t->millis;
+}
+
+std::optional<long long> epoch_seconds(std::string_view iso_time) {
+  auto t = parse_time(iso_time);
+  if (!t) return std::nullopt;
+  return epoch_of(*t, t->offset_minutes.value_or(0));
 }
 
 std::optional<LocalMoment> local_moment(std::string_view iso_time, int fallback_offset_minutes) {
-  auto p = parse(iso_time);
-  if (!p) return std::nullopt;
-  int offset = p->offset && *p->offset != 0 ? *p->offset : fallback_offset_minutes;
-  long long local = epoch_of(*p, p->offset.value_or(offset)) + offset * 60;
+  auto t = parse_time(iso_time);
+  if (!t) return std::nullopt;
+  int offset = t->offset_minutes && *t->offset_minutes != 0 ? *t->offset_minutes : fallback_offset_minutes;
+  long long local = epoch_of(*t, t->offset_minutes.value_or(offset)) + offset * 60;
   long long days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
   long long secs = local - days * 86400;
   return LocalMoment{civil_from_days(days), static_cast<int>(secs / 3600), static_cast<int>(secs % 3600 / 60), offset};
 }
 
-std::optional<long long> epoch_seconds(std::string_view iso_time) {
-  auto p = parse(iso_time);
-  if (!p) return std::nullopt;
-  return epoch_of(*p, p->offset.value_or(0));
-}
-
-std::string iso_utc(long long ms) {
+std::string iso_utc(int64_t ms) {
   long long secs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
   int millis = static_cast<int>(ms - secs * 1000);
   long long days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
   long long rest = secs - days * 86400;
   Date d = civil_from_days(days);
-  char buf[32];
+  char buf[48];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", d.y, d.m, d.d, static_cast<int>(rest / 3600),
                 static_cast<int>(rest % 3600 / 60), static_cast<int>(rest % 60), millis);
   return buf;
 }
 
-}  // namespace qlet::organise::civil
+}  // namespace qlet::civil
