@@ -5,6 +5,7 @@ import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openPage, signInByEmail, startStack, type SignedIn, type Stack } from "./support";
+import { api as apiAs } from "./support/api";
 
 const SHOTS = join(dirname(fileURLToPath(import.meta.url)), "../../docs/screenshots");
 mkdirSync(SHOTS, { recursive: true });
@@ -16,16 +17,8 @@ beforeAll(async () => {
 });
 afterAll(() => stack?.stop());
 
-async function api<T = unknown>(account: SignedIn, method: string, path: string, body?: unknown): Promise<T> {
-  const response = await fetch(stack.server.url + path, {
-    method,
-    headers: { "content-type": "application/json", authorization: "Bearer " + account.token },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await response.text();
-  if (!response.ok) throw new Error(`${method} ${path}: HTTP ${response.status} ${text}`);
-  return (text ? JSON.parse(text) : null) as T;
-}
+const api = <T = unknown>(account: SignedIn, method: string, path: string, body?: unknown) =>
+  apiAs<T>(stack.server, account, method, path, body);
 
 const CONTENT =
   "今天和老王聊新版首页。第一，首屏要不要保留轮播，他觉得转化差。第二，搜索框放到最上面，但要先看数据。第三，人手不够，月底上线有风险。";
@@ -65,6 +58,7 @@ interface Pile {
   id: string;
   status: string;
   free?: boolean;
+  title?: string;
   quoteStart?: number;
   quoteEnd?: number;
   quoteText?: string;

@@ -5,7 +5,7 @@ import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openPage, signInByEmail, startStack, type SignedIn, type Stack } from "./support";
-import { api as apiAs, captured as capturedAs, fragmentOf as fragmentOfAs } from "./support/api";
+import { api as apiAs, captured as capturedAs, fragmentOf as fragmentOfAs, type Stored } from "./support/api";
 
 const SHOTS = join(dirname(fileURLToPath(import.meta.url)), "../../docs/screenshots");
 mkdirSync(SHOTS, { recursive: true });
