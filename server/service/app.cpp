@@ -14,6 +14,7 @@
 #include "service/dev_clock.h"
 #include "service/export.h"
 #include "service/sessions.h"
+#include "service/settings.h"
 #include "service/sync.h"
 #include "store/schema.h"
 
@@ -93,6 +94,7 @@ App::App(AppOptions options, std::vector<std::unique_ptr<Module>> modules)
   add_auth_routes(router_, *services_, *codes_, *captcha_);
   add_me_routes(router_, *services_, *codes_);
   add_export_routes(router_, *services_);
+  add_settings_routes(router_, *services_);
   add_sync_routes(router_, *services_);
   add_capture_routes(router_, *services_, *media_, *dispatch_);
   media_->add_routes(router_, *db_);

@@ -10,7 +10,7 @@
 
 namespace qlet::service {
 
-std::string export_markdown(const std::vector<json>& fragments) {
+std::string export_markdown(const std::vector<json>& fragments, const json& topics, const json& memos) {
   std::string out = "# Quillet 碎片导出\n\n共 " + std::to_string(fragments.size()) + " 条\n";
   for (auto it = fragments.rbegin(); it != fragments.rend(); ++it) {
     const json& f = *it;
@@ -27,6 +27,21 @@ std::string export_markdown(const std::vector<json>& fragments) {
         meta += (i ? "、" : "") + f["tags"][i].get<std::string>();
     }
     if (!meta.empty()) out += "\n> " + meta + "\n";
+    if (memos.is_array())
+      for (const json& m : memos)
+        if (m.value("fragmentId", "") == f.value("id", "")) {
+          out += "\n- 备忘：" + m.value("what", "");
+          if (m.contains("at") && m["at"].is_string()) out += "（" + m["at"].get<std::string>() + "）";
+          out += "\n";
+        }
+  }
+  if (topics.is_array() && !topics.empty()) {
+    out += "\n## 主题\n\n";
+    for (const json& t : topics) {
+      const json& shown = t.contains("displayName") && t["displayName"].is_string() ? t["displayName"] : t["name"];
+      out += "- " + (shown.is_string() ? shown.get<std::string>() : std::string()) + "（" +
+             std::to_string(t.value("memberCount", 0)) + " 条）\n";
+    }
   }
   return out;
 }
@@ -44,11 +59,12 @@ void add_export_routes(http::Router& router, Services& services) {
       const auto originals = repo::fragments::originals(c, req.user());
       for (json& f : fragments)
         if (auto it = originals.find(f["id"]); it != originals.end()) f["originalContent"] = it->second;
-      if (format == "markdown")
-        return json{{"filename", "quillet-" + date + ".md"}, {"content", export_markdown(fragments)}};
       json doc{{"exportedAt", stamp}, {"userId", req.user()}, {"fragments", fragments}};
       for (const char* name : {"topics", "memos"})
         if (services.collections.has(name)) doc[name] = services.collections.build(c, req.user(), name, now_ms());
+      if (format == "markdown")
+        return json{{"filename", "quillet-" + date + ".md"},
+                    {"content", export_markdown(fragments, doc.value("topics", json()), doc.value("memos", json()))}};
       return json{{"filename", "quillet-" + date + ".json"}, {"content", doc.dump(2)}};
     }));
   });

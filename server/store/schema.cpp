@@ -124,6 +124,16 @@ CREATE TABLE deleted_captures (
   PRIMARY KEY (user_id, client_id)
 );
 )sql"},
+      // The switches of the settings screen, one row per key, the value as JSON.
+      {7, "account settings",
+       R"sql(
+CREATE TABLE account_settings (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  key TEXT NOT NULL,
+  value TEXT NOT NULL,
+  PRIMARY KEY (user_id, key)
+);
+)sql"},
   };
 }
 

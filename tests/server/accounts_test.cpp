@@ -1,4 +1,8 @@
 // Sign-in, codes, sessions, sensitive operations and account deletion.
+#include <sqlite3.h>
+
+#include <chrono>
+
 #include "service_fixture.h"
 
 namespace qlet::test {
@@ -351,6 +355,40 @@ TEST_F(Accounts, DeletionSignsOutAndSigningInWithinTheGraceRestoresEverything) {
   ASSERT_EQ(me.status, 200);
   EXPECT_EQ(me.body["fragmentCount"], 1);
   EXPECT_EQ(svc.get("/api/sync?since=0", back).body["puts"][0]["content"], "留着我");
+}
+
+// Sets when the session of `device` was last used, straight in the stopped service's database.
+void set_last_seen(ServiceProcess& s, const std::string& device, int64_t ms) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((s.dir() / "data" / "quillet.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  const std::string sql =
+      "UPDATE sessions SET last_seen_ms = " + std::to_string(ms) + " WHERE device_id = '" + device + "'";
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_changes(db), 1);
+  sqlite3_close(db);
+}
+
+TEST_F(Accounts, SessionsUnusedForNinetyDaysAreSignedOut) {
+  const std::string keep = svc.sign_in("idle@example.com", "email", "web-idle0001");
+  const std::string recent = password_device(svc, keep, "idle@example.com", "web-idle0002");
+  auto login = svc.post("/api/auth/login", {{"email", "idle@example.com"}, {"password", "password-1"},
+                                            {"deviceId", "web-idle0003"}, {"deviceName", "Web"}});
+  ASSERT_EQ(login.status, 200) << login.raw;
+  const std::string stale = login.body["token"]["token"];
+  svc.stop();
+  const int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const int64_t day = 24LL * 60 * 60 * 1000;
+  set_last_seen(svc, "web-idle0002", now - 89 * day);
+  set_last_seen(svc, "web-idle0003", now - 91 * day);
+  svc.start();
+
+  EXPECT_EQ(svc.get("/api/me", stale).status, 401);
+  EXPECT_EQ(svc.get("/api/me", recent).status, 200);
+  auto list = svc.get("/api/me/sessions", keep);
+  ASSERT_EQ(list.status, 200);
+  EXPECT_EQ(list.body.size(), 2u) << list.raw;
+  for (const auto& session : list.body) EXPECT_NE(session["deviceName"], nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#include "service/settings.h"
+
+#include <functional>
+#include <map>
+
+#include "http/error.h"
+
+namespace qlet::service {
+namespace {
+
+struct Setting {
+  json fallback;
+  std::function<bool(const json&)> valid;
+};
+
+bool one_of(const json& v, std::initializer_list<const char*> choices) {
+  if (!v.is_string()) return false;
+  for (const char* c : choices)
+    if (v.get<std::string>() == c) return true;
+  return false;
+}
+
+// The known keys with their defaults; anything else is refused, so a typo in
+// a client cannot grow the stored record.
+const std::map<std::string, Setting>& known() {
+  static const std::map<std::string, Setting> table = {
+      {"clipboard", {"confirm", [](const json& v) { return one_of(v, {"confirm", "all", "off"}); }}},
+      {"digestDelivery", {true, [](const json& v) { return v.is_boolean(); }}},
+      {"deliveryTime", {"周一 08:00", [](const json& v) { return one_of(v, {"周一 08:00", "周日 20:00"}); }}},
+      {"moodCover", {true, [](const json& v) { return v.is_boolean(); }}},
+  };
+  return table;
+}
+
+}  // namespace
+
+json read_settings(store::Conn& c, const std::string& user_id) {
+  json out = json::object();
+  for (const auto& [key, setting] : known()) out[key] = setting.fallback;
+  auto s = c.query("SELECT key, value FROM account_settings WHERE user_id = ?1", user_id);
+  while (s.next()) {
+    auto it = known().find(s.text(0));
+    if (it == known().end()) continue;
+    json value = json::parse(s.text(1), nullptr, false);
+    if (!value.is_discarded() && it->second.valid(value)) out[it->first] = value;
+  }
+  return out;
+}
+
+void add_settings_routes(http::Router& router, Services& services) {
+  store::Database& db = services.db;
+
+  router.get("/api/me/settings", http::Access::user, [&db](http::Request& req) {
+    return http::Reply(db.read([&](store::Conn& c) { return read_settings(c, req.user()); }));
+  });
+
+  // Changes only the keys it is given; the whole change is refused when one of them is wrong.
+  router.post("/api/me/settings", http::Access::user, [&db](http::Request& req) {
+    json body = req.body();
+    if (!body.is_object() || body.empty()) http::bad_request("没有要改的设置");
+    for (const auto& [key, value] : body.items()) {
+      auto it = known().find(key);
+      if (it == known().end()) http::bad_request("不认识的设置：" + key);
+      if (!it->second.valid(value)) http::bad_request("设置 " + key + " 的值不对");
+    }
+    return http::Reply(db.write([&](store::Conn& c) {
+      for (const auto& [key, value] : body.items())
+        c.run(
+            "INSERT INTO account_settings(user_id, key, value) VALUES(?1, ?2, ?3) "
+            "ON CONFLICT(user_id, key) DO UPDATE SET value = excluded.value",
+            req.user(), key, value.dump());
+      return read_settings(c, req.user());
+    }));
+  });
+}
+
+}  // namespace qlet::service

@@ -1,0 +1,66 @@
+// The settings screen's switches, kept with the account.
+#include "service_fixture.h"
+
+namespace qlet::test {
+namespace {
+
+using Settings = ServiceTest;
+
+const json kDefaults = {{"clipboard", "confirm"}, {"digestDelivery", true}, {"deliveryTime", "周一 08:00"}, {"moodCover", true}};
+
+TEST_F(Settings, StartFromTheDefaultsAndKeepChangesForEveryDeviceOfTheAccount) {
+  const std::string a = svc.sign_in("set@example.com", "email", "web-set00001");
+  EXPECT_EQ(svc.get("/api/me/settings", a).body, kDefaults);
+
+  auto changed = svc.post("/api/me/settings", {{"clipboard", "off"}, {"digestDelivery", false}}, a);
+  ASSERT_EQ(changed.status, 200) << changed.raw;
+  json expected = kDefaults;
+  expected["clipboard"] = "off";
+  expected["digestDelivery"] = false;
+  EXPECT_EQ(changed.body, expected);
+
+  // Another device of the same account, and after a restart of the service.
+  svc.verify(a, "set@example.com");
+  ASSERT_EQ(svc.post("/api/me/password", {{"password", "password-1"}}, a).status, 200);
+  auto login = svc.post("/api/auth/login", {{"email", "set@example.com"}, {"password", "password-1"},
+                                            {"deviceId", "web-set00002"}, {"deviceName", "Web"}});
+  ASSERT_EQ(login.status, 200) << login.raw;
+  const std::string b = login.body["token"]["token"];
+  EXPECT_EQ(svc.get("/api/me/settings", b).body, expected);
+  svc.restart();
+  EXPECT_EQ(svc.get("/api/me/settings", b).body, expected);
+
+  // Someone else's account is not touched.
+  const std::string other = svc.sign_in("other@example.com", "email", "web-set00003");
+  EXPECT_EQ(svc.get("/api/me/settings", other).body, kDefaults);
+}
+
+TEST_F(Settings, AWrongKeyOrValueRefusesTheWholeChange) {
+  const std::string token = svc.sign_in("bad@example.com");
+  struct Case {
+    json body;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {json::object(), "没有要改的设置"},
+      {{{"clipboard", "all"}, {"localMode", true}}, "不认识的设置：localMode"},
+      {{{"clipboard", "sometimes"}}, "设置 clipboard 的值不对"},
+      {{{"digestDelivery", "yes"}}, "设置 digestDelivery 的值不对"},
+      {{{"deliveryTime", "周二 09:00"}}, "设置 deliveryTime 的值不对"},
+      {{{"moodCover", nullptr}}, "设置 moodCover 的值不对"},
+  };
+  for (const auto& c : cases) {
+    auto res = svc.post("/api/me/settings", c.body, token);
+    EXPECT_EQ(res.status, 400) << c.body.dump();
+    EXPECT_EQ(res.body["error"], c.error) << c.body.dump();
+  }
+  EXPECT_EQ(svc.get("/api/me/settings", token).body, kDefaults);
+}
+
+TEST_F(Settings, NeedASignIn) {
+  EXPECT_EQ(svc.get("/api/me/settings").status, 401);
+  EXPECT_EQ(svc.post("/api/me/settings", {{"moodCover", false}}).status, 401);
+}
+
+}  // namespace
+}  // namespace qlet::test
