@@ -246,12 +246,22 @@ describe("identity", () => {
     expect(ensureDeviceId()).toBe(id);
   });
 
+  // The desktop program (host bridge present) names its system, never "Mac" by default.
   it.each([
-    ["Mozilla/5.0 (Linux; ANDROID 14)", "Android"],
-    ["Mozilla/5.0 (X11; Linux x86_64)", "Web"],
-  ])("names the device from %s", (ua, name) => {
+    ["Mozilla/5.0 (Linux; ANDROID 14)", false, "Android"],
+    ["Mozilla/5.0 (X11; Linux x86_64)", false, "Web"],
+    ["Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7)", false, "Web"],
+    ["Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15", true, "Linux"],
+    ["Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15", true, "Mac"],
+    ["Mozilla/5.0 (Windows NT 10.0; Win64; x64)", true, "Windows"],
+  ])("names the device from %s (host: %s)", (ua, host, name) => {
     vi.spyOn(navigator, "userAgent", "get").mockReturnValue(ua);
-    expect(deviceName()).toBe(name);
-    vi.restoreAllMocks();
+    if (host) (window as { __QLET_HOST__?: unknown }).__QLET_HOST__ = {};
+    try {
+      expect(deviceName()).toBe(name);
+    } finally {
+      delete (window as { __QLET_HOST__?: unknown }).__QLET_HOST__;
+      vi.restoreAllMocks();
+    }
   });
 });

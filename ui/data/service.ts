@@ -83,9 +83,14 @@ export function ensureDeviceId(): string {
   return id;
 }
 
-export function deviceName(): "Android" | "Mac" | "Web" {
-  if (/android/i.test(globalThis.navigator?.userAgent ?? "")) return "Android";
-  return hasHostBridge() ? "Mac" : "Web";
+/** The desktop program names the system it runs on; a browser is "Web". */
+export function deviceName(): "Android" | "Mac" | "Linux" | "Windows" | "Web" {
+  const agent = globalThis.navigator?.userAgent ?? "";
+  if (/android/i.test(agent)) return "Android";
+  if (!hasHostBridge()) return "Web";
+  if (/Macintosh|Mac OS X/.test(agent)) return "Mac";
+  if (/Windows/.test(agent)) return "Windows";
+  return "Linux";
 }
 
 function authHeader(headers: Record<string, string>): Record<string, string> {
@@ -446,6 +451,18 @@ export const exportAccount = (format: "markdown" | "json") =>
   get<{ filename: string; content: string }>(`/api/me/export?format=${format}`);
 export const deleteAccount = () => requestJson<unknown>("POST", "/api/me/delete", {}, 10000);
 
+/** The settings screen's switches, kept with the account. */
+export interface AccountSettings {
+  clipboard: "confirm" | "all" | "off";
+  digestDelivery: boolean;
+  deliveryTime: "周一 08:00" | "周日 20:00";
+  moodCover: boolean;
+}
+
+export const fetchSettings = () => get<AccountSettings>("/api/me/settings");
+export const saveSettings = (change: Partial<AccountSettings>) =>
+  requestJson<AccountSettings>("POST", "/api/me/settings", change);
+
 /** Every endpoint, for callers that prefer one handle. */
 export const ServiceClient = {
   requestJson,
@@ -500,4 +517,6 @@ export const ServiceClient = {
   revokeOtherSessions,
   exportAccount,
   deleteAccount,
+  fetchSettings,
+  saveSettings,
 } as const;
