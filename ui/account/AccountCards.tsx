@@ -2,7 +2,7 @@
 // every action back to the panel.
 import { useState, type ReactNode } from "react";
 import type { IdentKind, Me, Session } from "../data/service";
-import { relativeTime } from "../capture/time-labels";
+import { relativeTime } from "../shared/time-labels";
 import { groupThousands, joinLine } from "./account-rules";
 
 export function Card({ title, note, label, children }: { title?: string; note?: string; label?: string; children: ReactNode }) {

@@ -20,7 +20,7 @@ import { messageOf } from "./account-rules";
 import { OperationRunner, type RunOptions } from "./account-run";
 import { copyAllData, exportData } from "./account-export";
 import { useSunnyLook } from "./useSunnyLook";
-import { useToast } from "./useToast";
+import { useToast } from "../shared/useToast";
 
 export const SIGN_OUT_AFTER_DELETE_MS = 1500;
 

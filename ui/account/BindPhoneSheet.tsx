@@ -7,13 +7,15 @@ import { useCountdown } from "./useCountdown";
 
 interface BindPhoneSheetProps {
   appId: string | null;
-  say: (text: string) => void;
-  /** Called however the sheet closes; the main views follow. */
-  onClose: () => void;
+  /**
+   * Called however the sheet closes; the main views follow and show the
+   * notice, since this screen is gone by the time a toast here would be read.
+   */
+  onClose: (notice?: string) => void;
 }
 
 /** Offered after an e-mail sign-in when the account has no phone yet. */
-export function BindPhoneSheet({ appId, say, onClose }: BindPhoneSheetProps) {
+export function BindPhoneSheet({ appId, onClose }: BindPhoneSheetProps) {
   const [phone, setPhone] = useState("");
   const [code, setCode] = useState("");
   const [pass, setPass] = useState<CaptchaPass | null>(null);
@@ -65,8 +67,7 @@ export function BindPhoneSheet({ appId, say, onClose }: BindPhoneSheetProps) {
     setBusy(true);
     try {
       await bindIdent({ kind: "phone", target: digits, code });
-      say(boundToast(digits));
-      onClose();
+      onClose(boundToast(digits));
     } catch (e) {
       setError(e instanceof Error ? e.message : String(e));
       setCode("");
@@ -76,12 +77,11 @@ export function BindPhoneSheet({ appId, say, onClose }: BindPhoneSheetProps) {
   };
 
   const later = () => {
-    say("好的，下次登录再提醒");
-    onClose();
+    onClose("好的，下次登录再提醒");
   };
 
   return (
-    <div className="fixed inset-0 z-40 grid place-items-center bg-[rgba(20,18,14,.42)] px-4" onClick={onClose}>
+    <div className="fixed inset-0 z-40 grid place-items-center bg-[rgba(20,18,14,.42)] px-4" onClick={() => onClose()}>
       <form
         role="dialog"
         aria-label="绑一下手机号"

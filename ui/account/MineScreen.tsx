@@ -1,11 +1,11 @@
 import { useState } from "react";
 import { Keys, LocalStore } from "../data/local-store";
 import { APP_VERSION, BUILD_STAMP } from "../data/store";
-import { showNarrowToast } from "../views/NarrowToast";
-import { PaperHeader } from "../views/NarrowHeader";
-import { ChevronRightIcon } from "../views/icons";
+import { showNarrowToast } from "../shared/NarrowToast";
+import { PaperHeader } from "../shared/NarrowHeader";
+import { ChevronRightIcon } from "../shared/icons";
 import { AccountPanel } from "./AccountPanel";
-import { signOutAndReload } from "./sign-out";
+import { signOutAndReload } from "../shared/sign-out";
 
 interface MineRow {
   icon: string;

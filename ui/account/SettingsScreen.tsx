@@ -5,13 +5,13 @@ import type { SyncState } from "../data/records";
 import { store } from "../data/store";
 import { subscribe } from "../data/sync-status";
 import { readSyncState } from "../data/sync";
-import { ShortcutRecorder } from "../capture/ShortcutRecorder";
+import { ShortcutRecorder } from "./ShortcutRecorder";
 import { AccountPanel } from "./AccountPanel";
 import { syncLine, usageLines } from "./account-rules";
 import { RowButton, Section, SettingsRow, Switch } from "./settings-controls";
-import { signOutAndReload } from "./sign-out";
+import { signOutAndReload } from "../shared/sign-out";
 import { useAccountSettings, useInsightsSwitch } from "./useAccountSettings";
-import { useToast } from "./useToast";
+import { useToast } from "../shared/useToast";
 
 const CLIPBOARD_CHOICES = [
   ["confirm", "确认后收取"],

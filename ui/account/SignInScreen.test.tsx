@@ -6,7 +6,7 @@ import { SignInScreen } from "./SignInScreen";
 const COLLECTIONS = ["/api/fragments", "/api/topics", "/api/folders", "/api/entities", "/api/digests", "/api/memos"];
 
 let svc: FakeService;
-let signedIn: ReturnType<typeof vi.fn<() => void>>;
+let signedIn: ReturnType<typeof vi.fn<(notice?: string) => void>>;
 
 function serviceThatWorks() {
   svc = fakeService()
@@ -35,7 +35,7 @@ const toast = () => document.querySelector("[role=status][aria-live=polite]")!.t
 
 beforeEach(async () => {
   serviceThatWorks();
-  signedIn = vi.fn<() => void>();
+  signedIn = vi.fn<(notice?: string) => void>();
   render(<SignInScreen onSignedIn={signedIn} />);
   await flush();
 });
@@ -113,7 +113,7 @@ describe("e-mail sign-in", () => {
     expect(localStorage.getItem("qlet.email")).toBe("a@b.cn");
   });
 
-  it("offers the phone binding to an account without a phone; later goes on with a toast", async () => {
+  it("offers the phone binding to an account without a phone; later goes on and hands the notice over", async () => {
     type(within(emailForm()).getByLabelText("邮箱"), "a@b.cn");
     type(within(emailForm()).getByLabelText("密码"), "long-password");
     fireEvent.click(within(emailForm()).getByRole("button", { name: "登录" }));
@@ -122,8 +122,9 @@ describe("e-mail sign-in", () => {
     expect(screen.getByText("欢迎回来")).toBeTruthy();
     expect(signedIn).not.toHaveBeenCalled();
     fireEvent.click(within(sheet).getByRole("button", { name: "稍后再说" }));
-    expect(toast()).toBe("好的，下次登录再提醒");
+    // This screen goes away at once, so the main views show the notice.
     expect(signedIn).toHaveBeenCalledTimes(1);
+    expect(signedIn).toHaveBeenCalledWith("好的，下次登录再提醒");
   });
 
   it("goes straight on when the account already has a phone", async () => {

@@ -42,7 +42,7 @@ function FormHead({ title, sub }: { title: string; sub: string }) {
 }
 
 /** The sign-in screen: phone with SMS code first, e-mail for returning users. */
-export function SignInScreen({ onSignedIn }: { onSignedIn: () => void }) {
+export function SignInScreen({ onSignedIn }: { onSignedIn: (notice?: string) => void }) {
   const look = useSunnyLook();
   const [toast, say] = useToast();
   const [mode, setMode] = useState<"phone" | "email">("phone");
@@ -334,7 +334,7 @@ export function SignInScreen({ onSignedIn }: { onSignedIn: () => void }) {
           </div>
         </div>
       )}
-      {bindOpen && <BindPhoneSheet appId={appId} say={say} onClose={onSignedIn} />}
+      {bindOpen && <BindPhoneSheet appId={appId} onClose={onSignedIn} />}
       {toast}
     </div>
   );

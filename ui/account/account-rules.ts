@@ -3,7 +3,7 @@
 
 import type { IdentKind, Me } from "../data/service";
 import type { SyncState, Usage } from "../data/records";
-import { relativeTime } from "../capture/time-labels";
+import { relativeTime } from "../shared/time-labels";
 
 export const CODE_LENGTH = 6;
 

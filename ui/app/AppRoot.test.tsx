@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { readOutbox, resetOutboxMemory } from "../data/outbox";
 import { store } from "../data/store";
@@ -62,5 +62,30 @@ describe("captures arriving as page events", () => {
       await settle();
     });
     expect(readOutbox()).toEqual([]);
+  });
+});
+
+describe("the phone binding's notice after an e-mail sign-in", () => {
+  it("is shown once the main views are up, not on the vanished sign-in screen", async () => {
+    const svc = fakeService()
+      .on("GET /api/auth/captcha-config", { body: { appId: null } })
+      .on("POST /api/auth/login", { body: { token: { token: "tok-pw" } } })
+      .on("GET /api/me", { body: { userId: "u", idents: [{ kind: "email", value: "a@b.cn", masked: "a***@b.cn" }] } })
+      .on("GET /api/insights", { body: { enabled: false, items: [] } })
+      .on("GET /api/usage", { body: { period: "2026-06" } });
+    for (const path of ["/api/fragments", "/api/topics", "/api/folders", "/api/entities", "/api/digests", "/api/memos"])
+      svc.on("GET " + path, { body: [] });
+    const { container } = render(<AppRoot />);
+    fireEvent.click(screen.getByRole("button", { name: "老用户 · 邮箱密码登录" }));
+    const form = screen.getByRole("form", { name: "老用户邮箱登录" });
+    fireEvent.change(within(form).getByLabelText("邮箱"), { target: { value: "a@b.cn" } });
+    fireEvent.change(within(form).getByLabelText("密码"), { target: { value: "long-password" } });
+    fireEvent.click(within(form).getByRole("button", { name: "登录" }));
+    const sheet = await screen.findByRole("dialog", { name: "绑一下手机号" });
+    fireEvent.click(within(sheet).getByRole("button", { name: "稍后再说" }));
+    expect(container.querySelector("[data-layout=wide]")).toBeTruthy();
+    expect(screen.queryByTestId("sign-in")).toBeNull();
+    const notices = [...document.querySelectorAll("[role=status][aria-live=polite]")].map((n) => n.textContent);
+    expect(notices).toContain("好的，下次登录再提醒");
   });
 });

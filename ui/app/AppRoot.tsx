@@ -7,6 +7,8 @@ import { hasHostBridge } from "../data/host";
 import { queueCaptureEvent } from "../data/outbox";
 import { startHotkeyRelay } from "../capture/hotkey-relay";
 import { CaptureSheet } from "../capture/CaptureSheet";
+import { MineScreen } from "../account/MineScreen";
+import { SettingsScreen } from "../account/SettingsScreen";
 import { SignInScreen } from "../account/SignInScreen";
 import { EmptyPanel } from "../views/EmptyPanel";
 import { DetailSheet } from "../views/detail/DetailSheet";
@@ -23,6 +25,7 @@ import { InsightsScreen } from "../views/insights/InsightsScreen";
 import { WideShell } from "../views/WideShell";
 import { NARROW_QUERY, isImmersive, type ScreenId } from "../views/screens";
 import { useMediaQuery } from "../shared/useNow";
+import { useToast } from "../shared/useToast";
 
 function WideScreen({ screen, onOpen }: { screen: ScreenId; onOpen: (f: Fragment) => void }) {
   if (screen === "stream") return <StreamScreen onOpen={onOpen} />;
@@ -32,6 +35,7 @@ function WideScreen({ screen, onOpen }: { screen: ScreenId; onOpen: (f: Fragment
   if (screen === "search") return <SearchScreen onOpen={onOpen} />;
   if (screen === "digest") return <DigestScreen onOpen={onOpen} />;
   if (screen === "insights") return <InsightsScreen onOpen={onOpen} />;
+  if (screen === "settings") return <SettingsScreen />;
   return <EmptyPanel screen={screen} />;
 }
 
@@ -43,6 +47,8 @@ export function AppRoot() {
   const [opened, setOpened] = useState<string | null>(null);
   const open = useCallback((f: Fragment) => setOpened(f.id), []);
   useOpenFragmentEvent(setOpened);
+  // A notice from the sign-in screen (the phone binding's) is shown once the main views are up.
+  const [notice, say] = useToast();
 
   useEffect(() => {
     // The host registers the user's shortcut at start and after every change.
@@ -56,10 +62,22 @@ export function AppRoot() {
 
   const closeSheet = useCallback(() => setOpened(null), []);
 
-  if (!signedIn) return <SignInScreen onSignedIn={() => setSignedIn(true)} />;
-  if (narrow) return <NarrowShell />;
+  const signedInWith = (text?: string) => {
+    setSignedIn(true);
+    if (text) say(text);
+  };
+
+  if (!signedIn) return <SignInScreen onSignedIn={signedInWith} />;
+  if (narrow)
+    return (
+      <>
+        <NarrowShell mine={<MineScreen />} />
+        {notice}
+      </>
+    );
   return (
     <>
+      {notice}
       <WideShell screen={screen} navigate={setScreen} immersive={isImmersive(screen)}>
         <WideScreen screen={screen} onOpen={open} />
       </WideShell>

@@ -1,5 +1,5 @@
-import { ShortcutRecorder } from "./ShortcutRecorder";
-import { DigestSubscriptionRow } from "./digest/DigestSubscriptionRow";
+import { useEffect } from "react";
+import { CrossIcon } from "../shared/icons";
 import { SCREEN_LABELS, type ScreenId } from "./screens";
 
 /** Stands in for a screen that is not built yet, so navigation works end to end. */
@@ -8,13 +8,6 @@ export function EmptyPanel({ screen }: { screen: ScreenId }) {
     <section aria-label={SCREEN_LABELS[screen]} className="px-8 py-10">
       <h2 className="font-display text-[22px] font-semibold text-ink">{SCREEN_LABELS[screen]}</h2>
       <p className="mt-2 text-[13px] text-ink-3">这一页还在路上。</p>
-      {/* Until the settings screen lands, the shortcut can already be changed here. */}
-      {screen === "settings" && (
-        <div className="mt-6 max-w-[640px] border-t border-line">
-          <ShortcutRecorder />
-          <DigestSubscriptionRow />
-        </div>
-      )}
     </section>
   );
 }

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useReducer, useState } from "react";
+import { useCallback, useEffect, useReducer, useState, type ReactNode } from "react";
 import { motion } from "motion/react";
 import { PageEvent } from "../data/protocol";
 import type { Fragment } from "../data/records";
@@ -12,7 +12,7 @@ import { useSearchKey } from "./search/useSearchKey";
 import { NarrowStream } from "./NarrowStream";
 import { NarrowDetailSheet } from "./detail/NarrowDetailSheet";
 import { openedFragment, useOpenFragmentEvent } from "../shared/open-fragment";
-import { NarrowToast } from "./NarrowToast";
+import { NarrowToast } from "../shared/NarrowToast";
 import { NarrowFoldersScreen } from "./folders/NarrowFoldersScreen";
 import { NarrowTopicsScreen } from "./topics/NarrowTopicsScreen";
 import { SkyCanvas } from "./SkyCanvas";
@@ -35,7 +35,7 @@ function TabBar({ tab, onTab }: { tab: ScreenId; onTab: (tab: ScreenId) => void 
             type="button"
             aria-current={current ? "page" : undefined}
             onClick={() => onTab(id)}
-            className={"relative rounded-full px-3.5 py-2 text-[13px] whitespace-nowrap " + (current ? "font-semibold text-cream" : "font-light text-[#2d3d5c]")}
+            className={"relative rounded-full px-3.5 py-2 text-[13px] whitespace-nowrap " + (current ? "font-semibold text-cream" : "font-light text-navy-2")}
           >
             {current && (
               <motion.span
@@ -52,8 +52,11 @@ function TabBar({ tab, onTab }: { tab: ScreenId; onTab: (tab: ScreenId) => void 
   );
 }
 
-/** The narrow layout: live sky, the current tab, the floating capture button and the tab bar. */
-export function NarrowShell() {
+/**
+ * The narrow layout: live sky, the current tab, the floating capture button and the tab bar.
+ * `mine` is the "我的" tab, which the window root supplies from the account screens.
+ */
+export function NarrowShell({ mine }: { mine?: ReactNode }) {
   const [tab, setTab] = useState<ScreenId>("stream");
   const [opened, setOpened] = useState<string | null>(null);
   const open = useCallback((f: Fragment) => setOpened(f.id), []);
@@ -97,18 +100,20 @@ export function NarrowShell() {
           <NarrowFoldersScreen onOpen={open} />
         ) : tab === "insights" ? (
           <NarrowInsights onOpen={open} />
+        ) : tab === "me" && mine ? (
+          mine
         ) : (
           <EmptyPanel screen={tab} />
         )}
       </div>
       <button
         type="button"
-        aria-label="扔一条"
         onClick={() => setQuickOpen(true)}
-        className="fixed z-30 grid h-14 w-14 place-items-center rounded-full bg-seal text-cream shadow-[0_14px_30px_-12px_rgba(120,30,20,.6)]"
+        className="fixed z-30 flex h-14 items-center gap-1.5 rounded-full bg-seal pr-5 pl-4 text-[15px] font-semibold text-cream shadow-[0_14px_30px_-12px_rgba(120,30,20,.6)]"
         style={{ right: 16, bottom: "calc(env(safe-area-inset-bottom, 0px) + 92px)" }}
       >
-        <PlusIcon size={24} />
+        <PlusIcon size={22} />
+        扔一条
       </button>
       <TabBar tab={tab} onTab={setTab} />
       <NarrowQuickSheet open={quickOpen} onClose={() => setQuickOpen(false)} />

@@ -7,7 +7,7 @@ import { store } from "../data/store";
 import { useSyncStatus } from "../data/sync-status";
 import { NarrowCard } from "./NarrowCard";
 import { MagnifierIcon } from "../shared/icons";
-import { SkyHeader } from "./NarrowHeader";
+import { SkyHeader } from "../shared/NarrowHeader";
 import { cardSignature } from "./card-model";
 import { newestFirst } from "./day-board";
 import { dayLabel, dayOfOffset, groupByDay, narrowStreamSubLine, streamFragments } from "./stream-model";

@@ -2,7 +2,8 @@ import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { clockText } from "../shared/time-labels";
 import { LocalStore, Keys } from "../data/local-store";
 import { APP_VERSION, BUILD_STAMP } from "../data/store";
-import { fetchAppVersion, signOut } from "../data/service";
+import { fetchAppVersion } from "../data/service";
+import { signOutAndReload } from "../shared/sign-out";
 import { SkyBackdrop } from "../shared/SkyBackdrop";
 import { MagnifierIcon } from "../shared/icons";
 import { skyNameNow } from "./sky";
@@ -16,12 +17,6 @@ interface WideShellProps {
   navigate: (screen: ScreenId) => void;
   immersive: boolean;
   children: ReactNode;
-}
-
-/** Signs out and reloads 300 ms later, which brings back the sign-in screen. */
-export function signOutAndReload(): void {
-  signOut();
-  setTimeout(() => location.reload(), 300);
 }
 
 type VersionCheck = "pending" | "failed" | "latest" | "outdated";
@@ -77,7 +72,7 @@ function Sidebar({ screen, navigate }: Pick<WideShellProps, "screen" | "navigate
         <div className="truncate text-ink-2" title={email || undefined}>
           {email || "已登录"}
         </div>
-        <button type="button" onClick={signOutAndReload} className="mt-1 text-ink-3 underline-offset-2 hover:text-seal-ink hover:underline">
+        <button type="button" onClick={() => signOutAndReload()} className="mt-1 text-ink-3 underline-offset-2 hover:text-seal-ink hover:underline">
           退出登录
         </button>
         <div className="mt-3 font-mono text-[10.5px] text-ink-3" data-testid="version-line">

@@ -4,7 +4,7 @@ import { BUILD_STAMP, store } from "../data/store";
 import { fakeService, settle, signIn, type FakeService } from "../data/testing/fake-service";
 import { MemoList } from "./MemoList";
 import { NarrowShell } from "./NarrowShell";
-import { NarrowToast, showNarrowToast } from "./NarrowToast";
+import { NarrowToast, showNarrowToast } from "../shared/NarrowToast";
 import { SkyBackdrop } from "../shared/SkyBackdrop";
 import { WideShell } from "./WideShell";
 import type { ScreenId } from "./screens";

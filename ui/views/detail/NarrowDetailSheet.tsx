@@ -6,7 +6,7 @@ import type { Fragment } from "../../data/records";
 import { useLiveFragment } from "../../shared/open-fragment";
 import { CrossIcon } from "../../shared/icons";
 import { HourBand } from "../HourBand";
-import { showNarrowToast } from "../NarrowToast";
+import { showNarrowToast } from "../../shared/NarrowToast";
 import { useReducedMotion } from "../../shared/useNow";
 import { narrowProcessingRows, narrowTitle, narrowTopLine, narrowUnderstanding, promptedCategory } from "./detail-model";
 import { hangUp, sendCorrection } from "./sheet-actions";
