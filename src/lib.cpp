@@ -8,6 +8,7 @@
 #include "capture.h"
 #include "capture_pos.h"
 #include "clipboard.h"
+#include "download.h"
 #include "log.h"
 #include "shortcut.h"
 #include "platform/xdg.h"
@@ -105,6 +106,12 @@ platform::Handlers Host::handlers() {
       },
       .file_drop = [this](const std::string& label, const platform::FileDrop& drop) {
         bridge_.deliver_drop(label, drop);
+      },
+      .download_destination = [this](const std::string& label, const std::string& suggested) {
+        return download_destination(app_, label, suggested);
+      },
+      .download_finished = [this](const std::string& label, const platform::DownloadOutcome& outcome) {
+        download_finished(app_, label, outcome);
       },
   };
 }

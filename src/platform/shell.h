@@ -192,6 +192,13 @@ struct FileDrop {
   std::vector<DroppedFile> files{};  // never empty
 };
 
+// The end of a download a page started (its own data as a file). `path` is
+// where it went; a failure carries the error text.
+struct DownloadOutcome {
+  std::filesystem::path path;
+  std::string error;  // empty when the file was saved
+};
+
 // Handlers the host installs before the loop runs.
 struct Handlers {
   std::function<void()> setup;                                  // main thread, after the windows exist
@@ -201,6 +208,12 @@ struct Handlers {
   std::function<void(const std::string& label, const std::string& json)> page_message;
   // Files dropped on the page of window `label` (main thread).
   std::function<void(const std::string& label, const FileDrop& drop)> file_drop;
+  // Where to save a download the page of window `label` started, given the
+  // name the page suggested; none refuses the download (main thread).
+  std::function<std::optional<std::filesystem::path>(const std::string& label, const std::string& suggested_name)>
+      download_destination;
+  // The download of window `label` ended (main thread).
+  std::function<void(const std::string& label, const DownloadOutcome& outcome)> download_finished;
 };
 
 struct AppConfig {
@@ -234,6 +247,9 @@ class Shell {
   virtual Result<std::vector<Monitor>> monitors() = 0;
   // $XDG_CONFIG_HOME/<identifier> (or ~/.config/<identifier>); none without a home.
   virtual std::optional<std::filesystem::path> config_dir() = 0;
+  // The user's download folder (xdg-user-dir DOWNLOAD: the configured one,
+  // else the home directory); none without a home.
+  virtual std::optional<std::filesystem::path> download_dir() = 0;
 
   virtual GlobalShortcuts& shortcuts() = 0;
   virtual Tray& tray() = 0;

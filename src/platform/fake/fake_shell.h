@@ -128,6 +128,7 @@ class FakeShell : public platform::Shell {
   bool focus_raises_all_windows() const override { return raises_all_windows; }
   platform::Result<std::vector<platform::Monitor>> monitors() override;
   std::optional<std::filesystem::path> config_dir() override { return config_dir_value; }
+  std::optional<std::filesystem::path> download_dir() override { return download_dir_value; }
 
   platform::GlobalShortcuts& shortcuts() override { return shortcuts_impl; }
   platform::Tray& tray() override { return tray_impl; }
@@ -156,6 +157,7 @@ class FakeShell : public platform::Shell {
   std::vector<platform::Monitor> monitor_list{{0, 0, 1920, 1080}};
   std::string monitors_fail_with;
   std::optional<std::filesystem::path> config_dir_value;
+  std::optional<std::filesystem::path> download_dir_value;
   std::optional<int> exit_status;
   // As on macOS unless a test says otherwise.
   bool raises_all_windows = true;

@@ -56,6 +56,14 @@ platform::Status GtkShell::start() {
                                 });
   if (!pages.ok()) return platform::Status::failure(pages.error);
   pages_ = std::move(*pages.value);
+  pages_->take_downloads(
+      [this](const std::string& label, const std::string& suggested) -> std::optional<std::filesystem::path> {
+        if (!handlers_.download_destination) return std::nullopt;
+        return handlers_.download_destination(label, suggested);
+      },
+      [this](const std::string& label, const platform::DownloadOutcome& outcome) {
+        if (handlers_.download_finished) handlers_.download_finished(label, outcome);
+      });
 
   shortcuts_ = std::make_unique<X11Shortcuts>();
   tray_ = std::make_unique<IndicatorTray>();
@@ -159,6 +167,15 @@ platform::Result<std::vector<platform::Monitor>> GtkShell::monitors() {
     }
     return R::success(std::move(list));
   });
+}
+
+std::optional<std::filesystem::path> GtkShell::download_dir() {
+  // What xdg-user-dir DOWNLOAD answers: the folder set in user-dirs.dirs, else the home.
+  if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); dir && dir[0] == '/')
+    return std::filesystem::path(dir);
+  const char* home = std::getenv("HOME");
+  if (!home || home[0] != '/') return std::nullopt;
+  return std::filesystem::path(home);
 }
 
 std::optional<std::filesystem::path> GtkShell::config_dir() {

@@ -32,6 +32,7 @@ class GtkShell : public platform::Shell {
   bool focus_raises_all_windows() const override { return false; }
   platform::Result<std::vector<platform::Monitor>> monitors() override;
   std::optional<std::filesystem::path> config_dir() override;
+  std::optional<std::filesystem::path> download_dir() override;
 
   platform::GlobalShortcuts& shortcuts() override { return *shortcuts_; }
   platform::Tray& tray() override { return *tray_; }

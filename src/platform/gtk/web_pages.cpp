@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/gtk/downloads.h"
 #include "platform/gtk/embedded_files.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/xdg.h"
@@ -38,6 +39,11 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // A page saving its own data (an export): a download, never a navigation.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && is_page_blob_uri(uri)) {
+    webkit_policy_decision_download(decision);
+    return TRUE;
+  }
   // New windows are never opened; frames and the page itself stay on the
   // embedded origin.
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !uri || !is_page_uri(uri)) {
@@ -180,6 +186,19 @@ WebKitWebView* WebPages::create_view(const std::string& label, const std::string
   views_[label] = view;
   webkit_web_view_load_uri(view, (std::string(kPageOrigin) + "/" + page).c_str());
   return view;
+}
+
+void WebPages::take_downloads(
+    std::function<std::optional<std::filesystem::path>(const std::string&, const std::string&)> destination,
+    std::function<void(const std::string&, const platform::DownloadOutcome&)> finished) {
+  gtk::take_downloads(context_, {.label_of =
+                                     [this](WebKitWebView* v) {
+                                       for (const auto& [label, view] : views_)
+                                         if (view == v) return label;
+                                       return std::string();
+                                     },
+                                 .destination = std::move(destination),
+                                 .finished = std::move(finished)});
 }
 
 WebKitWebView* WebPages::view(const std::string& label) const {

@@ -28,6 +28,9 @@ class WebPages : public platform::Pages {
   // A new view for window `label` loading `page` (e.g. "index.html?capture=1").
   WebKitWebView* create_view(const std::string& label, const std::string& page);
   WebKitWebView* view(const std::string& label) const;
+  // Saves the pages' downloads where `destination` says and reports their end.
+  void take_downloads(std::function<std::optional<std::filesystem::path>(const std::string&, const std::string&)> destination,
+                      std::function<void(const std::string&, const platform::DownloadOutcome&)> finished);
 
   void post_to_all(const std::string& json) override;
   void post_to(const std::string& label, const std::string& json) override;

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# An export from the account panel lands in the user's download folder under
+# a free name, and the toast names the file that was saved.
+. "$(dirname "$0")/lib.sh"
+
+desktop_start
+downloads=$HOME/下载
+mkdir -p "$XDG_CONFIG_HOME"
+printf 'XDG_DOWNLOAD_DIR="$HOME/下载"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
+
+# The desktop page talks to the build's service address, 127.0.0.1:47780; the
+# port is shared with the other desktop tests, so wait for it to be free.
+port=47780
+server=${QLET_SERVER_BIN:-$QLET_ROOT/build/quillet-server}
+port_free() { ! curl -s -o /dev/null -m 1 "http://127.0.0.1:$port/api/app-version"; }
+wait_until 120 port_free || { echo "desktop: port $port stays taken" >&2; exit 1; }
+"$server" --port "$port" --data "$QLET_TMP/server" --dev --dev-codes "$QLET_TMP/codes.jsonl" >"$QLET_TMP/server.out" 2>&1 &
+track $!
+wait_until 10 curl -fs -o /dev/null "http://127.0.0.1:$port/api/app-version" ||
+  { echo "desktop: the reference service did not start" >&2; cat "$QLET_TMP/server.out" >&2; exit 1; }
+
+api() { curl -fs -H 'content-type: application/json' ${token:+-H "authorization: Bearer $token"} -d "$2" "http://127.0.0.1:$port$1"; }
+email=export-desktop@example.com
+api /api/auth/code "{\"kind\":\"email\",\"target\":\"$email\",\"purpose\":\"login\"}" >/dev/null
+wait_until 5 grep -q "$email" "$QLET_TMP/codes.jsonl"
+code=$(jq -r "select(.target == \"$email\") | .code" "$QLET_TMP/codes.jsonl" | tail -1)
+token=$(api /api/auth/login-code "{\"kind\":\"email\",\"target\":\"$email\",\"code\":\"$code\",\"agree\":true,\"deviceId\":\"web-desktop1\",\"deviceName\":\"Linux\"}" | jq -r .token.token)
+api /api/fragments '{"content":"桌面导出的一条","channel":"hotkey","clientId":"desk-1","capturedAt":"2026-12-01T08:00:00.000Z"}' >/dev/null
+
+host_start
+page_eval main "localStorage.setItem('qlet.token', '$token'); localStorage.setItem('qlet.email', '$email'); setTimeout(() => location.reload(), 50); return true" >/dev/null
+sleep_until_stream() { [ "$(page_eval main 'return !!document.querySelector("[data-testid=stream]")' 2)" = true ]; }
+check "the main page shows the stream once signed in" wait_until 30 sleep_until_stream
+
+# Buttons are found by their text, as the user sees them.
+click() {
+  page_eval main "const b = [...document.querySelectorAll('button')].filter((x) => x.textContent.trim() === '$1'); if (!b.length) throw new Error('no button $1'); b[b.length - 1].click(); return true" >/dev/null
+}
+toast() { page_eval main 'return [...document.querySelectorAll("[role=status][aria-live=polite]")].map((n) => n.textContent).join("|")' 2; }
+toast_is() { [[ "$(toast)" == *"$1"* ]]; }
+panel_ready() { [ "$(page_eval main 'return [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "Markdown")' 2)" = true ]; }
+
+click 设置
+wait_until 10 page_eval main 'if (!document.querySelector("[data-testid=settings]")) throw new Error("no settings"); return true'
+click 打开
+check "the account panel opens from the settings" wait_until 15 panel_ready
+
+day=$(date -u +%Y%m%d)
+click Markdown
+check "the toast names the saved file" wait_until 20 toast_is "已生成 quillet-$day.md"
+check "the file is in the download folder" test -f "$downloads/quillet-$day.md"
+check "it holds the fragment" grep -q "桌面导出的一条" "$downloads/quillet-$day.md"
+
+click Markdown
+check "a second export takes a free name" wait_until 20 toast_is "已生成 quillet-$day (1).md"
+check "the first file is kept" test -f "$downloads/quillet-$day.md"
+check "the second file is there" test -f "$downloads/quillet-$day (1).md"
+
+click JSON
+check "the JSON export is saved too" wait_until 20 toast_is "已生成 quillet-$day.json"
+check_eq "the JSON holds the fragment" "桌面导出的一条" "$(jq -r '.fragments[0].content' "$downloads/quillet-$day.json" 2>/dev/null)"
+check "the host logged the saves" log_has "[download] main saved $downloads/quillet-$day (1).md"
+
+# The main window still shows our page: a download is not a navigation.
+check_eq "the page stays" '"quillet://localhost"' "$(page_eval main 'return location.origin')"
+finish
