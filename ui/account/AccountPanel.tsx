@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { createPortal } from "react-dom";
 import {
   captchaConfig,
   deleteAccount,
@@ -89,62 +90,66 @@ export function AccountPanel({ onClose }: { onClose: () => void }) {
       },
     });
 
-  return (
-    <div className="sunny fixed inset-0 z-40 overflow-y-auto" data-sky={look} data-testid="account-panel" role="region" aria-label="账号与安全">
-      <div className="grain" />
-      <div className="relative mx-auto max-w-[980px] px-6 py-8">
-        <button type="button" onClick={onClose} className="mb-6 font-[family-name:var(--sans)] text-[14px] text-[var(--ink-2)] hover:text-[var(--ink)]">
-          ← 返回
-        </button>
-        {!me ? (
-          <div className="rounded-[20px] border border-[var(--panel-edge)] bg-[var(--panel)] p-8 text-center font-[family-name:var(--sans)]" style={{ boxShadow: "var(--shadow)" }}>
-            <p className="text-[14px] text-[var(--ink-2)]">正在读取账号信息…</p>
-            {loadError && (
-              <>
-                <p className="mt-2 text-[13px] text-[var(--err)]">{loadError}</p>
-                <button type="button" onClick={() => void load()} className="mt-3 rounded-full border border-[var(--line-strong)] px-4 py-1 text-[13px]">
-                  重试
-                </button>
-              </>
-            )}
-          </div>
-        ) : (
-          <div className="grid gap-5 md:grid-cols-2">
-            <div className="space-y-5">
-              <IdentityCard me={me} />
-              <PasswordCard hasPassword={me.hasPassword} onEdit={() => setDialog({ kind: "password" })} />
-              <DeletionCard onDelete={() => void remove()} />
+  // Over the whole window, outside the screen that opened it.
+  return createPortal(
+    <div className="fixed inset-0 z-40 overflow-y-auto" data-testid="account-panel" role="region" aria-label="账号与安全">
+      <div className="sunny" data-sky={look}>
+        <div className="grain" />
+        <div className="relative mx-auto max-w-[980px] px-6 py-8">
+          <button type="button" onClick={onClose} className="mb-6 font-[family-name:var(--sans)] text-[14px] text-[var(--ink-2)] hover:text-[var(--ink)]">
+            ← 返回
+          </button>
+          {!me ? (
+            <div className="rounded-[20px] border border-[var(--panel-edge)] bg-[var(--panel)] p-8 text-center font-[family-name:var(--sans)]" style={{ boxShadow: "var(--shadow)" }}>
+              <p className="text-[14px] text-[var(--ink-2)]">正在读取账号信息…</p>
+              {loadError && (
+                <>
+                  <p className="mt-2 text-[13px] text-[var(--err)]">{loadError}</p>
+                  <button type="button" onClick={() => void load()} className="mt-3 rounded-full border border-[var(--line-strong)] px-4 py-1 text-[13px]">
+                    重试
+                  </button>
+                </>
+              )}
             </div>
-            <div className="space-y-5">
-              <MethodsCard
-                me={me}
-                onBind={(ident) => setDialog({ kind: "bind", ident })}
-                onUnbind={(kind) => void unbind(kind)}
-                onApple={() => say("Apple 登录即将开放")}
-              />
-              <DevicesCard sessions={sessions} now={new Date()} onRevoke={(s) => void revoke(s)} onRevokeOthers={() => void revokeOthers()} />
-              <DataCard fragmentCount={me.fragmentCount} onExport={(format) => void exportData(format, say)} onCopy={() => void copyAllData(say)} />
+          ) : (
+            <div className="grid gap-5 md:grid-cols-2">
+              <div className="space-y-5">
+                <IdentityCard me={me} />
+                <PasswordCard hasPassword={me.hasPassword} onEdit={() => setDialog({ kind: "password" })} />
+                <DeletionCard onDelete={() => void remove()} />
+              </div>
+              <div className="space-y-5">
+                <MethodsCard
+                  me={me}
+                  onBind={(ident) => setDialog({ kind: "bind", ident })}
+                  onUnbind={(kind) => void unbind(kind)}
+                  onApple={() => say("Apple 登录即将开放")}
+                />
+                <DevicesCard sessions={sessions} now={new Date()} onRevoke={(s) => void revoke(s)} onRevokeOthers={() => void revokeOthers()} />
+                <DataCard fragmentCount={me.fragmentCount} onExport={(format) => void exportData(format, say)} onCopy={() => void copyAllData(say)} />
+              </div>
             </div>
-          </div>
+          )}
+        </div>
+        {dialog?.kind === "bind" && <BindDialog kind={dialog.ident} appId={appId} run={run} say={say} onClose={closeDialog} />}
+        {dialog?.kind === "password" && me && <PasswordDialog hasPassword={me.hasPassword} run={run} say={say} onClose={closeDialog} />}
+        {dialog?.kind === "verify" && me && (
+          <VerifyDialog
+            me={me}
+            appId={appId}
+            onVerified={() => {
+              setDialog(null);
+              void runner.verified();
+            }}
+            onCancel={() => {
+              setDialog(null);
+              runner.cancelled();
+            }}
+          />
         )}
+        {toast}
       </div>
-      {dialog?.kind === "bind" && <BindDialog kind={dialog.ident} appId={appId} run={run} say={say} onClose={closeDialog} />}
-      {dialog?.kind === "password" && me && <PasswordDialog hasPassword={me.hasPassword} run={run} say={say} onClose={closeDialog} />}
-      {dialog?.kind === "verify" && me && (
-        <VerifyDialog
-          me={me}
-          appId={appId}
-          onVerified={() => {
-            setDialog(null);
-            void runner.verified();
-          }}
-          onCancel={() => {
-            setDialog(null);
-            runner.cancelled();
-          }}
-        />
-      )}
-      {toast}
-    </div>
+    </div>,
+    document.body,
   );
 }

@@ -18,10 +18,13 @@ interface CodeBoxesProps {
 /** Six one-digit boxes: typing moves on, backspace goes back, a pasted code fills them all. */
 export function CodeBoxes({ label = "6 位验证码", onChange, onComplete, ref }: CodeBoxesProps) {
   const [boxes, setBoxes] = useState(emptyBoxes);
+  // Keys can arrive faster than renders; each one builds on the last.
+  const current = useRef(boxes);
   const inputs = useRef<(HTMLInputElement | null)[]>([]);
 
   const focusBox = (i: number) => inputs.current[i]?.focus();
   const apply = (change: BoxesChange) => {
+    current.current = change.boxes;
     setBoxes(change.boxes);
     const code = change.boxes.join("");
     onChange(code);
@@ -31,7 +34,8 @@ export function CodeBoxes({ label = "6 位验证码", onChange, onComplete, ref 
 
   useImperativeHandle(ref, () => ({
     clear() {
-      setBoxes(emptyBoxes());
+      current.current = emptyBoxes();
+      setBoxes(current.current);
       onChange("");
     },
     focus() {
@@ -63,10 +67,10 @@ export function CodeBoxes({ label = "6 位验证码", onChange, onComplete, ref 
           data-filled={digit ? "" : undefined}
           // Typing over a filled box replaces its digit.
           onFocus={(e) => e.target.select()}
-          onChange={(e) => apply(typeIntoBoxes(boxes, i, e.target.value))}
+          onChange={(e) => apply(typeIntoBoxes(current.current, i, e.target.value))}
           onKeyDown={(e) => {
             if (e.key !== "Backspace") return;
-            const back = backspaceTarget(boxes, i);
+            const back = backspaceTarget(current.current, i);
             if (back !== null) {
               e.preventDefault();
               focusBox(back);

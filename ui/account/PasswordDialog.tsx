@@ -41,12 +41,7 @@ export function PasswordDialog({ hasPassword, run, say, onClose }: PasswordDialo
   return (
     <Dialog title={hasPassword ? "修改密码" : "设置密码"} onDismiss={onClose}>
       <p className="mt-1 text-[13.5px] text-[var(--ink-3)]">邮箱 + 密码登录时用；至少 8 位。</p>
-      <form
-        onSubmit={(e) => {
-          e.preventDefault();
-          if (!busy) void confirm();
-        }}
-      >
+      <div>
         <input
           ref={field}
           type="password"
@@ -58,16 +53,20 @@ export function PasswordDialog({ hasPassword, run, say, onClose }: PasswordDialo
             setValue(e.target.value);
             setNote("");
           }}
+          // Enter confirms, and tells why when the password is too short (the button is disabled then).
+          onKeyDown={(e) => {
+            if (e.key === "Enter" && !e.nativeEvent.isComposing && !busy) void confirm();
+          }}
           className="mt-4 h-11 w-full rounded-xl border border-[var(--line)] bg-[var(--panel)] px-3.5 text-[15px] text-[var(--ink)] outline-none focus:border-[var(--accent)] focus:ring-2 focus:ring-[var(--accent-ring)]"
         />
         <DialogNote text={note} />
         <DialogButtons>
           <DialogButton onClick={onClose}>取消</DialogButton>
-          <DialogButton primary type="submit" disabled={!long || busy}>
+          <DialogButton primary disabled={!long || busy} onClick={() => void confirm()}>
             确认
           </DialogButton>
         </DialogButtons>
-      </form>
+      </div>
     </Dialog>
   );
 }

@@ -121,7 +121,9 @@ export function SettingsScreen() {
           description="密码管理器、网银等程序在前台时，一切捕获通道都不工作。预置 12 个，可增删，即时生效。"
           pending={NOT_YET.blocklist}
         />
-        <ShortcutRecorder />
+        <div className="border-t border-line">
+          <ShortcutRecorder />
+        </div>
         <SettingsRow name="导出全部数据" description="Markdown + 原始附件的归档包，含全部元数据。没有挽留流程，不问理由。导出包可校验完整性。">
           <RowButton onClick={openPanel}>导出</RowButton>
         </SettingsRow>
