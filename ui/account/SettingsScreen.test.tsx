@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { HOTKEY_CHANGED, readHotkey } from "../shared/hotkey";
+import { PageEvent } from "../data/protocol";
+import { readHotkey } from "../shared/hotkey";
 import { store } from "../data/store";
 import { fakeService, settle, signIn, type FakeService } from "../data/testing/fake-service";
 import { NOT_YET, SettingsScreen } from "./SettingsScreen";
@@ -82,12 +83,12 @@ describe("the settings screen", () => {
   it("records a new capture shortcut and tells the host relay", async () => {
     await show();
     const changed = vi.fn();
-    window.addEventListener(HOTKEY_CHANGED, changed);
+    window.addEventListener(PageEvent.hotkeyChanged, changed);
     fireEvent.click(screen.getByRole("button", { name: /Shift/ }));
     fireEvent.keyDown(screen.getByRole("button", { name: "按下新组合键…" }), { key: "k", ctrlKey: true, altKey: true });
     expect(readHotkey()).toBe("Ctrl+Alt+K");
     expect(changed).toHaveBeenCalledTimes(1);
-    window.removeEventListener(HOTKEY_CHANGED, changed);
+    window.removeEventListener(PageEvent.hotkeyChanged, changed);
   });
 
   it("the sync row follows every recorded outcome", async () => {

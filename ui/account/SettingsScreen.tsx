@@ -1,6 +1,7 @@
 import { useEffect, useReducer, useState } from "react";
 import { Keys, LocalStore } from "../data/local-store";
-import { PageEvent, onPageEvent, requestSync } from "../data/page-events";
+import { onPageEvent, requestSync } from "../data/page-events";
+import { PageEvent } from "../data/protocol";
 import type { SyncState } from "../data/records";
 import { store } from "../data/store";
 import { subscribe } from "../data/sync-status";

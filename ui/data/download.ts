@@ -3,8 +3,7 @@
 // download folder under a name of its own (unique there) and reports that name.
 
 import { hasHostBridge, listen } from "./host";
-
-export const DOWNLOAD_SAVED = "qlet:download-saved";
+import { HostEvent } from "./protocol";
 // The host answers at once; without an answer the download never started.
 const HOST_ANSWER_MS = 20000;
 const RELEASE_MS = 3000;
@@ -34,7 +33,7 @@ export async function saveTextFile(filename: string, content: string, type: stri
   }
   let settle: (answer: SavedAnswer) => void = () => {};
   const answered = new Promise<SavedAnswer>((resolve) => (settle = resolve));
-  const unlisten = await listen<SavedAnswer>(DOWNLOAD_SAVED, (event) => settle(event.payload ?? {}));
+  const unlisten = await listen<SavedAnswer>(HostEvent.downloadSaved, (event) => settle(event.payload ?? {}));
   const timer = setTimeout(() => settle({ error: "下载没有开始，请再试一次" }), HOST_ANSWER_MS);
   try {
     clickDownload(filename, content, type);
