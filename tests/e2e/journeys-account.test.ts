@@ -370,10 +370,11 @@ describe("the switches", () => {
     const mine = page.getByTestId("mine");
     await mine.waitFor(WAIT);
     expect(await mine.textContent()).toContain(account.identifier + " · v0.6.14");
-    await page.screenshot({ path: join(SHOTS, "mine-narrow.png") });
     await mine.getByRole("button", { name: /账号与安全/ }).click();
     await page.getByTestId("account-panel").getByRole("region", { name: "我的账号" }).waitFor(WAIT);
     await page.getByRole("button", { name: "← 返回" }).click();
+    // By now the tab bar's pill has come to rest under "我的".
+    await page.screenshot({ path: join(SHOTS, "mine-narrow.png") });
     await mine.getByRole("button", { name: "退出登录", exact: true }).click();
     await page.getByRole("form", { name: "登录" }).waitFor(WAIT);
     expect(await page.evaluate(() => localStorage.getItem("qlet.token"))).toBeNull();
