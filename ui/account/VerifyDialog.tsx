@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { requestCode, verifyIdentity, type Me } from "../data/service";
 import { CaptchaSlot } from "./CaptchaSlot";
 import { CodeBoxes, type CodeBoxesHandle } from "./CodeBoxes";
@@ -15,26 +15,33 @@ interface VerifyDialogProps {
 
 /** Proves again who the user is, with a code sent to the account's phone or e-mail. */
 export function VerifyDialog({ me, appId, onVerified, onCancel }: VerifyDialogProps) {
-  const target = verifyTarget(me, appId);
+  // Chosen once, when the dialog opens.
+  const [target] = useState(() => verifyTarget(me, appId));
   const [code, setCode] = useState("");
   const [note, setNote] = useState("");
   const [busy, setBusy] = useState(false);
   const boxes = useRef<CodeBoxesHandle>(null);
+  const asked = useRef(false);
 
-  const sendCode = async (pass: CaptchaPass | null) => {
-    if (!target) return;
-    try {
-      await requestCode({ kind: target.kind, target: target.value, purpose: "verify", ...(pass ?? {}) });
-    } catch (e) {
-      setNote(messageOf(e));
-    }
-  };
+  const sendCode = useCallback(
+    async (pass: CaptchaPass | null) => {
+      if (!target) return;
+      try {
+        await requestCode({ kind: target.kind, target: target.value, purpose: "verify", ...(pass ?? {}) });
+      } catch (e) {
+        setNote(messageOf(e));
+      }
+    },
+    [target],
+  );
 
+  useEffect(() => boxes.current?.focus(), []);
   useEffect(() => {
-    boxes.current?.focus();
-    if (target && !target.needCaptcha) void sendCode(null);
     // Asked once, when the dialog opens; there is no resend.
-  }, []);
+    if (asked.current || !target || target.needCaptcha) return;
+    asked.current = true;
+    void sendCode(null);
+  }, [target, sendCode]);
 
   if (!target) {
     return (

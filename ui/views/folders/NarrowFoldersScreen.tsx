@@ -1,6 +1,6 @@
 import type { Fragment } from "../../data/records";
 import { store } from "../../data/store";
-import { PaperHeader } from "../NarrowHeader";
+import { PaperHeader } from "../../shared/NarrowHeader";
 import { shownName } from "../topics/topic-model";
 import { buildFolderTree } from "./folder-tree";
 import { PendingTopics } from "./PendingTopics";

@@ -2,7 +2,7 @@ import { useState } from "react";
 import type { Fragment } from "../../data/records";
 import { store } from "../../data/store";
 import { NarrowCard } from "../NarrowCard";
-import { PaperHeader } from "../NarrowHeader";
+import { PaperHeader } from "../../shared/NarrowHeader";
 import { NarrowEntityTab } from "../entities/NarrowEntityTab";
 import { fragmentsInCategory, shownName } from "./topic-model";
 
