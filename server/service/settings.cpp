@@ -25,7 +25,6 @@ bool one_of(const json& v, std::initializer_list<const char*> choices) {
 const std::map<std::string, Setting>& known() {
   static const std::map<std::string, Setting> table = {
       {"clipboard", {"confirm", [](const json& v) { return one_of(v, {"confirm", "all", "off"}); }}},
-      {"digestDelivery", {true, [](const json& v) { return v.is_boolean(); }}},
       {"deliveryTime", {"周一 08:00", [](const json& v) { return one_of(v, {"周一 08:00", "周日 20:00"}); }}},
       {"moodCover", {true, [](const json& v) { return v.is_boolean(); }}},
   };

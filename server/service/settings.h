@@ -1,5 +1,6 @@
 // GET and POST /api/me/settings: the account's switches of the settings
-// screen, kept with the account so every device sees the same state.
+// screen, kept with the account so every device sees the same state. (Whether
+// the weekly digest is written is the digest's own subscription.)
 #pragma once
 
 #include "http/router.h"

@@ -6,17 +6,17 @@ namespace {
 
 using Settings = ServiceTest;
 
-const json kDefaults = {{"clipboard", "confirm"}, {"digestDelivery", true}, {"deliveryTime", "周一 08:00"}, {"moodCover", true}};
+const json kDefaults = {{"clipboard", "confirm"}, {"deliveryTime", "周一 08:00"}, {"moodCover", true}};
 
 TEST_F(Settings, StartFromTheDefaultsAndKeepChangesForEveryDeviceOfTheAccount) {
   const std::string a = svc.sign_in("set@example.com", "email", "web-set00001");
   EXPECT_EQ(svc.get("/api/me/settings", a).body, kDefaults);
 
-  auto changed = svc.post("/api/me/settings", {{"clipboard", "off"}, {"digestDelivery", false}}, a);
+  auto changed = svc.post("/api/me/settings", {{"clipboard", "off"}, {"moodCover", false}}, a);
   ASSERT_EQ(changed.status, 200) << changed.raw;
   json expected = kDefaults;
   expected["clipboard"] = "off";
-  expected["digestDelivery"] = false;
+  expected["moodCover"] = false;
   EXPECT_EQ(changed.body, expected);
 
   // Another device of the same account, and after a restart of the service.
@@ -45,7 +45,7 @@ TEST_F(Settings, AWrongKeyOrValueRefusesTheWholeChange) {
       {json::object(), "没有要改的设置"},
       {{{"clipboard", "all"}, {"localMode", true}}, "不认识的设置：localMode"},
       {{{"clipboard", "sometimes"}}, "设置 clipboard 的值不对"},
-      {{{"digestDelivery", "yes"}}, "设置 digestDelivery 的值不对"},
+      {{{"digestDelivery", false}}, "不认识的设置：digestDelivery"},  // the digest's own subscription
       {{{"deliveryTime", "周二 09:00"}}, "设置 deliveryTime 的值不对"},
       {{{"moodCover", nullptr}}, "设置 moodCover 的值不对"},
   };

@@ -11,9 +11,9 @@ let svc: FakeService;
 beforeEach(() => {
   signIn("tok-1", "me@example.com");
   svc = fakeService()
-    .on("GET /api/me/settings", { body: { clipboard: "all", digestDelivery: false, deliveryTime: "周日 20:00", moodCover: true } })
+    .on("GET /api/me/settings", { body: { clipboard: "all", deliveryTime: "周日 20:00", moodCover: true } })
     .on("POST /api/me/settings", (r) => ({
-      body: { clipboard: "all", digestDelivery: false, deliveryTime: "周日 20:00", moodCover: true, ...(r.body as object) },
+      body: { clipboard: "all", deliveryTime: "周日 20:00", moodCover: true, ...(r.body as object) },
     }))
     .on("POST /api/insights/toggle", { body: { items: [{ id: "i1", kind: "x", text: "一条洞察" }] } });
 });
@@ -35,7 +35,6 @@ describe("the settings screen", () => {
   it("shows the account's stored switches and sends a change with only what changed", async () => {
     await show();
     expect(within(row("剪贴板感知")).getByRole("radio", { name: "全量收取" }).getAttribute("aria-checked")).toBe("true");
-    expect(screen.getByRole("switch", { name: "每周回礼" }).getAttribute("aria-checked")).toBe("false");
     expect(within(row("送达时刻")).getByRole("button").textContent).toBe("周日 20:00");
 
     fireEvent.click(screen.getByRole("switch", { name: "心情氛围封面" }));
@@ -75,7 +74,7 @@ describe("the settings screen", () => {
     expect(within(row("应用黑名单")).queryByRole("button")).toBeNull();
     for (const [name, text] of [
       ["剪贴板感知", NOT_YET.clipboard],
-      ["每周回礼", NOT_YET.delivery],
+      ["送达时刻", NOT_YET.deliveryTime],
       ["封面随心情变化", NOT_YET.moodCover],
     ]) expect(within(row(name)).getByText(text)).toBeTruthy();
   });

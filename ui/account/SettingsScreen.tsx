@@ -8,6 +8,7 @@ import { subscribe } from "../data/sync-status";
 import { readSyncState } from "../data/sync";
 import { ShortcutRecorder } from "./ShortcutRecorder";
 import { AccountPanel } from "./AccountPanel";
+import { DigestSubscriptionRow } from "./DigestSubscriptionRow";
 import { syncLine, usageLines } from "./account-rules";
 import { RowButton, Section, SettingsRow, Switch } from "./settings-controls";
 import { signOutAndReload } from "../shared/sign-out";
@@ -26,7 +27,7 @@ export const NOT_YET = {
   localMode: "这一版没有本机模型：整理都在服务端进行，这台电脑上开不了。",
   clipboard: "这一版还不读剪贴板：选择先记在账号里，接入后按它生效。",
   blocklist: "名单还没接入：这一版前台是什么程序都不影响捕获。",
-  delivery: "这一版没有主动送达：回礼只在「每周回礼」页里看。设置先记在账号里。",
+  deliveryTime: "这一版不按时刻送达：回礼每周生成，在「每周回礼」页里看；时刻先记在账号里。",
   moodCover: "这一版封面总随心情变化：开关先记在账号里，接入后按它生效。",
 } as const;
 
@@ -134,14 +135,8 @@ export function SettingsScreen() {
       </Section>
 
       <Section title="送达与提醒">
-        <SettingsRow
-          name="每周回礼"
-          description="每周一次主动送达。除它之外没有任何主动提醒：无未读计数、无每日提醒、无连续记录统计。"
-          pending={NOT_YET.delivery}
-        >
-          <Switch checked={settings.digestDelivery} label="每周回礼" onChange={(on) => change("digestDelivery", on)} />
-        </SettingsRow>
-        <SettingsRow name="送达时刻" description="默认周一早上 08:00。关闭送达后，已生成的回礼依然保留，随时回来看。">
+        <DigestSubscriptionRow />
+        <SettingsRow name="送达时刻" description="默认周一早上 08:00。关闭送达后，已生成的回礼依然保留，随时回来看。" pending={NOT_YET.deliveryTime}>
           <RowButton onClick={() => change("deliveryTime", settings.deliveryTime === "周一 08:00" ? "周日 20:00" : "周一 08:00")}>
             {settings.deliveryTime}
           </RowButton>

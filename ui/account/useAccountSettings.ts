@@ -7,7 +7,6 @@ import { messageOf } from "./account-rules";
 
 export const DEFAULT_SETTINGS: AccountSettings = {
   clipboard: "confirm",
-  digestDelivery: true,
   deliveryTime: "周一 08:00",
   moodCover: true,
 };

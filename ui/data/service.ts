@@ -454,7 +454,6 @@ export const deleteAccount = () => requestJson<unknown>("POST", "/api/me/delete"
 /** The settings screen's switches, kept with the account. */
 export interface AccountSettings {
   clipboard: "confirm" | "all" | "off";
-  digestDelivery: boolean;
   deliveryTime: "周一 08:00" | "周日 20:00";
   moodCover: boolean;
 }

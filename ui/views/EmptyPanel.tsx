@@ -1,5 +1,3 @@
-import { useEffect } from "react";
-import { CrossIcon } from "../shared/icons";
 import { SCREEN_LABELS, type ScreenId } from "./screens";
 
 /** Stands in for a screen that is not built yet, so navigation works end to end. */

@@ -4,7 +4,7 @@ import { store } from "../../data/store";
 import { useSyncStatus } from "../../data/sync-status";
 import { toggleInsights } from "../../data/service";
 import { Keys, LocalStore } from "../../data/local-store";
-import { PaperHeader } from "../NarrowHeader";
+import { PaperHeader } from "../../shared/NarrowHeader";
 import { useDigestAnswers } from "../digest/answers";
 import { sourceCountText } from "../digest/digest-model";
 import { EntryResponse } from "../digest/EntryResponse";

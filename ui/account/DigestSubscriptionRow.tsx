@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
-import { fetchDigestSubscription, setDigestSubscription } from "../../data/service";
-import { store } from "../../data/store";
+import { fetchDigestSubscription, setDigestSubscription } from "../data/service";
+import { store } from "../data/store";
 
 /** The settings row of the weekly digest: whether it is sent, and the switch back. */
 export function DigestSubscriptionRow() {
@@ -27,7 +27,7 @@ export function DigestSubscriptionRow() {
     );
   };
   return (
-    <div className="flex items-center justify-between gap-4 border-b border-line py-4" data-testid="digest-subscription">
+    <div className="flex items-center justify-between gap-4 border-t border-line py-4" data-testid="digest-subscription">
       <div>
         <div className="text-[14px] text-ink">每周回礼</div>
         <div className="mt-0.5 text-[12.5px] text-ink-3">
