@@ -3,6 +3,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { readOutbox, resetOutboxMemory } from "../data/outbox";
 import { store } from "../data/store";
 import { fakeService, settle, signIn } from "../data/testing/fake-service";
+import { fragment } from "../data/testing/fixtures";
+import { publish } from "../data/sync-status";
+import { openFragment } from "../shared/open-fragment";
 import { AppRoot } from "./AppRoot";
 
 let narrow = false;
@@ -87,5 +90,30 @@ describe("the phone binding's notice after an e-mail sign-in", () => {
     expect(screen.queryByTestId("sign-in")).toBeNull();
     const notices = [...document.querySelectorAll("[role=status][aria-live=polite]")].map((n) => n.textContent);
     expect(notices).toContain("好的，下次登录再提醒");
+  });
+});
+
+describe("opening a fragment by id", () => {
+  it.each([
+    [false, "detail-sheet"],
+    [true, "narrow-detail-sheet"],
+  ])("narrow %s opens the %s, and a placeholder's sheet follows its stored record", async (isNarrow, sheet) => {
+    signIn();
+    narrow = isNarrow;
+    const clientId = "c-open-1";
+    store.fragments.push({ ...fragment("local-" + clientId), clientId, content: "还在路上", state: "processing" });
+    render(<AppRoot />);
+    await act(async () => {
+      openFragment("local-" + clientId);
+      await settle();
+    });
+    expect(screen.getByTestId(sheet).textContent).toContain("还在路上");
+    // The service stored it: the placeholder gives way to its record, and the sheet stays open on it.
+    await act(async () => {
+      store.fragments.splice(0, 1, { ...fragment("srv-1"), clientId, content: "还在路上", summary: "已收下的摘要" });
+      publish({ kind: "ok" });
+      await settle();
+    });
+    expect(screen.getByTestId(sheet).textContent).toContain("已收下的摘要");
   });
 });

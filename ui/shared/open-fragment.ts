@@ -47,3 +47,12 @@ export function useLiveFragment(fragment: Fragment): Fragment {
   useSyncStatus();
   return openedFragment(fragment.id) ?? fragment;
 }
+
+/**
+ * What a sheet is keyed by: the capture, so the placeholder and the record the
+ * service stored for it share one sheet (and its state), and any other
+ * fragment gets a fresh one.
+ */
+export function sheetKey(fragment: Fragment): string {
+  return fragment.clientId || fragment.id;
+}

@@ -3,7 +3,7 @@ import { AnimatePresence, motion } from "motion/react";
 import type { Fragment } from "../../data/records";
 import type { Correction } from "../../data/service";
 import { store } from "../../data/store";
-import { useLiveFragment } from "../../shared/open-fragment";
+import { sheetKey, useLiveFragment } from "../../shared/open-fragment";
 import { CombScreen } from "../comb/CombScreen";
 import { useReducedMotion } from "../../shared/useNow";
 import { ActionBar } from "./ActionBar";
@@ -35,7 +35,7 @@ export function DetailSheet({ fragment, onClose, onArchive }: DetailSheetProps) 
       )}
       {fragment && (
         <motion.div
-          key={fragment.id}
+          key={sheetKey(fragment)}
           initial={{ opacity: 0, x: reduced ? 0 : 40 }}
           animate={{ opacity: 1, x: 0 }}
           exit={{ opacity: 0, x: reduced ? 0 : 40 }}
@@ -43,7 +43,7 @@ export function DetailSheet({ fragment, onClose, onArchive }: DetailSheetProps) 
           className="fixed top-4 right-4 bottom-4 z-50 max-w-[94vw]"
         >
           {/* Keyed by id: another fragment gets a fresh sheet with its own state. */}
-          <SheetBody key={fragment.id} fragment={fragment} onClose={onClose} onArchive={onArchive} />
+          <SheetBody key={sheetKey(fragment)} fragment={fragment} onClose={onClose} onArchive={onArchive} />
         </motion.div>
       )}
     </AnimatePresence>

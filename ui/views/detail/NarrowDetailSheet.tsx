@@ -3,7 +3,7 @@ import { AnimatePresence, motion } from "motion/react";
 import { clockText } from "../../shared/time-labels";
 import { renderFormatted } from "../../shared/render";
 import type { Fragment } from "../../data/records";
-import { useLiveFragment } from "../../shared/open-fragment";
+import { sheetKey, useLiveFragment } from "../../shared/open-fragment";
 import { CrossIcon } from "../../shared/icons";
 import { HourBand } from "../HourBand";
 import { showNarrowToast } from "../../shared/NarrowToast";
@@ -21,14 +21,14 @@ export function NarrowDetailSheet({ fragment, onClose }: { fragment: Fragment | 
       )}
       {fragment && (
         <motion.div
-          key={fragment.id}
+          key={sheetKey(fragment)}
           initial={reduced ? { opacity: 0 } : { y: "100%" }}
           animate={reduced ? { opacity: 1 } : { y: 0 }}
           exit={reduced ? { opacity: 0 } : { y: "100%" }}
           transition={{ duration: 0.36, ease: [0.2, 0, 0, 1] }}
           className="fixed inset-0 z-50"
         >
-          <NarrowBody key={fragment.id} fragment={fragment} onClose={onClose} />
+          <NarrowBody key={sheetKey(fragment)} fragment={fragment} onClose={onClose} />
         </motion.div>
       )}
     </AnimatePresence>
