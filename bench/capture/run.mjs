@@ -1,48 +1,16 @@
 // The capture benchmark: bundles page.tsx with Vite, loads it into headless Chromium and
 // prints the medians against their targets. Usage: node bench/capture/run.mjs [--runs N] [--json]
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { build } from "vite";
-import react from "@vitejs/plugin-react";
-import { chromium } from "playwright-core";
+import { bundlePage, openBenchPage } from "../page-bench.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const argv = process.argv.slice(2);
 const runs = Number(argv[argv.indexOf("--runs") + 1]) || 31;
 const TARGETS_MS = { conversionMs: 20, sanitiseMs: 20, recountMs: 1 };
 
-async function bundle() {
-  const out = mkdtempSync(join(tmpdir(), "qlet-capture-bench-"));
-  try {
-    await build({
-      configFile: false,
-      logLevel: "warn",
-      plugins: [react()],
-      define: { "process.env.NODE_ENV": '"production"' },
-      build: {
-        outDir: out,
-        emptyOutDir: true,
-        lib: { entry: join(here, "page.tsx"), formats: ["iife"], name: "QletCaptureBench", fileName: () => "bench.js" },
-      },
-    });
-    return readFileSync(join(out, "bench.js"), "utf8");
-  } finally {
-    rmSync(out, { recursive: true, force: true });
-  }
-}
-
-const script = await bundle();
-const browser = await chromium.launch({
-  executablePath: process.env.QLET_CHROMIUM ?? "/usr/bin/chromium",
-  headless: true,
-  args: process.getuid?.() === 0 ? ["--no-sandbox"] : [],
-});
+const { browser, page } = await openBenchPage(await bundlePage(join(here, "page.tsx"), "QletCaptureBench"));
 try {
-  const page = await browser.newPage();
-  await page.setContent('<!doctype html><meta charset="utf-8"><body></body>');
-  await page.addScriptTag({ content: script });
   const r = await page.evaluate((n) => globalThis.runCaptureBench(n), runs);
   if (argv.includes("--json")) {
     console.log(JSON.stringify(r, null, 2));

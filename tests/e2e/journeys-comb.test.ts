@@ -1,24 +1,15 @@
 // Combing a long fragment into piles in the wide detail sheet, against the reference service.
-import { mkdirSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openPage, signInByEmail, startStack, type SignedIn, type Stack } from "./support";
+import { describe, expect, it } from "vitest";
+import { openPage, signInByEmail, type SignedIn } from "./support";
+import { SHOTS, WAIT, fileStack } from "./support/journey";
 import { api as apiAs } from "./support/api";
 
-const SHOTS = join(dirname(fileURLToPath(import.meta.url)), "../../docs/screenshots");
-mkdirSync(SHOTS, { recursive: true });
-const WAIT = { timeout: 20000, interval: 100 };
-
-let stack: Stack;
-beforeAll(async () => {
-  stack = await startStack();
-});
-afterAll(() => stack?.stop());
+const stackOf = fileStack();
 
 const api = <T = unknown>(account: SignedIn, method: string, path: string, body?: unknown) =>
-  apiAs<T>(stack.server, account, method, path, body);
+  apiAs<T>(stackOf().server, account, method, path, body);
 
 const CONTENT =
   "今天和老王聊新版首页。第一，首屏要不要保留轮播，他觉得转化差。第二，搜索框放到最上面，但要先看数据。第三，人手不够，月底上线有风险。";
@@ -68,13 +59,13 @@ interface Pile {
 
 describe("the comb view", () => {
   it("marks passages with the mouse, keeps piles, statuses and thoughts, and splits one off into the stream", async () => {
-    const account = await signInByEmail(stack.server);
+    const account = await signInByEmail(stackOf().server);
     const { fragment } = await api<{ fragment: { id: string } }>(account, "POST", "/api/fragments", {
       content: CONTENT,
       channel: "hotkey",
       clientId: `comb-${process.pid}`,
     });
-    const { page, errors } = await openPage(stack.browser!, stack.server.url + "/", { signedIn: account, viewport: { width: 1280, height: 860 } });
+    const { page, errors } = await openPage(stackOf().browser!, stackOf().server.url + "/", { signedIn: account, viewport: { width: 1280, height: 860 } });
     const piles = () => api<{ items: Pile[] }>(account, "GET", `/api/fragments/${fragment.id}/comb`).then((r) => r.items);
     await page.locator(`[data-frag-id="${fragment.id}"]`).first().click();
     const sheet = page.getByTestId("detail-sheet");
@@ -160,13 +151,13 @@ describe("the comb view", () => {
   });
 
   it("stacks the text above the piles below 1024 px", async () => {
-    const account = await signInByEmail(stack.server);
+    const account = await signInByEmail(stackOf().server);
     const { fragment } = await api<{ fragment: { id: string } }>(account, "POST", "/api/fragments", {
       content: CONTENT,
       channel: "hotkey",
       clientId: `comb-narrow-${process.pid}`,
     });
-    const { page } = await openPage(stack.browser!, stack.server.url + "/", { signedIn: account, viewport: { width: 900, height: 800 } });
+    const { page } = await openPage(stackOf().browser!, stackOf().server.url + "/", { signedIn: account, viewport: { width: 900, height: 800 } });
     await page.locator(`[data-frag-id="${fragment.id}"]`).first().click();
     const sheet = page.getByTestId("detail-sheet");
     await sheet.getByRole("button", { name: "梳理" }).click();

@@ -1,26 +1,17 @@
 // Reading and correcting a fragment in its detail sheet, against the reference service.
-import { mkdirSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openPage, signInByEmail, startStack, type SignedIn, type Stack } from "./support";
+import { describe, expect, it } from "vitest";
+import { openPage, signInByEmail, type SignedIn } from "./support";
+import { SHOTS, WAIT, fileStack } from "./support/journey";
 import { api as apiAs, captured as capturedAs, fragmentOf as fragmentOfAs, type Stored } from "./support/api";
 
-const SHOTS = join(dirname(fileURLToPath(import.meta.url)), "../../docs/screenshots");
-mkdirSync(SHOTS, { recursive: true });
-const WAIT = { timeout: 20000, interval: 100 };
-
-let stack: Stack;
-beforeAll(async () => {
-  stack = await startStack();
-});
-afterAll(() => stack?.stop());
+const stackOf = fileStack();
 
 const api = <T = unknown>(account: SignedIn, method: string, path: string, body?: unknown) =>
-  apiAs<T>(stack.server, account, method, path, body);
-const captured = (account: SignedIn, content: string, capturedAt?: string) => capturedAs(stack.server, account, content, capturedAt);
-const fragmentOf = (account: SignedIn, id: string) => fragmentOfAs(stack.server, account, id);
+  apiAs<T>(stackOf().server, account, method, path, body);
+const captured = (account: SignedIn, content: string, capturedAt?: string) => capturedAs(stackOf().server, account, content, capturedAt);
+const fragmentOf = (account: SignedIn, id: string) => fragmentOfAs(stackOf().server, account, id);
 
 // A 1 × 1 PNG.
 const PNG = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
@@ -35,9 +26,9 @@ async function openSheet(page: Page, id: string) {
 
 describe("the wide detail sheet", () => {
   it("corrects the category, a tag and the summary; each shows the notice and survives a reload", async () => {
-    const account = await signInByEmail(stack.server);
+    const account = await signInByEmail(stackOf().server);
     const f = await captured(account, "周五之前把季度预算表发给财务，顺便确认报销流程 #工作");
-    const { page, errors } = await openPage(stack.browser!, stack.server.url + "/", { signedIn: account });
+    const { page, errors } = await openPage(stackOf().browser!, stackOf().server.url + "/", { signedIn: account });
     await openSheet(page, f.id);
 
     // Category through the editor's custom input.
@@ -79,13 +70,13 @@ describe("the wide detail sheet", () => {
   });
 
   it("removes an entity and picks a category chip; choosing the current chip sends nothing", async () => {
-    const account = await signInByEmail(stack.server);
+    const account = await signInByEmail(stackOf().server);
     await captured(account, "周末去超市买猫粮 #生活");
     // The service lists a person mentioned three times on two days.
     await captured(account, "老王说方案周五前要定下来", new Date(Date.now() - 86400000).toISOString());
     await captured(account, "老王又来问排期");
     const f = await captured(account, "明天下午三点和老王开会讨论排期");
-    const { page, errors } = await openPage(stack.browser!, stack.server.url + "/", { signedIn: account });
+    const { page, errors } = await openPage(stackOf().browser!, stackOf().server.url + "/", { signedIn: account });
     const corrections: unknown[] = [];
     page.on("request", (r) => r.url().endsWith("/corrections") && corrections.push(r.postDataJSON()));
     await openSheet(page, f.id);
@@ -116,9 +107,9 @@ describe("the wide detail sheet", () => {
   });
 
   it("hangs the fragment up once: one memo among the stream's open memos", async () => {
-    const account = await signInByEmail(stack.server);
+    const account = await signInByEmail(stackOf().server);
     const f = await captured(account, "给房东打电话说热水器坏了");
-    const { page } = await openPage(stack.browser!, stack.server.url + "/", { signedIn: account });
+    const { page } = await openPage(stackOf().browser!, stackOf().server.url + "/", { signedIn: account });
     const memoPosts: unknown[] = [];
     page.on("request", (r) => r.url().endsWith("/api/memos") && r.method() === "POST" && memoPosts.push(r.postDataJSON()));
     await openSheet(page, f.id);
@@ -134,9 +125,9 @@ describe("the wide detail sheet", () => {
   });
 
   it("archives: the card leaves the stream, a reload keeps it out, the sheet says so and brings it back", async () => {
-    const account = await signInByEmail(stack.server);
+    const account = await signInByEmail(stackOf().server);
     const f = await captured(account, "旧项目的复盘笔记，先收起来");
-    const { page, errors } = await openPage(stack.browser!, stack.server.url + "/", { signedIn: account });
+    const { page, errors } = await openPage(stackOf().browser!, stackOf().server.url + "/", { signedIn: account });
     await openSheet(page, f.id);
     await sheet(page).getByRole("button", { name: "归档" }).click();
     await sheet(page).getByTestId("archived-label").waitFor(WAIT);
@@ -158,9 +149,9 @@ describe("the wide detail sheet", () => {
   });
 
   it("deletes a stored fragment for good and a placeholder without a request", async () => {
-    const account = await signInByEmail(stack.server);
+    const account = await signInByEmail(stackOf().server);
     const f = await captured(account, "这条要删掉");
-    const { page, context, errors } = await openPage(stack.browser!, stack.server.url + "/", { signedIn: account });
+    const { page, context, errors } = await openPage(stackOf().browser!, stackOf().server.url + "/", { signedIn: account });
     await openSheet(page, f.id);
     await sheet(page).getByRole("button", { name: "删除" }).click();
     await sheet(page).getByRole("button", { name: "取消" }).click();
@@ -196,11 +187,11 @@ describe("the wide detail sheet", () => {
   });
 
   it("splits a merge group: the service keeps them apart after a reload", async () => {
-    const account = await signInByEmail(stack.server);
+    const account = await signInByEmail(stackOf().server);
     const a = await captured(account, "记得明天下午三点和老王开会讨论预算");
     const b = await captured(account, "记得明天下午三点和老王开会讨论一下预算");
     expect(b.mergeGroupId).toBeTruthy();
-    const { page, errors } = await openPage(stack.browser!, stack.server.url + "/", { signedIn: account });
+    const { page, errors } = await openPage(stackOf().browser!, stackOf().server.url + "/", { signedIn: account });
     await openSheet(page, b.id);
     const group = sheet(page).getByTestId("merge-group");
     await expect.poll(() => group.textContent(), WAIT).toContain("同一语义的 2 次收下");
@@ -214,8 +205,8 @@ describe("the wide detail sheet", () => {
   });
 
   it("shows an image whole, renews a refused address once, and opens it in the viewer", async () => {
-    const account = await signInByEmail(stack.server);
-    const upload = await fetch(stack.server.url + "/api/media", {
+    const account = await signInByEmail(stackOf().server);
+    const upload = await fetch(stackOf().server.url + "/api/media", {
       method: "POST",
       headers: { "content-type": "image/png", authorization: "Bearer " + account.token },
       body: Buffer.from(PNG, "base64"),
@@ -227,7 +218,7 @@ describe("the wide detail sheet", () => {
       clientId: `e2e-img-${process.pid}`,
       attachments: [mediaId],
     });
-    const { page, errors } = await openPage(stack.browser!, stack.server.url + "/", { signedIn: account });
+    const { page, errors } = await openPage(stackOf().browser!, stackOf().server.url + "/", { signedIn: account });
     await card(page, fragment.id).first().waitFor(WAIT);
     // The first address the page uses is refused as if it had expired.
     let refused = 0;
@@ -249,9 +240,9 @@ describe("the wide detail sheet", () => {
 
 describe("the narrow detail sheet at 767 px", () => {
   it("swaps raw and typeset text, corrects through the prompt and says so in the toast", async () => {
-    const account = await signInByEmail(stack.server);
+    const account = await signInByEmail(stackOf().server);
     const f = await captured(account, "周会要点\n- 上线时间定在月底\n- 风险是人手不够");
-    const { page, errors } = await openPage(stack.browser!, stack.server.url + "/", { signedIn: account, viewport: { width: 767, height: 820 } });
+    const { page, errors } = await openPage(stackOf().browser!, stackOf().server.url + "/", { signedIn: account, viewport: { width: 767, height: 820 } });
     await card(page, f.id).first().click();
     const narrow = page.getByTestId("narrow-detail-sheet");
     await narrow.waitFor(WAIT);
