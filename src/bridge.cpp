@@ -98,6 +98,7 @@ void Bridge::on_page_message(const std::string& label, const std::string& text) 
     auto id = message->find("id");
     if (id == message->end() || !id->is_number_integer()) return reject("invoke without an id");
     const std::string* command = string_field(*message, "command");
+    const std::string* args = string_field(*message, "args");
     json answer = {{"id", *id}, {"kind", protocol::kind::kReply}};
     CommandHandler handler;
     {
@@ -105,7 +106,7 @@ void Bridge::on_page_message(const std::string& label, const std::string& text) 
       handler = command_handler_;
     }
     std::optional<platform::Result<std::string>> result;
-    if (command && handler) result = handler(*command);
+    if (command && handler) result = handler(*command, args && parse(*args) ? *args : std::string("{}"));
     if (!result) {
       answer["ok"] = false;
       answer["error"] = "unknown command: " + (command ? *command : std::string("(none)"));

@@ -19,10 +19,11 @@ class Bridge {
   // Receives the event's payload as JSON text.
   using Listener = std::function<void(const std::string& payload_json)>;
   using ListenerId = uint64_t;
-  // Answers a command with a JSON result, an error text, or nullopt when the
+  // Answers a command (with its arguments as JSON text, "{}" when the page
+  // sent none) with a JSON result, an error text, or nullopt when the
   // command is not one the host serves (the bridge then rejects it).
-  using CommandHandler =
-      std::function<std::optional<platform::Result<std::string>>(const std::string& command)>;
+  using CommandHandler = std::function<std::optional<platform::Result<std::string>>(const std::string& command,
+                                                                                    const std::string& args_json)>;
 
   explicit Bridge(platform::Shell& shell) : shell_(shell) {}
 

@@ -93,7 +93,8 @@ std::string hotkey_from_payload(const std::string& payload_json) {
 }
 
 Host::Host(platform::Shell& shell) : bridge_(shell), app_{shell, bridge_} {
-  bridge_.set_command_handler([this](const std::string& name) { return command(name); });
+  bridge_.set_command_handler(
+      [this](const std::string& name, const std::string& args_json) { return command(name, args_json); });
 }
 
 platform::Handlers Host::handlers() {
@@ -117,6 +118,7 @@ platform::Handlers Host::handlers() {
 }
 
 void Host::setup() {
+  if (auto dir = app_.shell.data_dir()) journal_ = std::make_unique<CaptureJournal>(*dir);
   spike_boot_probes(app_);
   capture_pos::restore(app_);
   if (auto tray = build_tray(app_); !tray.ok()) {
@@ -145,7 +147,10 @@ void Host::reopen(bool any_visible) {
   show_main(app_);
 }
 
-std::optional<platform::Result<std::string>> Host::command(const std::string& name) {
+std::optional<platform::Result<std::string>> Host::command(const std::string& name, const std::string& args_json) {
+  if (journal_) {
+    if (auto answer = journal_command(*journal_, name, args_json)) return answer;
+  }
   if (name != protocol::command::kReadClipboardHtml) return std::nullopt;
   auto contents = read_clipboard_html(app_);
   if (!contents.ok()) return platform::Result<std::string>::failure(contents.error);

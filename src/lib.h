@@ -5,6 +5,7 @@
 
 #include "app.h"
 #include "bridge.h"
+#include "journal.h"
 
 namespace qlet {
 
@@ -37,10 +38,11 @@ class Host {
   void setup();
   void close_requested(const std::string& label);
   void reopen(bool any_visible);
-  std::optional<platform::Result<std::string>> command(const std::string& name);
+  std::optional<platform::Result<std::string>> command(const std::string& name, const std::string& args_json);
 
   Bridge bridge_;
   App app_;
+  std::unique_ptr<CaptureJournal> journal_;  // none without a data folder
 };
 
 // Builds the program on `shell` and runs it; returns the exit status.

@@ -48,6 +48,12 @@ inline constexpr char kToggleCapture[] = "qlet:toggle-capture";
 
 namespace command {
 inline constexpr char kReadClipboardHtml[] = "read_clipboard_html";
+// Capture page: keep this capture on disk before confirming it.
+inline constexpr char kJournalCapture[] = "journal_capture";
+// Main page, at start: the captures the journal still holds.
+inline constexpr char kReadCaptureJournal[] = "read_capture_journal";
+// Main page: the service has these captures (or the user deleted them).
+inline constexpr char kJournalDrop[] = "journal_drop";
 }  // namespace command
 
 }  // namespace qlet::protocol

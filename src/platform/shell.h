@@ -250,6 +250,9 @@ class Shell {
   // The user's download folder (xdg-user-dir DOWNLOAD: the configured one,
   // else the home directory); none without a home.
   virtual std::optional<std::filesystem::path> download_dir() = 0;
+  // $XDG_DATA_HOME/<identifier> (or ~/.local/share/<identifier>), for files
+  // that must outlive a crash; none without a home.
+  virtual std::optional<std::filesystem::path> data_dir() = 0;
 
   virtual GlobalShortcuts& shortcuts() = 0;
   virtual Tray& tray() = 0;

@@ -82,3 +82,16 @@ folder, text = pathlib.Path(sys.argv[1]), sys.argv[2].encode("utf-16-le")
 sys.exit(0 if any(text in p.read_bytes() for p in folder.glob("*") if p.is_file()) else 1)
 PY
 }
+
+# kill_app: the whole program dies at once (host, web and network processes),
+# as a crash or a power cut would take it.
+kill_app() {
+  local pids
+  pids="$QLET_HOST_PID $(pgrep -P "$QLET_HOST_PID" | tr '\n' ' ')"
+  kill -9 $pids 2>/dev/null
+  wait "$QLET_HOST_PID" 2>/dev/null || true
+  for pid in $pids; do wait_until 5 eval '! kill -0 '"$pid"' 2>/dev/null'; done
+}
+# The host's capture journal and whether it holds TEXT.
+capture_journal() { echo "$XDG_DATA_HOME/com.quillet.app/captures.journal"; }
+journal_has() { grep -qF -- "$1" "$(capture_journal)" 2>/dev/null; }

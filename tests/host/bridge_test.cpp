@@ -15,8 +15,10 @@ using nlohmann::json;
 class BridgeTest : public testing::HostTest {
  protected:
   BridgeTest() {
-    bridge_.set_command_handler([this](const std::string& name) -> std::optional<platform::Result<std::string>> {
+    bridge_.set_command_handler([this](const std::string& name,
+                                       const std::string& args) -> std::optional<platform::Result<std::string>> {
       commands_.push_back(name);
+      args_.push_back(args);
       if (name == "echo") return platform::Result<std::string>::success(R"({"html":null,"text":"t"})");
       if (name == "broken") return platform::Result<std::string>::failure("clipboard: gone");
       if (name == "garbled") return platform::Result<std::string>::success("{not json");
@@ -36,6 +38,7 @@ class BridgeTest : public testing::HostTest {
   fake::FakeShell shell_;
   Bridge bridge_{shell_};
   std::vector<std::string> commands_;
+  std::vector<std::string> args_;
 };
 
 TEST_F(BridgeTest, PageEventReachesHostListenersAndEveryPageIncludingTheSender) {
@@ -117,6 +120,13 @@ TEST_F(BridgeTest, InvokeRepliesToTheSenderOnly) {
     EXPECT_EQ(delivered("capture"), std::vector<json>{expected});
     EXPECT_TRUE(delivered("main").empty());
   }
+}
+
+TEST_F(BridgeTest, InvokeHandsTheArgumentsOverAsJsonText) {
+  bridge_.on_page_message("main", json{{"kind", "invoke"}, {"id", 1}, {"command", "echo"}, {"args", R"({"a":[1]})"}}.dump());
+  bridge_.on_page_message("main", R"({"kind":"invoke","id":2,"command":"echo"})");
+  bridge_.on_page_message("main", R"({"kind":"invoke","id":3,"command":"echo","args":"{broken"})");
+  EXPECT_EQ(args_, (std::vector<std::string>{R"({"a":[1]})", "{}", "{}"}));
 }
 
 TEST_F(BridgeTest, InvokeWithoutACommandNameIsRejected) {

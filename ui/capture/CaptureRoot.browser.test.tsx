@@ -1,5 +1,5 @@
 import "../styles/app.css";
-import { cleanup, render } from "@testing-library/react";
+import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { userEvent } from "vitest/browser";
 import { CaptureRoot } from "./CaptureRoot";
@@ -10,10 +10,20 @@ const bridge = vi.hoisted(() => ({
   emitted: [] as { event: string; payload: unknown; at: number }[],
   listeners: new Map<string, Set<(e: { payload: unknown }) => void>>(),
   drags: 0,
+  journal: [] as Record<string, unknown>[],
+  // Set to make the journal write fail, or hold it until released.
+  journalFails: false,
+  journalGate: null as Promise<void> | null,
 }));
 vi.mock("../data/host", () => ({
   hasHostBridge: () => bridge.present,
-  invoke: async () => null,
+  invoke: async (command: string, args: Record<string, unknown>) => {
+    if (command !== "journal_capture") return null;
+    await bridge.journalGate;
+    if (bridge.journalFails) throw new Error("journal: disk full");
+    bridge.journal.push(args);
+    return true;
+  },
   startDrag: () => {
     bridge.drags += 1;
   },
@@ -36,6 +46,9 @@ beforeEach(() => {
   bridge.emitted = [];
   bridge.listeners.clear();
   bridge.drags = 0;
+  bridge.journal = [];
+  bridge.journalFails = false;
+  bridge.journalGate = null;
 });
 afterEach(() => {
   cleanup();
@@ -53,6 +66,8 @@ function renderCapture() {
 async function typeAndSend(editor: HTMLElement, text: string) {
   editor.focus();
   await userEvent.keyboard(`${text}{Control>}{Enter}{/Control}`);
+  // The journal write answers on the next turns of the event loop.
+  await act(async () => {});
 }
 
 describe("focus", () => {
@@ -140,6 +155,36 @@ describe("send and hand-over", () => {
     } finally {
       window.removeEventListener("qlet:capture", onCapture);
     }
+  });
+});
+
+describe("the host's journal", () => {
+  it("holds the confirmation until the capture is on disk, then announces it", async () => {
+    let release!: () => void;
+    bridge.journalGate = new Promise((r) => (release = r));
+    const c = renderCapture();
+    await typeAndSend(c.editor, "先落盘");
+    expect(c.queryByRole("status")).toBeNull();
+    expect(emitted("qlet:captured")).toHaveLength(0);
+    // The local store already holds it for the main window.
+    expect(Object.keys(localStorage).filter((k) => k.startsWith("qlet.handover."))).toHaveLength(1);
+    await act(async () => release());
+    expect(c.getByRole("status").textContent).toBe("已记下 · 稍后自动整理");
+    const [captured] = emitted("qlet:captured");
+    expect(bridge.journal).toEqual([
+      expect.objectContaining({ clientId: (captured.payload as { clientId: string }).clientId, text: "先落盘", mediaIds: [] }),
+    ]);
+  });
+
+  it("still hands the capture over through the local store when the journal fails", async () => {
+    bridge.journalFails = true;
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    const c = renderCapture();
+    await typeAndSend(c.editor, "日志写不进");
+    expect(emitted("qlet:captured")).toHaveLength(1);
+    expect(c.getByRole("status").textContent).toBe("已记下 · 稍后自动整理");
+    expect(errors).toHaveBeenCalledWith("[capture] journal:", expect.objectContaining({ message: "journal: disk full" }));
+    errors.mockRestore();
   });
 });
 

@@ -76,15 +76,17 @@ export function CaptureRoot() {
   const onSend = useCallback(({ text, mediaIds }: SendPayload) => {
     if (!text && mediaIds.length === 0) return;
     // Every send is handed over, even one made while the previous confirmation still shows:
-    // the composer has already emptied itself, so dropping it would lose the capture.
-    handOverCapture({ text, mediaIds });
-    setSending(true);
-    setConfirmation((n) => n + 1);
-    clearTimeout(hideTimer.current);
-    hideTimer.current = setTimeout(() => {
-      setSending(false);
-      requestCaptureHide();
-    }, HIDE_DELAY_MS);
+    // the composer has already emptied itself, so dropping it would lose the capture. The
+    // confirmation waits until the capture is on disk.
+    void handOverCapture({ text, mediaIds }).then(() => {
+      setSending(true);
+      setConfirmation((n) => n + 1);
+      clearTimeout(hideTimer.current);
+      hideTimer.current = setTimeout(() => {
+        setSending(false);
+        requestCaptureHide();
+      }, HIDE_DELAY_MS);
+    });
   }, []);
 
   const sky = skyLook(new Date().getHours());

@@ -10,6 +10,8 @@ export interface Handover {
   text: string;
   mediaIds: string[];
   createdAt: string;
+  /** The account signed in when the capture was made; absent in older hand-overs. */
+  email?: string;
 }
 
 export function handoverKey(clientId: string): string {
@@ -33,6 +35,7 @@ function validHandover(value: unknown, clientId: string): Handover | null {
     text: v.text,
     mediaIds: Array.isArray(v.mediaIds) ? v.mediaIds.map(String) : [],
     createdAt: typeof v.createdAt === "string" ? v.createdAt : new Date().toISOString(),
+    ...(typeof v.email === "string" ? { email: v.email } : {}),
   };
 }
 

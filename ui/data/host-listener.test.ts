@@ -1,12 +1,24 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 // The desktop bridge, as the host delivers "qlet:captured" to the main page.
+// Its capture journal is a list the commands read and trim.
 const bridge = vi.hoisted(() => ({
   present: true,
   handlers: new Map<string, (event: { payload: unknown }) => void>(),
+  journal: [] as Record<string, unknown>[],
+  drops: [] as string[][],
 }));
 vi.mock("./host", () => ({
   hasHostBridge: () => bridge.present,
+  invoke: async (command: string, args: { clientIds?: string[] }) => {
+    if (command === "read_capture_journal") return structuredClone(bridge.journal);
+    if (command === "journal_drop") {
+      bridge.drops.push(args.clientIds!);
+      bridge.journal = bridge.journal.filter((c) => !args.clientIds!.includes(c.clientId as string));
+      return null;
+    }
+    throw new Error("unexpected command " + command);
+  },
   listen: async (name: string, handler: (event: { payload: unknown }) => void) => {
     bridge.handlers.set(name, handler);
     return () => bridge.handlers.delete(name);
@@ -16,7 +28,7 @@ vi.mock("./host", () => ({
 import { writeHandover } from "./handover";
 import { FLUSH_EVERY_MS, installHostEventListener } from "./host-listener";
 import { Keys, LocalStore } from "./local-store";
-import { readOutbox, resetOutboxMemory } from "./outbox";
+import { deleteLocal, readOutbox, resetOutboxMemory } from "./outbox";
 import { resetWatch } from "./processing";
 import { refill, store } from "./store";
 import { subscribe, type SyncStatus } from "./sync-status";
@@ -35,6 +47,8 @@ beforeEach(() => {
   resetWatch();
   bridge.present = true;
   bridge.handlers.clear();
+  bridge.journal = [];
+  bridge.drops = [];
   svc = fakeService();
   svc.on("GET /api/fragments/pending", { body: { fragments: [] } });
   svc.on("POST /api/fragments", { status: 503, body: {} });
@@ -109,5 +123,56 @@ describe("host-event listener", () => {
     window.dispatchEvent(new Event("online"));
     await vi.advanceTimersByTimeAsync(0);
     expect(captures()).toBe(2);
+  });
+
+  describe("the host's capture journal", () => {
+    const journaled = (clientId: string, text: string, email = "") => ({
+      clientId,
+      text,
+      mediaIds: [],
+      createdAt: "2026-03-01T08:00:00.000Z",
+      email,
+    });
+    const accept = () =>
+      svc.on("POST /api/fragments", (r) => {
+        const body = r.body as { clientId: string; content: string };
+        return { status: 201, body: { fragment: fragment("srv-" + body.clientId, { clientId: body.clientId, content: body.content }) } };
+      });
+
+    it("queues what the journal holds at start, once each, and has the host forget each capture the service took", async () => {
+      signIn();
+      accept();
+      // One capture reached the outbox before the program stopped; one did not.
+      LocalStore.setJson(Keys.outbox, [{ clientId: "j1", content: "进了队列", capturedAt: "2026-03-01T08:00:00.000Z", email: "", tries: 0 }]);
+      bridge.journal = [journaled("j1", "进了队列"), journaled("j2", "只在日志里")];
+      uninstall = installHostEventListener();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(svc.to("POST /api/fragments").map((r) => (r.body as { clientId: string }).clientId)).toEqual(["j1", "j2"]);
+      expect(bridge.journal).toEqual([]);
+      expect(bridge.drops.flat().sort()).toEqual(["j1", "j2"]);
+      expect(readOutbox()).toEqual([]);
+    });
+
+    it("keeps a capture in the journal while the service does not have it, with its time and account", async () => {
+      signIn();  // svc answers 503
+      bridge.journal = [journaled("j3", "离线时记的", "other@example.com")];
+      uninstall = installHostEventListener();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(readOutbox()).toEqual([expect.objectContaining({ clientId: "j3", capturedAt: "2026-03-01T08:00:00.000Z", email: "other@example.com" })]);
+      expect(bridge.journal).toHaveLength(1);
+      expect(bridge.drops).toEqual([]);
+    });
+
+    it("forgets a capture the service already has and one the user deleted", async () => {
+      signIn();
+      refill(store.fragments, [fragment("srv-old", { clientId: "j4" })]);
+      bridge.journal = [journaled("j4", "早就收下了"), journaled("j5", "要删掉的")];
+      uninstall = installHostEventListener();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(bridge.drops).toEqual([["j4"]]);
+      expect(deleteLocal("local-j5")).toBe(true);
+      expect(bridge.journal).toEqual([]);
+      expect(captures()).toBe(1);
+    });
   });
 });

@@ -3,7 +3,7 @@
 import { listen, hasHostBridge } from "./host";
 import { onPageEvent } from "./page-events";
 import { HostEvent, PageEvent } from "./protocol";
-import { flushOutbox, queueCaptureEvent, queueLeftHandovers, reconcileOutbox } from "./outbox";
+import { flushOutbox, queueCaptureEvent, queueJournaled, queueLeftHandovers, reconcileOutbox } from "./outbox";
 import { watchPass } from "./processing";
 import { publish } from "./sync-status";
 
@@ -40,5 +40,6 @@ export function installHostEventListener(): () => void {
 
   queueLeftHandovers();
   reconcileOutbox();
+  void queueJournaled();
   return () => removals.forEach((remove) => remove());
 }

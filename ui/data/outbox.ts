@@ -4,6 +4,7 @@
 
 import { makeClientId } from "./client-id";
 import { readHandovers, removeHandover } from "./handover";
+import { forgetJournaled, readJournal } from "./journal";
 import { Keys, LocalStore } from "./local-store";
 import { requestSync } from "./page-events";
 import { startWatch } from "./processing";
@@ -143,6 +144,8 @@ export interface CaptureOptions {
   /** Made by the sender (the capture window); a capture already known by it is not queued again. */
   clientId?: string;
   capturedAt?: string;
+  /** The account the capture was made under, when the sender knows it. */
+  email?: string;
 }
 
 function knownClientId(clientId: string): boolean {
@@ -161,7 +164,7 @@ function queueCapture(text: string, mediaIds: string[] = [], options: CaptureOpt
     clientId: options.clientId || makeClientId(),
     content,
     capturedAt: options.capturedAt ?? new Date().toISOString(),
-    email: accountIdentifier(),
+    email: options.email ?? accountIdentifier(),
     tries: 0,
   };
   if (mediaIds.length) entry.mediaIds = mediaIds.slice();
@@ -208,9 +211,31 @@ export function queueCaptureEvent(payload: unknown): string | null {
 /** Queues captures the capture window handed over but nobody picked up. */
 export function queueLeftHandovers(): void {
   for (const h of readHandovers()) {
-    queueCapture(h.text, h.mediaIds, { clientId: h.clientId, capturedAt: h.createdAt });
+    queueCapture(h.text, h.mediaIds, { clientId: h.clientId, capturedAt: h.createdAt, email: h.email });
     if (!memoryOnly.has(h.clientId)) removeHandover(h.clientId);
   }
+}
+
+/** Whether the service is known to have the capture with this client id. */
+function served(clientId: string): boolean {
+  return accepted.has(clientId) || store.fragments.some((f) => f.clientId === clientId && !isPlaceholderId(String(f.id)));
+}
+
+/**
+ * Queues what the host's journal still holds (captures the program took before it last
+ * stopped, whose hand-over may not have reached the disk), then sends. Those the service
+ * already has are forgotten.
+ */
+export async function queueJournaled(): Promise<void> {
+  const journaled = await readJournal();
+  if (journaled.length === 0) return;
+  const done: string[] = [];
+  for (const c of journaled) {
+    if (served(c.clientId)) done.push(c.clientId);
+    else queueCapture(c.text, c.mediaIds, { clientId: c.clientId, capturedAt: c.createdAt, email: c.email });
+  }
+  forgetJournaled(done);
+  await flushOutbox();
 }
 
 // ---- sending ------------------------------------------------------------
@@ -221,6 +246,7 @@ let rerunFlush = false;
 function acceptInto(entry: OutboxEntry, fragment: Fragment): void {
   updateEntry(entry.clientId, () => null);
   accepted.set(entry.clientId, fragment);
+  forgetJournaled([entry.clientId]);
   const list = store.fragments;
   const at = list.findIndex((f) => f.id === placeholderId(entry.clientId));
   const existing = list.find((f) => f.id === fragment.id);
@@ -340,6 +366,7 @@ function deleteStored(fragmentId: string): void {
 /** Forgets a queued capture and its placeholder. */
 function dropEntry(clientId: string): void {
   updateEntry(clientId, () => null);
+  forgetJournaled([clientId]);
   const at = store.fragments.findIndex((f) => f.id === placeholderId(clientId));
   if (at >= 0) store.fragments.splice(at, 1);
   publish({ kind: "ok" });
@@ -381,10 +408,11 @@ export function reconcileOutbox(): void {
 
   const identifier = accountIdentifier();
   const entries = readOutbox();
-  const served = entries.filter((e) => belongsToAccount(e, identifier) && known.has(e.clientId));
-  if (served.length) {
-    const gone = new Set(served.map((e) => e.clientId));
+  const onService = entries.filter((e) => belongsToAccount(e, identifier) && known.has(e.clientId));
+  if (onService.length) {
+    const gone = new Set(onService.map((e) => e.clientId));
     writeOutbox(entries.filter((e) => !gone.has(e.clientId)));
+    forgetJournaled([...gone]);
   }
   const live = new Set<string>();
   for (const entry of readOutbox()) {

@@ -36,6 +36,12 @@ export const HostEvent = {
 export const HostCommand = {
   /** The clipboard's HTML and text, as the host reads them. */
   readClipboardHtml: "read_clipboard_html",
+  /** Capture page: keep this capture on disk; answers once it is there. */
+  journalCapture: "journal_capture",
+  /** Main page, at start: the captures the host's journal still holds. */
+  readCaptureJournal: "read_capture_journal",
+  /** Main page: the service has these captures (or the user deleted them). */
+  journalDrop: "journal_drop",
 } as const;
 
 /** Window events within one page; each window has its own. */

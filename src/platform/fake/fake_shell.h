@@ -129,6 +129,7 @@ class FakeShell : public platform::Shell {
   platform::Result<std::vector<platform::Monitor>> monitors() override;
   std::optional<std::filesystem::path> config_dir() override { return config_dir_value; }
   std::optional<std::filesystem::path> download_dir() override { return download_dir_value; }
+  std::optional<std::filesystem::path> data_dir() override { return data_dir_value; }
 
   platform::GlobalShortcuts& shortcuts() override { return shortcuts_impl; }
   platform::Tray& tray() override { return tray_impl; }
@@ -158,6 +159,7 @@ class FakeShell : public platform::Shell {
   std::string monitors_fail_with;
   std::optional<std::filesystem::path> config_dir_value;
   std::optional<std::filesystem::path> download_dir_value;
+  std::optional<std::filesystem::path> data_dir_value;
   std::optional<int> exit_status;
   // As on macOS unless a test says otherwise.
   bool raises_all_windows = true;

@@ -184,4 +184,10 @@ std::optional<std::filesystem::path> GtkShell::config_dir() {
   return *base / (config_ ? config_->identifier : std::string(platform::kAppIdentifier));
 }
 
+std::optional<std::filesystem::path> GtkShell::data_dir() {
+  auto base = platform::xdg_base_dir("XDG_DATA_HOME", ".local/share");
+  if (!base) return std::nullopt;
+  return *base / (config_ ? config_->identifier : std::string(platform::kAppIdentifier));
+}
+
 }  // namespace qlet::gtk

@@ -33,6 +33,7 @@ class GtkShell : public platform::Shell {
   platform::Result<std::vector<platform::Monitor>> monitors() override;
   std::optional<std::filesystem::path> config_dir() override;
   std::optional<std::filesystem::path> download_dir() override;
+  std::optional<std::filesystem::path> data_dir() override;
 
   platform::GlobalShortcuts& shortcuts() override { return *shortcuts_; }
   platform::Tray& tray() override { return *tray_; }
