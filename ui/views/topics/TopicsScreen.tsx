@@ -126,7 +126,8 @@ export function TopicsScreen({ onOpen }: { onOpen: (fragment: Fragment) => void 
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (e.isComposing || e.altKey || e.ctrlKey || e.metaKey || typingIn(e.target)) return;
+      // Arrows pressed in an open sheet or palette are that overlay's, not the weeks'.
+      if (e.isComposing || e.altKey || e.ctrlKey || e.metaKey || typingIn(e.target) || document.querySelector("[role=dialog]")) return;
       if (e.key === "ArrowLeft") move(1, false);
       else if (e.key === "ArrowRight") move(-1, false);
     };

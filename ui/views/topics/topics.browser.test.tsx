@@ -111,6 +111,12 @@ describe("the topics screen", () => {
     await userEvent.keyboard("{ArrowRight}");
     expect(weekLabelText()).toBe(`${md(ago(14))} – ${md(ago(14))}`);
     await userEvent.keyboard("{Escape}");
+    // Nor while a sheet is open over the screen.
+    const sheet = document.body.appendChild(document.createElement("div"));
+    sheet.setAttribute("role", "dialog");
+    await userEvent.keyboard("{ArrowRight}");
+    expect(weekLabelText()).toBe(`${md(ago(14))} – ${md(ago(14))}`);
+    sheet.remove();
     await userEvent.keyboard("{ArrowRight}{ArrowRight}");
     expect(weekLabelText()).toBe("本周");
   });
