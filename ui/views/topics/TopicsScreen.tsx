@@ -35,6 +35,11 @@ function typingIn(target: EventTarget | null): boolean {
   return !!el && (el.tagName === "INPUT" || el.tagName === "TEXTAREA" || el.tagName === "SELECT" || el.isContentEditable);
 }
 
+/** Arrows pressed while a sheet or palette shows are that overlay's, not the weeks'. Closed ones stay mounted, hidden. */
+function overlayShown(): boolean {
+  return [...document.querySelectorAll("[role=dialog]")].some((d) => d.getClientRects().length > 0);
+}
+
 const byId = (id: string) => store.fragmentById(id);
 
 function TopicChips({ selected, onSelect }: { selected: string; onSelect: (id: string) => void }) {
@@ -126,8 +131,7 @@ export function TopicsScreen({ onOpen }: { onOpen: (fragment: Fragment) => void 
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      // Arrows pressed in an open sheet or palette are that overlay's, not the weeks'.
-      if (e.isComposing || e.altKey || e.ctrlKey || e.metaKey || typingIn(e.target) || document.querySelector("[role=dialog]")) return;
+      if (e.isComposing || e.altKey || e.ctrlKey || e.metaKey || typingIn(e.target) || overlayShown()) return;
       if (e.key === "ArrowLeft") move(1, false);
       else if (e.key === "ArrowRight") move(-1, false);
     };

@@ -111,14 +111,15 @@ describe("the topics screen", () => {
     await userEvent.keyboard("{ArrowRight}");
     expect(weekLabelText()).toBe(`${md(ago(14))} – ${md(ago(14))}`);
     await userEvent.keyboard("{Escape}");
-    // Nor while a sheet is open over the screen.
+    // Nor while a sheet shows over the screen; a closed one, kept mounted and hidden, is no obstacle.
     const sheet = document.body.appendChild(document.createElement("div"));
     sheet.setAttribute("role", "dialog");
     await userEvent.keyboard("{ArrowRight}");
     expect(weekLabelText()).toBe(`${md(ago(14))} – ${md(ago(14))}`);
-    sheet.remove();
+    sheet.hidden = true;
     await userEvent.keyboard("{ArrowRight}{ArrowRight}");
     expect(weekLabelText()).toBe("本周");
+    sheet.remove();
   });
 
   it("renames within 12 characters and shows the service's name once the refresh is in", async () => {
@@ -186,8 +187,9 @@ describe("the topics screen", () => {
     expect(svc.to("POST /api/topics/t1/merge")[0].body).toEqual({ intoId: "t2" });
     expect(screen.queryByTestId("merge-panel")).toBeNull();
 
+    // The target is chosen at once; its events are the service's once the refresh is in.
+    await waitFor(() => expect(screen.getAllByTestId("topic-event")[0].textContent).toContain("并入并入了 5 条碎片"));
     const events = screen.getAllByTestId("topic-event");
-    expect(events[0].textContent).toContain("并入并入了 5 条碎片");
     await userEvent.click(within(events[0]).getByRole("button", { name: "撤销" }));
     await waitFor(() => expect(svc.to("POST /api/topics/t2/undo")).toHaveLength(1));
     expect(svc.to("POST /api/topics/t2/undo")[0].body).toEqual({ eventIndex: 1 });
