@@ -21,6 +21,9 @@ const char* text_of(bool b) { return b ? "true" : "false"; }
 // The host-side hide, shared by the toggle and the page's close request.
 // Window failures are dropped: every step runs whatever the one before did.
 void hide_capture(App& app, platform::Window& capture) {
+  // Keys still held for a card that goes away belong to the application the
+  // focus goes back to.
+  capture.release_keys();
   capture_pos::save(app);
   capture.set_visible_on_all_workspaces(false);
   focus::restore(app);
@@ -28,6 +31,9 @@ void hide_capture(App& app, platform::Window& capture) {
 }
 
 void show_capture(App& app, platform::Window& capture) {
+  // From the shortcut's press until the card's editing area has the focus,
+  // typing goes nowhere else (see capture_ready).
+  capture.hold_keys();
   platform::Window* main = app.shell.window(kMainLabel);
   bool main_hidden = false;
   if (main) {
@@ -93,6 +99,10 @@ void show_main(App& app) {
   main->show();
   main->unminimize();
   main->focus();
+}
+
+void capture_ready(App& app) {
+  if (platform::Window* capture = app.shell.window(kCaptureLabel)) capture->release_keys();
 }
 
 void hide_capture_from_page(App& app) {

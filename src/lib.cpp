@@ -133,6 +133,9 @@ void Host::setup() {
   bridge_.listen(protocol::event::kCaptureClosed, [this](const std::string&) {
     app_.shell.post([this] { hide_capture_from_page(app_); });
   });
+  bridge_.listen(protocol::event::kCaptureReady, [this](const std::string&) {
+    app_.shell.post([this] { capture_ready(app_); });
+  });
 }
 
 void Host::close_requested(const std::string& label) {

@@ -40,6 +40,8 @@ inline constexpr char kCaptureClosed[] = "qlet:capture-closed";
 inline constexpr char kHotkeyChanged[] = "qlet:hotkey-changed";
 // Capture page -> every page; the host only carries it.
 inline constexpr char kCaptured[] = "qlet:captured";
+// Capture page -> host: its editing area has the keyboard focus.
+inline constexpr char kCaptureReady[] = "qlet:capture-ready";
 // Host -> every page: a download a page started was saved ({"name"}) or not ({"error"}).
 inline constexpr char kDownloadSaved[] = "qlet:download-saved";
 // Host -> page for the in-page capture sheet; this host never sends it.

@@ -72,6 +72,13 @@ class Window {
   // Starts a native move of the window with the pointer press the page is
   // currently handling (the drag regions of an undecorated window).
   virtual Status start_drag() = 0;
+  // Takes the keyboard for this window from now on, before it is shown or
+  // focused: what the user types meanwhile is kept, not sent to the window
+  // that still has the focus. release_keys() hands it to this window in the
+  // order it was typed. A hold ends by itself after a few seconds, so the
+  // keyboard is never kept from the user.
+  virtual Status hold_keys() = 0;
+  virtual void release_keys() = 0;
 };
 
 // Everything the shell needs to build one window; the host fixes the values.

@@ -250,7 +250,7 @@ class CaptureOrder : public HostTest {
 TEST_F(CaptureOrder, ShowRecordsFocusHidesBuriedMainThenShowsFocusesAndEmits) {
   toggle_capture(app());
   EXPECT_THAT(shell().calls,
-              ElementsAre("capture.is_visible", "main.is_visible", "workspace.frontmost", "main.hide",
+              ElementsAre("capture.is_visible", "capture.hold_keys", "main.is_visible", "workspace.frontmost", "main.hide",
                           "capture.set_visible_on_all_workspaces true", "capture.show", "capture.focus",
                           "emit qlet:capture-shown null"));
   EXPECT_TRUE(MAIN_TEMP_HIDDEN);
@@ -263,7 +263,7 @@ TEST_F(CaptureOrder, HideSavesUnsticksHandsBackHidesThenGuards) {
   shell().calls.clear();
   toggle_capture(app());
   EXPECT_THAT(shell().calls,
-              ElementsAre("capture.is_visible", "capture.outer_position",
+              ElementsAre("capture.is_visible", "capture.release_keys", "capture.outer_position",
                           "capture.set_visible_on_all_workspaces false", "workspace.activate 17", "capture.hide",
                           "main.is_visible"));
 }
@@ -274,8 +274,27 @@ TEST_F(CaptureOrder, PageCloseSkipsTheVisibilityQuestion) {
   shell().calls.clear();
   world().page_closes_capture();
   EXPECT_THAT(shell().calls,
-              ElementsAre("capture.outer_position", "capture.set_visible_on_all_workspaces false",
+              ElementsAre("capture.release_keys", "capture.outer_position", "capture.set_visible_on_all_workspaces false",
                           "workspace.activate 17", "capture.hide", "main.is_visible"));
+}
+
+// From the show until the capture page says its editing area has the focus,
+// the keyboard is held for the card; a hide before that ends the hold too.
+TEST_F(CaptureOrder, KeysAreHeldFromTheShowUntilThePageIsReady) {
+  world().press();
+  world().release();
+  EXPECT_TRUE(capture().holding_keys);
+  shell().page_sends(kCaptureLabel, R"({"kind":"emit","event":"qlet:capture-ready","payload":"null"})");
+  EXPECT_TRUE(capture().holding_keys) << "released on the main thread";
+  shell().drain();
+  EXPECT_FALSE(capture().holding_keys);
+
+  world().press();  // hides
+  world().press();  // shows again, holding
+  EXPECT_TRUE(capture().holding_keys);
+  world().press();  // hidden before the page was ready
+  EXPECT_FALSE(capture().holding_keys);
+  EXPECT_FALSE(capture().visible);
 }
 
 TEST_F(CaptureOrder, CapturePageHearsTheShowWithANullPayload) {
@@ -320,22 +339,22 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 const FailureCase kFailures[] = {
     {"CaptureVisibilityUnknownShows", kCaptureLabel, "is_visible", false,
-     {"capture.is_visible", "main.is_visible", "workspace.frontmost", "main.hide",
+     {"capture.is_visible", "capture.hold_keys", "main.is_visible", "workspace.frontmost", "main.hide",
       "capture.set_visible_on_all_workspaces true", "capture.show", "capture.focus",
       "emit qlet:capture-shown null"}},
     {"MainVisibilityUnknownCountsAsVisible", kMainLabel, "is_visible", false,
-     {"capture.is_visible", "main.is_visible", "workspace.frontmost", "main.hide",
+     {"capture.is_visible", "capture.hold_keys", "main.is_visible", "workspace.frontmost", "main.hide",
       "capture.set_visible_on_all_workspaces true", "capture.show", "capture.focus",
       "emit qlet:capture-shown null"}},
     {"ShowFailureStillFocusesAndEmits", kCaptureLabel, "show", false,
-     {"capture.is_visible", "main.is_visible", "workspace.frontmost", "main.hide",
+     {"capture.is_visible", "capture.hold_keys", "main.is_visible", "workspace.frontmost", "main.hide",
       "capture.set_visible_on_all_workspaces true", "capture.show", "capture.focus",
       "emit qlet:capture-shown null"}},
     {"UnreadablePositionStillHides", kCaptureLabel, "outer_position", true,
-     {"capture.is_visible", "capture.outer_position", "capture.set_visible_on_all_workspaces false",
+     {"capture.is_visible", "capture.release_keys", "capture.outer_position", "capture.set_visible_on_all_workspaces false",
       "workspace.activate 17", "capture.hide"}},
     {"UnstickFailureStillHides", kCaptureLabel, "set_visible_on_all_workspaces false", true,
-     {"capture.is_visible", "capture.outer_position", "capture.set_visible_on_all_workspaces false",
+     {"capture.is_visible", "capture.release_keys", "capture.outer_position", "capture.set_visible_on_all_workspaces false",
       "workspace.activate 17", "capture.hide"}},
 };
 

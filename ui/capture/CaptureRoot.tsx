@@ -1,7 +1,7 @@
 // The capture window: one card with a composer. A send hands the capture to the main window,
 // shows a short confirmation and asks the host to hide the window 700 ms after the last send.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { hasHostBridge, listen } from "../data/host";
+import { emit, hasHostBridge, listen } from "../data/host";
 import { Keys } from "../data/local-store";
 import { HostEvent } from "../data/protocol";
 import { SkyBackdrop } from "../shared/SkyBackdrop";
@@ -20,10 +20,29 @@ export const CAPTURE_PLACEHOLDER = "想到什么扔进来…粘贴保留格式�
 function useFocusOnShow(onShown: () => void) {
   useEffect(() => {
     const timers = new Set<ReturnType<typeof setTimeout>>();
+    // The host holds what is typed from the shortcut's press until the editing area has the
+    // keyboard focus, which needs the window to have it first.
+    let onWindowFocus: (() => void) | null = null;
+    const announceReady = () => {
+      if (!hasHostBridge()) return;
+      if (onWindowFocus) window.removeEventListener("focus", onWindowFocus);
+      onWindowFocus = null;
+      if (document.hasFocus()) {
+        void emit(HostEvent.captureReady);
+        return;
+      }
+      onWindowFocus = () => {
+        onWindowFocus = null;
+        focusFirstEditor();
+        void emit(HostEvent.captureReady);
+      };
+      window.addEventListener("focus", onWindowFocus, { once: true });
+    };
     const focusSoon = () => {
       const timer = setTimeout(() => {
         timers.delete(timer);
         focusFirstEditor();
+        announceReady();
       }, FOCUS_DELAY_MS);
       timers.add(timer);
     };
@@ -43,6 +62,7 @@ function useFocusOnShow(onShown: () => void) {
       gone = true;
       unlisten?.();
       timers.forEach(clearTimeout);
+      if (onWindowFocus) window.removeEventListener("focus", onWindowFocus);
     };
   }, [onShown]);
 }

@@ -26,6 +26,8 @@ export const HostEvent = {
   hotkeyChanged: "qlet:hotkey-changed",
   /** Capture page → every page; the host only carries it. */
   captured: "qlet:captured",
+  /** Capture page → host: its editing area has the keyboard focus; keys held since the show go to it. */
+  captureReady: "qlet:capture-ready",
   /** Host → every page: a download a page started was saved ({name}) or not ({error}). */
   downloadSaved: "qlet:download-saved",
   /** Host → page: open or close the in-page capture sheet. */

@@ -71,6 +71,18 @@ Status FakeWindow::set_position(platform::Position p) {
 
 Status FakeWindow::start_drag() { return record("start_drag"); }
 
+Status FakeWindow::hold_keys() {
+  auto s = record("hold_keys");
+  if (s.ok()) holding_keys = true;
+  return s;
+}
+
+void FakeWindow::release_keys() {
+  if (!holding_keys) return;
+  record("release_keys");
+  holding_keys = false;
+}
+
 std::optional<platform::RunningApp> FakeWorkspace::frontmost_application() {
   shell_.note("workspace.frontmost");
   if (!frontmost) return std::nullopt;

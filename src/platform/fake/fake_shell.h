@@ -32,6 +32,8 @@ class FakeWindow : public platform::Window {
   platform::Result<platform::Position> outer_position() override;
   platform::Status set_position(platform::Position p) override;
   platform::Status start_drag() override;
+  platform::Status hold_keys() override;
+  void release_keys() override;
 
   const platform::WindowSpec& spec() const { return spec_; }
 
@@ -39,6 +41,7 @@ class FakeWindow : public platform::Window {
   bool visible = false;
   bool minimized = false;
   bool on_all_workspaces = false;
+  bool holding_keys = false;
   platform::Position position{};
   // Make the next calls of one operation fail ("is_visible", "show", ...).
   std::map<std::string, std::string> failures;

@@ -12,7 +12,11 @@ using platform::Result;
 using platform::Status;
 
 WebWindow::WebWindow(const platform::WindowSpec& spec, WebKitWebView* view, std::function<void()> on_close)
-    : label_(spec.label), window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), view_(view), on_close_(std::move(on_close)) {
+    : label_(spec.label),
+      window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
+      view_(view),
+      on_close_(std::move(on_close)),
+      keys_(window_) {
   g_object_ref_sink(window_);
   GtkWindow* w = GTK_WINDOW(window_);
   gtk_window_set_title(w, spec.title.c_str());
@@ -139,6 +143,14 @@ Status WebWindow::start_drag() {
     press_.reset();
     return Status::success();
   });
+}
+
+Status WebWindow::hold_keys() {
+  return ask_main([this] { return keys_.hold(); });
+}
+
+void WebWindow::release_keys() {
+  do_on_main([this] { keys_.release(); return Status::success(); }, Status::success());
 }
 
 }  // namespace qlet::gtk

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/gtk/key_hold.h"
 #include "platform/shell.h"
 
 namespace qlet::gtk {
@@ -31,6 +32,8 @@ class WebWindow : public platform::Window {
   platform::Result<platform::Position> outer_position() override;
   platform::Status set_position(platform::Position p) override;
   platform::Status start_drag() override;
+  platform::Status hold_keys() override;
+  void release_keys() override;
 
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
   WebKitWebView* view() const { return view_; }
@@ -53,6 +56,7 @@ class WebWindow : public platform::Window {
   WebKitWebView* view_;
   std::function<void()> on_close_;
   std::optional<Press> press_;  // the primary-button press in progress
+  KeyHold keys_;
 };
 
 }  // namespace qlet::gtk

@@ -1,0 +1,111 @@
+#include "platform/gtk/key_hold.h"
+
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#undef Status  // Xlib macro; shadows platform::Status
+
+#include <set>
+
+#include "platform/gtk/user_time.h"
+
+namespace qlet::gtk {
+
+KeyHold::~KeyHold() {
+  if (holding_) stop();
+}
+
+platform::Status KeyHold::hold() {
+  if (holding_) return platform::Status::success();
+  GdkDisplay* gdk = gdk_display_get_default();
+  if (!gdk || !GDK_IS_X11_DISPLAY(gdk)) return platform::Status::failure("holding the keyboard needs X11");
+  GdkWindow* root = gdk_get_default_root_window();
+  // owner_events False: every key event comes to the root window, where the
+  // filter takes it (the global shortcut's filter, added earlier, still sees
+  // its own keys first).
+  gdk_x11_display_error_trap_push(gdk);
+  const int grabbed = XGrabKeyboard(GDK_DISPLAY_XDISPLAY(gdk), GDK_WINDOW_XID(root), False, GrabModeAsync,
+                                    GrabModeAsync, activation_time(root));
+  gdk_x11_display_error_trap_pop_ignored(gdk);
+  if (grabbed != GrabSuccess) return platform::Status::failure("another client holds the keyboard");
+  gdk_window_add_filter(root, &KeyHold::filter, this);
+  holding_ = true;
+  keys_.clear();
+  timer_ = g_timeout_add(kLimitMs, &KeyHold::expire, this);
+  return platform::Status::success();
+}
+
+void KeyHold::stop() {
+  holding_ = false;
+  gdk_window_remove_filter(gdk_get_default_root_window(), &KeyHold::filter, this);
+  if (timer_) g_source_remove(timer_);
+  timer_ = 0;
+  GdkDisplay* gdk = gdk_display_get_default();
+  XUngrabKeyboard(GDK_DISPLAY_XDISPLAY(gdk), CurrentTime);
+  XFlush(GDK_DISPLAY_XDISPLAY(gdk));
+}
+
+void KeyHold::release() {
+  if (!holding_) return;
+  stop();
+  std::vector<Key> keys = std::move(keys_);
+  keys_.clear();
+  // Releases of keys pressed before the hold (the shortcut's own) are not
+  // the window's business.
+  std::set<unsigned> down;
+  for (const Key& key : keys) {
+    if (key.press) {
+      down.insert(key.keycode);
+    } else if (!down.erase(key.keycode)) {
+      continue;
+    }
+    deliver(key);
+  }
+}
+
+gboolean KeyHold::expire(gpointer data) {
+  auto* self = static_cast<KeyHold*>(data);
+  self->timer_ = 0;
+  self->release();
+  return G_SOURCE_REMOVE;
+}
+
+GdkFilterReturn KeyHold::filter(GdkXEvent* native, GdkEvent*, gpointer data) {
+  auto* self = static_cast<KeyHold*>(data);
+  auto* event = static_cast<XEvent*>(native);
+  if (event->type != KeyPress && event->type != KeyRelease) return GDK_FILTER_CONTINUE;
+  const XKeyEvent& key = event->xkey;
+  self->keys_.push_back({key.keycode, key.state, static_cast<uint32_t>(key.time), event->type == KeyPress});
+  return GDK_FILTER_REMOVE;
+}
+
+// The key as GDK would have made it, had the window had the focus.
+void KeyHold::deliver(const Key& key) {
+  GdkWindow* target = gtk_widget_get_window(window_);
+  if (!target) return;
+  GdkDisplay* display = gdk_window_get_display(target);
+  GdkKeymap* keymap = gdk_keymap_get_for_display(display);
+  const int group = static_cast<int>((key.state >> 13) & 3);
+  auto state = static_cast<GdkModifierType>(key.state & 0x1fff);
+  guint keyval = 0;
+  gdk_keymap_translate_keyboard_state(keymap, key.keycode, state, group, &keyval, nullptr, nullptr, nullptr);
+  gdk_keymap_add_virtual_modifiers(keymap, &state);
+
+  GdkEvent* event = gdk_event_new(key.press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+  event->key.window = GDK_WINDOW(g_object_ref(target));
+  event->key.send_event = FALSE;
+  event->key.time = key.time;
+  event->key.state = state;
+  event->key.keyval = keyval;
+  event->key.hardware_keycode = static_cast<guint16>(key.keycode);
+  event->key.group = static_cast<guint8>(group);
+  event->key.is_modifier = gdk_x11_keymap_key_is_modifier(keymap, key.keycode) ? 1 : 0;
+  const gunichar c = gdk_keyval_to_unicode(keyval);
+  char text[8] = {0};
+  if (c && !g_unichar_iscntrl(c)) event->key.length = g_unichar_to_utf8(c, text);
+  event->key.string = g_strdup(text);
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+}  // namespace qlet::gtk

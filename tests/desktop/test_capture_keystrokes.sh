@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Typing straight after the shortcut lands in the card, in order, whatever the timing: with
+# the main window open or hidden, and right after start-up before the pages have loaded.
+# The program the user was in (an xterm writing what it receives to a file) gets nothing.
+. "$(dirname "$0")/behaviours_lib.sh"
+
+capture_eval() { page_eval capture "$1"; }
+editor_text() { capture_eval 'return document.querySelector("[contenteditable]")?.textContent ?? null' | jq -r .; }
+editor_focused() { [ "$(capture_eval 'return document.hasFocus() && document.activeElement?.isContentEditable === true')" = true ]; }
+
+desktop_start
+typed=$QLET_TMP/typed-into-xterm
+: >"$typed"
+xterm -geometry 80x24+40+40 -title other-client -e sh -c "stty -icanon -echo; exec cat >'$typed'" &
+OTHER_PID=$!
+track "$OTHER_PID"
+wait_until 10 xdotool search --pid "$OTHER_PID" || { echo "desktop: xterm did not map" >&2; exit 1; }
+OTHER_WIN=$(xdotool search --pid "$OTHER_PID" | head -1)
+
+# trial NAME WORD: the shortcut and WORD in one burst of key events, then the checks.
+trial() {
+  local name=$1 word=$2
+  activate_other
+  xdotool key super+shift+space type --delay 0 "$word"
+  check "$name: the card shows" wait_until 20 window_mapped capture
+  check "$name: and its editing area has the focus" wait_until 20 editor_focused
+  check "$name: every key landed in the card, in order" wait_until 10 eval '[ "$(editor_text)" = "$word" ]'
+  check_eq "$name: the other program got none of them" "" "$(cat "$typed")"
+  # Empty the card for the next trial and hide it.
+  capture_eval 'const e = document.querySelector("[contenteditable]"); e.innerHTML = ""; e.dispatchEvent(new Event("input", { bubbles: true })); return 1' >/dev/null
+  xdotool key Escape
+  wait_until 5 window_unmapped capture
+  : >"$typed"
+}
+
+host_start
+wait_until 20 shortcut_settled "Cmd+Shift+Space"
+trial "main window open" "quickbrownfox"
+window_op main hide
+wait_until 5 window_unmapped main
+trial "main window hidden" "jumpsoverthe"
+trial "again" "lazydog"
+
+# Right after start-up: the shortcut is registered, the pages are still loading.
+host_stop
+rm -rf "$XDG_CACHE_HOME"
+host_up() { log_has "[hotkey] 'Cmd+Shift+Space' registered"; }
+: >"$HOST_LOG"
+export QLET_HOOKS_DIR=$QLET_TMP/hooks
+env QLET_TEST_HOOKS="$QLET_HOOKS_DIR" "$QLET_HOST_BIN" >"$QLET_TMP/host.out" 2>&1 &
+QLET_HOST_PID=$!
+track "$QLET_HOST_PID"
+activate_other
+wait_until 20 host_up
+trial "right after start-up" "beforethepage"
+finish
