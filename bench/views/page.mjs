@@ -40,7 +40,7 @@ function probes() {
   };
   const afterPaint = (name) => requestAnimationFrame(() => setTimeout(() => mark(name), 0));
   new MutationObserver(() => {
-    if (marks.cardsCommitted === undefined && document.querySelector("[data-testid=stream] [data-frag-id]")) {
+    if (marks.cardsCommitted === undefined && document.querySelector(":is([data-testid=stream], [data-testid=narrow-stream]) [data-frag-id]")) {
       mark("cardsCommitted");
       afterPaint("painted");
     }
@@ -72,11 +72,14 @@ export async function startHarness(dist) {
   if (process.getuid?.() === 0) args.push("--no-sandbox");
   const browser = await chromium.launch({ executablePath: process.env.QLET_CHROMIUM ?? "/usr/bin/chromium", headless: true, args });
 
-  /** `beforeLoad(page)` runs once the page exists, before navigation (e.g. to start a trace). */
-  async function openStream(fragments, { delta, beforeLoad } = {}) {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 860 } });
+  /**
+   * `beforeLoad(page)` runs once the page exists, before navigation (e.g. to start a trace);
+   * `answers` maps further service paths to their JSON bodies; `snapshot` adds to the stored snapshot.
+   */
+  async function openStream(fragments, { delta, beforeLoad, viewport, answers = {}, snapshot: extra = {} } = {}) {
+    const context = await browser.newContext({ viewport: viewport ?? { width: 1280, height: 860 } });
     const email = "bench@example.com";
-    const snapshot = JSON.stringify(makeSnapshot(fragments));
+    const snapshot = JSON.stringify({ ...makeSnapshot(fragments), ...extra });
     await context.addInitScript(
       ([email, snapshot]) => {
         if (sessionStorage.getItem("seeded")) return;
@@ -100,6 +103,7 @@ export async function startHarness(dist) {
       if (url.pathname === "/api/fragments/pending") return json({ fragments: [], reminders: [] });
       if (url.pathname === "/api/app-version") return json({ builtAt: "2026-11-14 20:57" });
       if (url.pathname === "/api/auth/captcha-config") return json({ appId: null });
+      if (url.pathname in answers) return json(answers[url.pathname]);
       return json({ error: "not in the bench" }, 404);
     });
     const page = await context.newPage();

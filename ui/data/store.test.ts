@@ -27,6 +27,12 @@ describe("searchFragments", () => {
   ])("%s", (_name, query, ids) => {
     expect(searchFragments(query as string, list).map((f) => f.id)).toEqual(ids);
   });
+
+  it("stops at a limit, keeping the first hits in list order", () => {
+    const many = Array.from({ length: 30 }, (_, i) => frag("m" + i, { content: i % 2 ? "牛奶" : "面包" }));
+    expect(searchFragments("牛奶", many, 3).map((f) => f.id)).toEqual(["m1", "m3", "m5"]);
+    expect(searchFragments("牛奶", many, 100)).toHaveLength(15);
+  });
 });
 
 describe("container rule", () => {

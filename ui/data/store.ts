@@ -101,17 +101,23 @@ function contains(field: unknown, query: string): boolean {
 /**
  * The local text filter: fragments, in list order, whose content, one single
  * tag, summary, context description or source application contains the trimmed
- * query (exact, case-sensitive). A blank query finds nothing.
+ * query (exact, case-sensitive). A blank query finds nothing. A caller that
+ * shows only the first hits passes `limit`, which ends the scan there.
  */
-export function searchFragments(query: string, fragments: readonly Fragment[] = store.fragments): Fragment[] {
+export function searchFragments(query: string, fragments: readonly Fragment[] = store.fragments, limit = Infinity): Fragment[] {
   const q = query.trim();
-  if (!q) return [];
-  return fragments.filter(
-    (f) =>
+  const hits: Fragment[] = [];
+  if (!q) return hits;
+  for (const f of fragments) {
+    if (hits.length >= limit) break;
+    if (
       contains(f.content, q) ||
       (Array.isArray(f.tags) && f.tags.some((tag) => contains(tag, q))) ||
       contains(f.summary, q) ||
       contains(f.contextDesc, q) ||
-      contains(f.sourceApp, q),
-  );
+      contains(f.sourceApp, q)
+    )
+      hits.push(f);
+  }
+  return hits;
 }

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import type { Fragment } from "../../data/records";
 import { CrossIcon, MagnifierIcon } from "../../shared/icons";
 import { paletteDate, paletteHits, fragmentLine } from "./search-model";
@@ -17,7 +17,8 @@ interface SearchPaletteProps {
 export function SearchPalette({ open, onClose, onOpen }: SearchPaletteProps) {
   const [query, setQuery] = useState("");
   const input = useRef<HTMLInputElement>(null);
-  const hits = useMemo(() => paletteHits(query), [query]);
+  // Not memoised: a sync that lands while the palette is open shows with the shell's redraw.
+  const hits = paletteHits(query);
   const blank = !query.trim();
 
   useEffect(() => {

@@ -23,7 +23,7 @@ export function resultHeader(query: string, count: number, ms: number): string {
 
 /** The palette's hits: the first twenty of the filter. */
 export function paletteHits(query: string, fragments?: readonly Fragment[]): Fragment[] {
-  return searchFragments(query, fragments).slice(0, PALETTE_LIMIT);
+  return searchFragments(query, fragments, PALETTE_LIMIT);
 }
 
 /** A fragment on one line (palette rows, source lists): the tidied text when there is one, cut to 40 characters. */
