@@ -1,9 +1,10 @@
 import { useState } from "react";
 
 interface ActionBarProps {
-  onComb: () => void;
-  /** Hangs the fragment up; the button takes one press. */
-  onHangUp: () => void;
+  /** Absent for a capture the service does not have yet (it cannot be combed or hung up there). */
+  onComb?: () => void;
+  /** Hangs the fragment up; the button takes one press, and is pressable again when no memo came back. */
+  onHangUp?: () => Promise<boolean>;
   /** Absent when the sheet's owner cannot archive (or the fragment is not organised yet). */
   archive?: { archived: boolean; onArchive: () => void; onUnarchive: () => void };
   onDelete: () => void;
@@ -17,20 +18,25 @@ export function ActionBar({ onComb, onHangUp, archive, onDelete }: ActionBarProp
   const [confirming, setConfirming] = useState(false);
   return (
     <footer className="flex flex-none flex-wrap items-center gap-2 border-t border-line px-5 py-3 select-none" data-testid="action-bar">
-      <button type="button" className={button} onClick={onComb}>
-        梳理
-      </button>
-      <button
-        type="button"
-        className={button}
-        disabled={hung}
-        onClick={() => {
-          setHung(true);
-          onHangUp();
-        }}
-      >
-        {hung ? "已挂起 · 在时间流置顶" : "挂起来"}
-      </button>
+      {onComb && (
+        <button type="button" className={button} onClick={onComb}>
+          梳理
+        </button>
+      )}
+      {onHangUp && (
+        <button
+          type="button"
+          className={button}
+          disabled={hung}
+          onClick={() => {
+            setHung(true);
+            // The label says a memo hangs in the stream: without one it goes back.
+            void onHangUp().then((ok) => ok || setHung(false));
+          }}
+        >
+          {hung ? "已挂起 · 在时间流置顶" : "挂起来"}
+        </button>
+      )}
       {archive &&
         (archive.archived ? (
           <>

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from "react";
 import { AnimatePresence, motion } from "motion/react";
-import type { Fragment } from "../../data/records";
+import { isPlaceholderId, type Fragment } from "../../data/records";
 import type { Correction } from "../../data/service";
 import { store } from "../../data/store";
 import { sheetKey, useLiveFragment } from "../../shared/open-fragment";
@@ -83,6 +83,7 @@ function SheetBody({ fragment: opened, onClose, onArchive }: { fragment: Fragmen
     void onArchive(fragment.id, to).then((ok) => setArchivedLabel(ok ? null : !to));
   };
   const canArchive = onArchive && fragment.state !== "processing";
+  const stored = !isPlaceholderId(fragment.id);
 
   return (
     <div
@@ -121,8 +122,8 @@ function SheetBody({ fragment: opened, onClose, onArchive }: { fragment: Fragmen
             <Provenance fragment={fragment} />
           </div>
           <ActionBar
-            onComb={() => setCombing(true)}
-            onHangUp={() => void hangUp(fragment, true)}
+            onComb={stored ? () => setCombing(true) : undefined}
+            onHangUp={stored ? () => hangUp(fragment, true).then((memo) => memo !== null) : undefined}
             archive={canArchive ? { archived, onArchive: () => changeArchive(true), onUnarchive: () => changeArchive(false) } : undefined}
             onDelete={() => {
               onClose();

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { AnimatePresence, motion } from "motion/react";
 import { clockText } from "../../shared/time-labels";
 import { renderFormatted } from "../../shared/render";
-import type { Fragment } from "../../data/records";
+import { isPlaceholderId, type Fragment } from "../../data/records";
 import { sheetKey, useLiveFragment } from "../../shared/open-fragment";
 import { CrossIcon } from "../../shared/icons";
 import { HourBand } from "../HourBand";
@@ -87,21 +87,24 @@ function NarrowBody({ fragment: opened, onClose }: { fragment: Fragment; onClose
           ))}
         </dl>
       </section>
-      <div className="mt-auto grid grid-cols-3 gap-2 px-5 pt-6 pb-[calc(env(safe-area-inset-bottom,0px)+20px)] select-none">
+      <div className="mt-auto flex gap-2 px-5 pt-6 pb-[calc(env(safe-area-inset-bottom,0px)+20px)] select-none *:flex-1">
         <button type="button" onClick={() => setRaw(!raw)} className="rounded-full border border-[#1d2a44]/20 py-2 text-[13px]">
           {raw ? "看排版稿" : "看原文"}
         </button>
-        <button
-          type="button"
-          disabled={hung}
-          onClick={() => {
-            setHung(true);
-            void hangUp(fragment, false);
-          }}
-          className="rounded-full border border-[#1d2a44]/20 py-2 text-[13px] disabled:opacity-60"
-        >
-          {hung ? "已挂起" : "挂起来"}
-        </button>
+        {/* A capture the service does not have yet cannot carry a memo there. */}
+        {!isPlaceholderId(fragment.id) && (
+          <button
+            type="button"
+            disabled={hung}
+            onClick={() => {
+              setHung(true);
+              void hangUp(fragment, false).then((memo) => memo || setHung(false));
+            }}
+            className="rounded-full border border-[#1d2a44]/20 py-2 text-[13px] disabled:opacity-60"
+          >
+            {hung ? "已挂起" : "挂起来"}
+          </button>
+        )}
         <button type="button" onClick={correct} className="rounded-full bg-seal py-2 text-[13px] text-cream">
           纠正
         </button>
