@@ -7,7 +7,6 @@ import { fileURLToPath } from "node:url";
 import type { Browser, Locator, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import {
-  callAs,
   latestCode,
   openPage,
   readCodes,
@@ -20,6 +19,7 @@ import {
   type SignedIn,
   type Stack,
 } from "./support";
+import { api } from "./support/api";
 
 const SHOTS = join(dirname(fileURLToPath(import.meta.url)), "../../docs/screenshots");
 mkdirSync(SHOTS, { recursive: true });
@@ -105,7 +105,7 @@ describe("identities and the verification a sensitive operation asks for", () =>
     await expectToast(page, "已解绑邮箱");
     expect(await page.getByRole("dialog").count()).toBe(0);
     await expect.poll(() => row(panel, "邮箱").textContent(), WAIT).toContain("还没绑定");
-    const me = (await callAs(stack.server, account, "GET", "/api/me")) as { idents: { kind: string }[] };
+    const me = (await api(stack.server, account, "GET", "/api/me")) as { idents: { kind: string }[] };
     expect(me.idents.map((i) => i.kind)).toEqual(["phone"]);
     expect(errors).toEqual([]);
   });
@@ -113,9 +113,9 @@ describe("identities and the verification a sensitive operation asks for", () =>
   it("cancelling the verification drops the operation", async () => {
     const account = await signInByPhone(stack.server);
     const target = uniqueEmail("cancel");
-    await callAs(stack.server, account, "POST", "/api/auth/code", { kind: "email", target, purpose: "bind" });
+    await api(stack.server, account, "POST", "/api/auth/code", { kind: "email", target, purpose: "bind" });
     const code = await latestCode(stack.server.devCodesFile, target, "bind");
-    await callAs(stack.server, account, "POST", "/api/me/bind", { kind: "email", target, code });
+    await api(stack.server, account, "POST", "/api/me/bind", { kind: "email", target, code });
     const { page } = await openPage(browser, stack.server.url + "/", { signedIn: account, viewport: WIDE });
     const panel = await openPanel(page);
     await row(panel, "邮箱").getByRole("button", { name: "解绑" }).click();
@@ -124,7 +124,7 @@ describe("identities and the verification a sensitive operation asks for", () =>
     await verify.getByRole("button", { name: "取消" }).click();
     expect(await page.getByRole("dialog").count()).toBe(0);
     // Nothing was repeated: the e-mail is still bound.
-    const me = (await callAs(stack.server, account, "GET", "/api/me")) as { idents: { kind: string }[] };
+    const me = (await api(stack.server, account, "GET", "/api/me")) as { idents: { kind: string }[] };
     expect(me.idents.map((i) => i.kind).sort()).toEqual(["email", "phone"]);
   });
 });
@@ -187,7 +187,7 @@ describe("signed-in devices", () => {
     const email = uniqueEmail("dev");
     const here = await signInByEmail(stack.server, email);
     await verifySession(stack.server, here, "email", email);
-    await callAs(stack.server, here, "POST", "/api/me/password", { password: "device-password" });
+    await api(stack.server, here, "POST", "/api/me/password", { password: "device-password" });
     const login = (await (
       await fetch(stack.server.url + "/api/auth/login", {
         method: "POST",
@@ -222,13 +222,13 @@ describe("signed-in devices", () => {
 describe("my data", () => {
   it("downloads the Markdown and the JSON export and copies everything", async () => {
     const account = await signInByEmail(stack.server);
-    const made = (await callAs(stack.server, account, "POST", "/api/fragments", {
+    const made = (await api(stack.server, account, "POST", "/api/fragments", {
       content: "导出里要有的这一条",
       channel: "hotkey",
       clientId: "exp-" + account.deviceId,
       capturedAt: new Date().toISOString(),
     })) as { fragment: { id: string } };
-    await callAs(stack.server, account, "POST", "/api/memos", { fragmentId: made.fragment.id, at: null, what: "别忘了这个备忘" });
+    await api(stack.server, account, "POST", "/api/memos", { fragmentId: made.fragment.id, at: null, what: "别忘了这个备忘" });
     const { context, page, errors } = await openPage(browser, stack.server.url + "/", { signedIn: account, viewport: WIDE });
     await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: stack.server.url });
     const panel = await openPanel(page);
@@ -267,9 +267,9 @@ describe("deleting the account", () => {
     const phone = uniquePhone();
     const account = await signInByPhone(stack.server, phone);
     const email = uniqueEmail("back");
-    await callAs(stack.server, account, "POST", "/api/auth/code", { kind: "email", target: email, purpose: "bind" });
-    await callAs(stack.server, account, "POST", "/api/me/bind", { kind: "email", target: email, code: await latestCode(stack.server.devCodesFile, email, "bind") });
-    await callAs(stack.server, account, "POST", "/api/fragments", {
+    await api(stack.server, account, "POST", "/api/auth/code", { kind: "email", target: email, purpose: "bind" });
+    await api(stack.server, account, "POST", "/api/me/bind", { kind: "email", target: email, code: await latestCode(stack.server.devCodesFile, email, "bind") });
+    await api(stack.server, account, "POST", "/api/fragments", {
       content: "注销前记下的",
       channel: "hotkey",
       clientId: "del-" + account.deviceId,

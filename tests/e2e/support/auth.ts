@@ -1,5 +1,6 @@
 // Signing in through the service's API, as the sign-in screen would.
 
+import { api } from "./api";
 import { latestCode } from "./codes";
 import type { RunningServer } from "./server";
 
@@ -60,21 +61,9 @@ export function signInByPhone(server: RunningServer, phone = uniquePhone()): Pro
   return signInWithCode(server, "phone", phone);
 }
 
-/** Calls the service as the signed-in account; fails on a refusal. */
-export async function callAs(server: RunningServer, who: SignedIn, method: string, path: string, body?: unknown): Promise<unknown> {
-  const response = await fetch(server.url + path, {
-    method,
-    headers: { "content-type": "application/json", authorization: "Bearer " + who.token },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await response.text();
-  if (!response.ok) throw new Error(`${method} ${path}: HTTP ${response.status} ${text}`);
-  return text ? JSON.parse(text) : null;
-}
-
 /** Passes the identity check for this session with a code sent to `target`. */
 export async function verifySession(server: RunningServer, who: SignedIn, kind: "email" | "phone", target: string): Promise<void> {
-  await callAs(server, who, "POST", "/api/auth/code", { kind, target, purpose: "verify" });
+  await api(server, who, "POST", "/api/auth/code", { kind, target, purpose: "verify" });
   const code = await latestCode(server.devCodesFile, target, "verify");
-  await callAs(server, who, "POST", "/api/me/verify", { kind, target, code });
+  await api(server, who, "POST", "/api/me/verify", { kind, target, code });
 }
