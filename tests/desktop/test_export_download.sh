@@ -2,35 +2,19 @@
 # An export from the account panel lands in the user's download folder under
 # a free name, and the toast names the file that was saved.
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/service_lib.sh"
 
 desktop_start
 downloads=$HOME/下载
 mkdir -p "$XDG_CONFIG_HOME"
 printf 'XDG_DOWNLOAD_DIR="$HOME/下载"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
 
-# The desktop page talks to the build's service address, 127.0.0.1:47780; the
-# port is shared with the other desktop tests, so wait for it to be free.
-port=47780
-server=${QLET_SERVER_BIN:-$QLET_ROOT/build/quillet-server}
-port_free() { ! curl -s -o /dev/null -m 1 "http://127.0.0.1:$port/api/app-version"; }
-wait_until 120 port_free || { echo "desktop: port $port stays taken" >&2; exit 1; }
-"$server" --port "$port" --data "$QLET_TMP/server" --dev --dev-codes "$QLET_TMP/codes.jsonl" >"$QLET_TMP/server.out" 2>&1 &
-track $!
-wait_until 10 curl -fs -o /dev/null "http://127.0.0.1:$port/api/app-version" ||
-  { echo "desktop: the reference service did not start" >&2; cat "$QLET_TMP/server.out" >&2; exit 1; }
-
-api() { curl -fs -H 'content-type: application/json' ${token:+-H "authorization: Bearer $token"} -d "$2" "http://127.0.0.1:$port$1"; }
-email=export-desktop@example.com
-api /api/auth/code "{\"kind\":\"email\",\"target\":\"$email\",\"purpose\":\"login\"}" >/dev/null
-wait_until 5 grep -q "$email" "$QLET_TMP/codes.jsonl"
-code=$(jq -r "select(.target == \"$email\") | .code" "$QLET_TMP/codes.jsonl" | tail -1)
-token=$(api /api/auth/login-code "{\"kind\":\"email\",\"target\":\"$email\",\"code\":\"$code\",\"agree\":true,\"deviceId\":\"web-desktop1\",\"deviceName\":\"Linux\"}" | jq -r .token.token)
-api /api/fragments '{"content":"桌面导出的一条","channel":"hotkey","clientId":"desk-1","capturedAt":"2026-12-01T08:00:00.000Z"}' >/dev/null
+service_start
+service_sign_in export-desktop@example.com
+api POST /api/fragments '{"content":"桌面导出的一条","channel":"hotkey","clientId":"desk-1","capturedAt":"2026-12-01T08:00:00.000Z"}' >/dev/null
 
 host_start
-page_eval main "localStorage.setItem('qlet.token', '$token'); localStorage.setItem('qlet.email', '$email'); setTimeout(() => location.reload(), 50); return true" >/dev/null
-sleep_until_stream() { [ "$(page_eval main 'return !!document.querySelector("[data-testid=stream]")' 2)" = true ]; }
-check "the main page shows the stream once signed in" wait_until 30 sleep_until_stream
+page_sign_in
 
 # Buttons are found by their text, as the user sees them.
 click() {

@@ -91,7 +91,7 @@ describe("identities and the verification a sensitive operation asks for", () =>
     await verify.waitFor(WAIT);
     expect(await verify.textContent()).toContain(`验证码会发到 ${phone.slice(0, 3)}****${phone.slice(7)}。`);
     const code = await latestCode(stack.server.devCodesFile, phone, "verify");
-    await page.screenshot({ path: join(SHOTS, "verify-dialog.png") });
+    await page.screenshot({ path: join(SHOTS, "verify-dialog.png"), animations: "disabled" });
 
     // A wrong code keeps the dialog open with the boxes cleared.
     const wrong = code === "000000" ? "111111" : "000000";

@@ -27,7 +27,7 @@ export function DigestSubscriptionRow() {
     );
   };
   return (
-    <div className="flex items-center justify-between gap-4 border-t border-line py-4" data-testid="digest-subscription">
+    <div className="flex items-center justify-between gap-4 border-t border-line py-4 first:border-t-0" data-testid="digest-subscription">
       <div>
         <div className="text-[14px] text-ink">每周回礼</div>
         <div className="mt-0.5 text-[12.5px] text-ink-3">
