@@ -130,6 +130,7 @@ void Host::setup() {
   bridge_.listen(protocol::event::kHotkeyChanged, [this](const std::string& payload) {
     register_shortcut(app_, hotkey_from_payload(payload));
   });
+  bridge_.listen(protocol::event::kHotkeyRecording, [this](const std::string&) { pause_shortcut(app_); });
   bridge_.listen(protocol::event::kCaptureClosed, [this](const std::string&) {
     app_.shell.post([this] { hide_capture_from_page(app_); });
   });

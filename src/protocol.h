@@ -38,6 +38,12 @@ inline constexpr char kCaptureShown[] = "qlet:capture-shown";
 inline constexpr char kCaptureClosed[] = "qlet:capture-closed";
 // Page -> host: the shortcut text to register, as a JSON string.
 inline constexpr char kHotkeyChanged[] = "qlet:hotkey-changed";
+// Host -> every page, after each registration: {"text", "ok", "reason"
+// ("taken", "no-key", "other" or ""), "active" (the shortcut in force, or null)}.
+inline constexpr char kHotkeyStatus[] = "qlet:hotkey-status";
+// Page -> host: the user is recording a new combination; the global shortcut
+// rests until the next "qlet:hotkey-changed", so its keys reach the page.
+inline constexpr char kHotkeyRecording[] = "qlet:hotkey-recording";
 // Capture page -> every page; the host only carries it.
 inline constexpr char kCaptured[] = "qlet:captured";
 // Capture page -> host: its editing area has the keyboard focus.

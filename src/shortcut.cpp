@@ -5,8 +5,13 @@
 #include <string>
 #include <utility>
 
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "bridge.h"
 #include "capture.h"
 #include "log.h"
+#include "protocol.h"
 
 namespace qlet {
 
@@ -204,6 +209,33 @@ std::optional<Shortcut> parse_shortcut(std::string_view text) {
   return shortcut;
 }
 
+namespace {
+
+// The last combination that registered: a refused one leaves it in force.
+struct InForce {
+  std::mutex mutex;
+  std::optional<std::pair<std::string, Shortcut>> shortcut;
+};
+
+InForce& IN_FORCE() {
+  static InForce in_force;
+  return in_force;
+}
+
+platform::Status grab(App& app, const Shortcut& shortcut) {
+  return app.shell.shortcuts().register_shortcut(shortcut, [&app](platform::KeyState state) {
+    if (state == platform::KeyState::Pressed) toggle_capture(app);
+  });
+}
+
+const char* refusal_reason(const std::string& error) {
+  if (error.starts_with(platform::kShortcutTaken)) return "taken";
+  if (error.starts_with(platform::kShortcutNoKey)) return "no-key";
+  return "other";
+}
+
+}  // namespace
+
 void register_shortcut(App& app, const std::string& text) {
   platform::GlobalShortcuts& shortcuts = app.shell.shortcuts();
   shortcuts.unregister_all();
@@ -211,15 +243,31 @@ void register_shortcut(App& app, const std::string& text) {
   std::optional<Shortcut> shortcut = parse_shortcut(text);
   if (!shortcut) shortcut = parse_shortcut(kDefaultShortcut);
 
-  const platform::Status status =
-      shortcuts.register_shortcut(*shortcut, [&app](platform::KeyState state) {
-        if (state == platform::KeyState::Pressed) toggle_capture(app);
-      });
-  if (status.ok()) {
-    app_log("[hotkey] '" + text + "' registered");
-  } else {
-    app_log("[hotkey] '" + text + "' register FAILED: " + status.error);
+  const platform::Status status = grab(app, *shortcut);
+  nlohmann::json answer = {{"text", text}, {"ok", status.ok()}, {"reason", ""}, {"active", nullptr}};
+  {
+    std::lock_guard lock(IN_FORCE().mutex);
+    if (status.ok()) {
+      app_log("[hotkey] '" + text + "' registered");
+      IN_FORCE().shortcut = std::make_pair(text, *shortcut);
+      answer["active"] = text;
+    } else {
+      app_log("[hotkey] '" + text + "' register FAILED: " + status.error);
+      answer["reason"] = refusal_reason(status.error);
+      // The previous working combination stays the user's way in.
+      if (IN_FORCE().shortcut && grab(app, IN_FORCE().shortcut->second).ok()) {
+        app_log("[hotkey] '" + IN_FORCE().shortcut->first + "' kept");
+        answer["active"] = IN_FORCE().shortcut->first;
+      }
+    }
   }
+  app.bridge.emit(protocol::event::kHotkeyStatus,
+                  answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void pause_shortcut(App& app) {
+  app.shell.shortcuts().unregister_all();
+  app_log("[hotkey] paused while a new combination is recorded");
 }
 
 }  // namespace qlet

@@ -13,5 +13,8 @@ inline constexpr const char* kDefaultShortcut = "Cmd+Shift+Space";
 
 std::optional<platform::Shortcut> parse_shortcut(std::string_view text);
 void register_shortcut(App& app, const std::string& text);
+// Unregisters the global shortcut while the user records a new one; the next
+// register_shortcut brings one back.
+void pause_shortcut(App& app);
 
 }  // namespace qlet

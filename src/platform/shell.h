@@ -134,6 +134,11 @@ struct Shortcut {
 
 enum class KeyState { Pressed, Released };
 
+// How register_shortcut's error texts begin for the two refusals the user can
+// act on; any other text is a refusal of another kind.
+inline constexpr char kShortcutTaken[] = "the combination is already taken by another application";
+inline constexpr char kShortcutNoKey[] = "no key on this keyboard produces ";
+
 class GlobalShortcuts {
  public:
   virtual ~GlobalShortcuts() = default;

@@ -21,7 +21,7 @@ activate_other
 press_shortcut
 check "the shortcut shows the capture window" wait_until 5 window_mapped capture
 check "the editing area has the keyboard focus" wait_until 5 editor_focused
-check_eq "the header shows the shortcut" '"Cmd + Shift + Space"' \
+check_eq "the header shows the shortcut" '"Super + Shift + Space"' \
   "$(capture_eval 'return document.querySelector("[data-testid=capture-shortcut]").textContent')"
 
 # The confirmation lasts 700 ms: a watcher in the page notes that it appeared.

@@ -57,6 +57,7 @@ TEST_F(Download, WithoutAFolderTheDownloadIsRefusedAndLogged) {
 }
 
 TEST_F(Download, ThePageLearnsTheSavedNameOrTheError) {
+  shell().pages_impl.delivered.clear();  // the start-up shortcut's status
   download_finished(app(), "main", {downloads() / "quillet-20261221 (1).md", ""});
   download_finished(app(), "main", {{}, "No space left on device"});
   EXPECT_THAT(to_main(),

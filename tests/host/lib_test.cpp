@@ -191,6 +191,7 @@ TEST_F(StartUp, ReopenShowsMainWhenOwedOrNothingIsVisible) {
 TEST_F(StartUp, OnlyReadClipboardHtmlIsServed) {
   auto program = start();
   auto& shell = program->shell;
+  shell.pages_impl.delivered.clear();  // the start-up shortcut's status
   shell.clipboard_impl.contents = {.text = "纯文本", .html = "<b>纯文本</b>"};
   shell.page_sends(kCaptureLabel, R"({"kind":"invoke","id":1,"command":"read_clipboard_html","args":"{\"x\":1}"})");
   shell.page_sends(kCaptureLabel, R"({"kind":"invoke","id":2,"command":"READ_CLIPBOARD_HTML","args":"{}"})");
@@ -212,6 +213,7 @@ TEST_F(StartUp, OnlyReadClipboardHtmlIsServed) {
 TEST_F(StartUp, DroppedFilesReachOnlyThePageTheyWereDroppedOn) {
   auto program = start();
   auto& shell = program->shell;
+  shell.pages_impl.delivered.clear();  // the start-up shortcut's status
   shell.drop_files(kCaptureLabel, {.x = 12,
                                    .y = 34,
                                    .files = {{"红.png", "image/png", std::string("\x89PNG\0\xFF", 6)},

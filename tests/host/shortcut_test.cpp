@@ -225,6 +225,56 @@ TEST_F(RegisterShortcut, RefusedCombinationLeavesNoShortcutUntilAFreeOneWorks) {
   EXPECT_FALSE(capture().visible);
 }
 
+// What the pages hear after each registration: the status events they got.
+std::vector<nlohmann::json> statuses(fake::FakeShell& shell) {
+  std::vector<nlohmann::json> found;
+  for (const auto& text : shell.pages_impl.delivered[kMainLabel]) {
+    auto message = nlohmann::json::parse(text);
+    if (message["event"] == "qlet:hotkey-status") found.push_back(message["payload"]);
+  }
+  return found;
+}
+
+TEST_F(RegisterShortcut, ARefusedCombinationKeepsTheOneInForceAndThePagesAreTold) {
+  auto& keys = shell().shortcuts_impl;
+  register_shortcut(app(), "Ctrl+J");
+  keys.refuse_code = {{"KeyK", platform::kShortcutTaken}, {"F13", std::string(platform::kShortcutNoKey) + "F13"},
+                      {"F14", "BadValue"}};
+  struct Case {
+    const char* text;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"Ctrl+K", "taken"}, Case{"F13", "no-key"}, Case{"Shift+F14", "other"}}) {
+    SCOPED_TRACE(c.text);
+    clear_log();
+    shell().pages_impl.delivered.clear();
+    register_shortcut(app(), c.text);
+    EXPECT_EQ(log().at(1), "[hotkey] 'Ctrl+J' kept");
+    EXPECT_THAT(keys.registered, ElementsAre(Shortcut{kCtrl, "KeyJ"}));
+    EXPECT_THAT(statuses(shell()),
+                ElementsAre(nlohmann::json{{"text", c.text}, {"ok", false}, {"reason", c.reason}, {"active", "Ctrl+J"}}));
+  }
+  EXPECT_TRUE(keys.press({kCtrl, "KeyJ"}));
+  EXPECT_TRUE(capture().visible);
+
+  shell().pages_impl.delivered.clear();
+  register_shortcut(app(), "F6");
+  EXPECT_THAT(statuses(shell()),
+              ElementsAre(nlohmann::json{{"text", "F6"}, {"ok", true}, {"reason", ""}, {"active", "F6"}}));
+}
+
+TEST_F(RegisterShortcut, RecordingANewCombinationRestsTheShortcutUntilTheNextChange) {
+  auto send = [&](const char* event, const std::string& payload_json) {
+    nlohmann::json message = {{"kind", "emit"}, {"event", event}, {"payload", payload_json}};
+    shell().page_sends(kMainLabel, message.dump());
+  };
+  send("qlet:hotkey-recording", "true");
+  EXPECT_THAT(shell().shortcuts_impl.registered, IsEmpty());
+  EXPECT_FALSE(shell().shortcuts_impl.press(kDefault));
+  send("qlet:hotkey-changed", R"("Cmd+Shift+Space")");
+  EXPECT_THAT(shell().shortcuts_impl.registered, ElementsAre(kDefault));
+}
+
 TEST_F(RegisterShortcut, HotkeyChangedEventRegistersItsStringOrTheDefault) {
   auto send = [&](const std::string& payload_json) {
     nlohmann::json message = {{"kind", "emit"}, {"event", "qlet:hotkey-changed"}, {"payload", payload_json}};

@@ -207,7 +207,7 @@ describe("look", () => {
 
   it("shows the stored shortcut with spaced plus signs, read afresh on the next showing", async () => {
     const c = renderCapture();
-    expect(c.getByTestId("capture-shortcut").textContent).toBe("Cmd + Shift + Space");
+    expect(c.getByTestId("capture-shortcut").textContent).toBe("Super + Shift + Space");
     localStorage.setItem("qlet.hotkey", "Ctrl+Alt+K");
     await vi.waitFor(() => expect(bridge.listeners.get("qlet:capture-shown")?.size).toBe(1));
     hostSays("qlet:capture-shown");

@@ -67,7 +67,7 @@ describe("in-page capture sheet", () => {
 
   it("shows a newly recorded shortcut", async () => {
     const view = render(<CaptureSheet />);
-    expect(view.getByText("Cmd + Shift + Space")).toBeTruthy();
+    expect(view.getByText("Super + Shift + Space")).toBeTruthy();
     localStorage.setItem("qlet.hotkey", "F6");
     window.dispatchEvent(new CustomEvent("qlet:hotkey-changed"));
     await vi.waitFor(() => expect(view.getByText("F6")).toBeTruthy());

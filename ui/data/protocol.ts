@@ -24,6 +24,10 @@ export const HostEvent = {
   captureClosed: "qlet:capture-closed",
   /** Page → host: the shortcut text to register. */
   hotkeyChanged: "qlet:hotkey-changed",
+  /** Host → every page after each registration: {text, ok, reason, active}. */
+  hotkeyStatus: "qlet:hotkey-status",
+  /** Page → host: a new combination is being recorded; the shortcut rests until the next hotkeyChanged. */
+  hotkeyRecording: "qlet:hotkey-recording",
   /** Capture page → every page; the host only carries it. */
   captured: "qlet:captured",
   /** Capture page → host: its editing area has the keyboard focus; keys held since the show go to it. */

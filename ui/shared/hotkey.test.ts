@@ -29,6 +29,24 @@ describe("comboText", () => {
     expect(comboText(press(key, { shiftKey: key === "Shift", ctrlKey: key === "Control" }))).toBeNull();
   });
 
+  it("takes the Super key, which WebKitGTK reports as a key of its own, as Cmd while it is held", () => {
+    // Super, then Shift and Space: as the Linux web view reports them, with no meta flag.
+    for (const key of ["Super", "OS"]) {
+      expect(comboText(press(key))).toBeNull();
+      expect(comboText(press(" ", { shiftKey: true }))).toBe("Cmd+Shift+Space");
+      expect(matchesCombo(press(" ", { shiftKey: true }), "Cmd+Shift+Space")).toBe(true);
+      window.dispatchEvent(new KeyboardEvent("keyup", { key }));
+      expect(comboText(press(" ", { shiftKey: true }))).toBe("Shift+Space");
+    }
+    // Shift pressed first changes nothing.
+    expect(comboText(press("Shift", { shiftKey: true }))).toBeNull();
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "Super" }));
+    expect(comboText(press(" ", { shiftKey: true }))).toBe("Cmd+Shift+Space");
+    // Leaving the window lets go of it.
+    window.dispatchEvent(new Event("blur"));
+    expect(comboText(press("k"))).toBe("K");
+  });
+
   it("matches only the exact combination", () => {
     expect(matchesCombo(press(" ", { metaKey: true, shiftKey: true }), "Cmd+Shift+Space")).toBe(true);
     expect(matchesCombo(press(" ", { metaKey: true }), "Cmd+Shift+Space")).toBe(false);
@@ -52,8 +70,15 @@ describe("stored combination", () => {
     expect(localStorage.getItem("qlet.hotkey")).toBe("F6");
   });
 
-  it("shows each plus sign with a space on each side", () => {
-    expect(displayCombo("Cmd+Shift+Space")).toBe("Cmd + Shift + Space");
-    expect(displayCombo("F6")).toBe("F6");
+  it.each([
+    ["Cmd+Shift+Space", false, "Cmd + Shift + Space"],
+    ["Cmd+Shift+Space", true, "Super + Shift + Space"],
+    ["Ctrl+Cmd+K", true, "Ctrl + Super + K"],
+    ["Command+K", true, "Super + K"],
+    ["Ctrl+Alt+N", true, "Ctrl + Alt + N"],
+    ["Ctrl++", true, "Ctrl + +"],
+    ["F6", true, "F6"],
+  ])("shows %s (Linux %s) as %s", (combo, linux, shown) => {
+    expect(displayCombo(combo, linux)).toBe(shown);
   });
 });

@@ -117,6 +117,7 @@ Status FakeShortcuts::register_shortcut(const platform::Shortcut& s,
                                         std::function<void(platform::KeyState)> handler) {
   shell_.note("shortcuts.register " + key_of(s));
   if (!refuse_with.empty()) return Status::failure(refuse_with);
+  if (auto it = refuse_code.find(s.code); it != refuse_code.end()) return Status::failure(it->second);
   registered.push_back(s);
   handlers_[key_of(s)] = std::move(handler);
   return Status::success();

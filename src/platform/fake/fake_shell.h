@@ -83,6 +83,7 @@ class FakeShortcuts : public platform::GlobalShortcuts {
 
   std::vector<platform::Shortcut> registered;
   std::string refuse_with;  // non-empty: registration fails with this text
+  std::map<std::string, std::string> refuse_code;  // key code -> the error its registrations fail with
 
  private:
   FakeShell& shell_;

@@ -140,7 +140,7 @@ unsigned modifier_mask_of(Display* display, KeySym sym) {
 std::string x_error_text(int code) {
   switch (code) {
     case BadAccess:
-      return "the combination is already taken by another application";
+      return platform::kShortcutTaken;
     case BadValue:
       return "the X server refused the key or modifiers";
     default:
@@ -248,9 +248,9 @@ struct X11Shortcuts::Grabs {
   Status grab(const platform::Shortcut& s, std::function<void(platform::KeyState)> handler) {
     if (auto opened = open(); !opened.ok()) return opened;
     auto sym = keysym_for(s.code);
-    if (!sym) return Status::failure("unknown key " + s.code);
+    if (!sym) return Status::failure(std::string(platform::kShortcutNoKey) + s.code);
     const KeyCode keycode = keycode_for(display, s.code, *sym);
-    if (keycode == 0) return Status::failure("no key on this keyboard produces " + s.code);
+    if (keycode == 0) return Status::failure(std::string(platform::kShortcutNoKey) + s.code);
 
     Grab g{s, keycode, x_modifiers(s.modifiers), std::move(handler)};
     for (auto& existing : grabs) {
