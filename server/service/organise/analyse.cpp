@@ -12,9 +12,11 @@ namespace {
 constexpr size_t kMaxTags = 5;
 
 // Hashtags first, then the user's existing tags the text mentions, then the
-// rule keywords that decided the category.
+// topic words among the rule keywords that scored, then the things and
+// projects the note names.
 std::vector<std::string> tags_for(const std::string& input, const std::string& lowered,
-                                  const rules::Classified& classified, const UserContext& ctx) {
+                                  const rules::Classified& classified, const std::vector<EntityMention>& entities,
+                                  const UserContext& ctx) {
   std::vector<std::string> tags;
   auto add = [&](const std::string& t) {
     if (t.empty() || tags.size() >= kMaxTags) return;
@@ -36,7 +38,11 @@ std::vector<std::string> tags_for(const std::string& input, const std::string& l
   }
   for (const auto& k : classified.matched) {
     if (tags.size() >= 3) break;
-    if (text::length(k) >= 2) add(k);
+    if (text::length(k) >= 2 && !rules::is_cue_word(k)) add(k);
+  }
+  for (const auto& e : entities) {
+    if (tags.size() >= 2) break;
+    if (e.kind == "item" || e.kind == "project") add(e.name);
   }
   return tags;
 }
@@ -73,8 +79,8 @@ Analysis analyse(const std::string& input, const UserContext& ctx) {
   a.category = classified.category;
   a.category_raw = classified.category.empty() ? classified.raw : "";
   a.keywords = rules::keywords(ws);
-  a.tags = tags_for(input, lowered, classified, ctx);
   a.entities = rules::entities(input, ws);
+  a.tags = tags_for(input, lowered, classified, a.entities, ctx);
   // Title, summary and reminder clauses read the tidied text, whose list
   // and heading marks they know how to drop.
   a.formatted = rules::tidy(input);

@@ -14,55 +14,104 @@ namespace {
 
 struct CategoryRule {
   const char* name;
-  std::vector<std::string> keywords;  // Chinese keywords match as substrings, Latin ones as whole words
+  int weight;  // per occurrence of one of its keywords
+  // Chinese keywords match as substrings; Latin ones as whole words, plurals
+  // included ("flight" matches "flights"), phrases word by word.
+  std::vector<std::string> keywords;
 };
 
+// A feeling named outright says more about a note than the topic it touches
+// ("委屈，被领导当众批评"), so those keywords weigh more.
 const std::vector<CategoryRule>& category_rules() {
   static const std::vector<CategoryRule> rules = {
-      {"工作", {"会议", "开会", "汇报", "客户", "老板", "同事", "需求", "上线", "周报", "加班", "方案", "评审", "领导",
-                "面试", "合同", "交付", "排期", "版本", "项目", "甲方", "kpi", "okr", "meeting", "client", "boss",
-                "deadline", "report", "release", "roadmap", "project", "colleague", "standup"}},
-      {"学习", {"学习", "课程", "笔记", "论文", "考试", "复习", "教程", "练习", "算法", "单词", "背书", "网课", "知识点",
-                "course", "study", "learn", "lecture", "exam", "tutorial", "paper"}},
-      {"阅读", {"读书", "读到", "这本书", "摘抄", "作者", "书里", "小说", "文章", "章节", "书单", "《", "book", "article",
-                "novel", "chapter", "author", "reading"}},
-      {"健康", {"跑步", "健身", "睡眠", "失眠", "医院", "体检", "感冒", "吃药", "锻炼", "减肥", "体重", "头疼", "牙医",
-                "瑜伽", "gym", "workout", "sleep", "doctor", "dentist", "run", "running", "yoga"}},
-      {"生活", {"超市", "做饭", "房租", "快递", "家里", "打扫", "买菜", "周末", "物业", "搬家", "洗衣", "外卖", "孩子",
-                "爸妈", "grocery", "groceries", "rent", "laundry", "cook", "cooking", "home"}},
-      {"财务", {"报销", "预算", "工资", "理财", "基金", "账单", "发票", "信用卡", "存钱", "花了", "转账", "股票",
-                "budget", "invoice", "salary", "expense", "expenses", "tax", "bill"}},
-      {"旅行", {"旅行", "机票", "酒店", "出差", "高铁", "签证", "行程", "景点", "火车票", "trip", "flight", "hotel",
-                "travel", "visa", "itinerary"}},
-      {"灵感", {"灵感", "点子", "想法", "脑洞", "如果能", "要是能", "可以做", "产品", "创意", "idea", "ideas",
-                "maybe", "brainstorm", "concept", "what if"}},
-      {"情绪", {"心情", "开心", "难过", "焦虑", "好累", "烦", "崩溃", "委屈", "郁闷", "emo", "mood", "tired", "upset",
-                "anxious", "happy", "sad"}},
+      {"工作", 2,
+       {"会议", "开会", "例会", "汇报", "客户", "老板", "同事", "需求", "上线", "周报", "加班", "方案", "评审", "领导",
+        "面试", "合同", "交付", "排期", "版本", "项目", "甲方", "纪要", "前端", "后端", "产品经理", "发版", "年假",
+        "绩效", "述职", "kpi", "okr", "meeting", "client", "boss", "deadline", "report", "release", "release notes",
+        "roadmap", "project", "colleague", "coworker", "standup", "kickoff", "proposal", "slides", "presentation",
+        "ppt", "interview", "candidate", "hiring", "contract", "pull request", "code review", "design review",
+        "design doc", "sprint", "jira", "manager", "team", "offsite", "workshop", "customer", "stakeholder",
+        "migration", "performance review", "board meeting", "bug", "hr", "demo", "office", "renewal", "sync"}},
+      {"学习", 2,
+       {"学习", "课程", "笔记", "论文", "考试", "复习", "教程", "练习", "算法", "单词", "背书", "网课", "知识点",
+        "答辩", "考研", "雅思", "托福", "刷题", "做题", "面试题", "算法题", "开题", "作文", "高数", "线性代数",
+        "course", "study", "learn", "lecture", "exam", "tutorial", "paper", "homework", "seminar", "vocabulary",
+        "flashcard", "lesson", "coursera", "leetcode", "textbook", "statistics", "certification", "ielts", "toefl",
+        "grammar", "thesis", "final paper", "spanish", "english speaking", "speaking"}},
+      {"阅读", 2,
+       {"读书", "读到", "读完", "这本书", "看书", "本书", "图书馆", "书店", "摘抄", "作者", "书里", "小说", "文章",
+        "章节", "书单", "《", "book", "the book", "article", "novel", "chapter", "author", "reading", "quote",
+        "essay", "kindle", "book club", "podcast", "magazine", "paperback"}},
+      {"健康", 2,
+       {"跑步", "晨跑", "健身", "睡眠", "失眠", "医院", "医生", "体检", "复查", "感冒", "发烧", "咳嗽", "吃药", "锻炼",
+        "减肥", "体重", "头疼", "头痛", "牙医", "瑜伽", "爬山", "游泳", "血压", "膝盖", "gym", "workout", "sleep",
+        "doctor", "dentist", "run", "running", "ran", "yoga", "swim", "swimming", "jog", "meditation", "meditated",
+        "headache", "pill", "medicine", "blood test", "blood pressure", "hospital", "fever", "knee", "diet",
+        "hiit", "vitamin", "checkup", "sick leave", "running shoes"}},
+      {"生活", 2,
+       {"超市", "做饭", "房租", "快递", "家里", "打扫", "买菜", "周末", "物业", "搬家", "洗衣", "外卖", "孩子", "爸妈",
+        "牛奶", "鸡蛋", "水果", "蛋糕", "生日", "聚餐", "家具", "阳台", "停水", "停电", "宜家", "扫地机", "吹风机",
+        "grocery", "groceries", "rent", "laundry", "cook", "cooking", "home", "dinner", "lunch", "breakfast",
+        "fridge", "kitchen", "plant", "haircut", "car", "kids", "mom", "birthday", "gift", "flowers", "neighbors",
+        "apartment", "clean", "cleaning", "shopping", "ikea", "costco", "winter boots", "wifi", "furniture",
+        "repair", "vet", "cat", "dog", "restaurant", "ramen", "farmers market", "light bulb", "standing desk",
+        "musical", "oat milk"}},
+      {"财务", 2,
+       {"报销", "预算", "工资", "理财", "基金", "账单", "发票", "信用卡", "存钱", "花了", "转账", "股票", "年终奖",
+        "房贷", "押金", "退税", "定投", "会员", "还款", "budget", "invoice", "salary", "expense", "expense report",
+        "tax", "taxes", "bill", "savings", "payday", "credit card", "bank", "loan", "mortgage", "refund",
+        "subscription", "index fund", "fund", "stock", "receipt", "wallet", "insurance", "dollars"}},
+      {"旅行", 2,
+       {"旅行", "机票", "酒店", "出差", "高铁", "签证", "行程", "景点", "火车票", "攻略", "护照", "改签", "民宿",
+        "滑雪", "trip", "flight", "hotel", "travel", "visa", "itinerary", "passport", "airbnb", "airport",
+        "train tickets", "check-in", "packing list", "embassy", "vacation", "luggage", "fly", "book flights",
+        "book a flight", "hostel"}},
+      {"灵感", 2,
+       {"灵感", "点子", "想法", "脑洞", "如果能", "要是能", "可以做", "也许可以", "想到一个", "产品", "创意", "idea",
+        "ideas", "maybe", "brainstorm", "concept", "what if", "side project", "newsletter", "prototype"}},
+      {"情绪", 3,
+       {"心情", "开心", "难过", "焦虑", "好累", "很累", "太累", "累死", "烦", "崩溃", "委屈", "郁闷", "伤心", "生气",
+        "失落", "孤独", "emo", "mood", "tired", "upset", "anxious", "happy", "sad", "annoyed", "angry",
+        "frustrated", "stressed", "lonely", "i miss", "excited", "grateful", "exhausted", "worried", "procrastinate"}},
   };
   return rules;
+}
+
+// Words that point at a category but say nothing about what the note is
+// about: they score, yet do not become tags.
+const std::unordered_set<std::string>& cue_words() {
+  static const std::unordered_set<std::string> cues = {
+      "想法", "点子", "灵感", "如果能", "要是能", "可以做", "也许可以", "想到一个", "书里", "读到", "读完", "这本书",
+      "本书", "花了", "家里", "周末", "孩子", "idea", "ideas", "maybe", "what if", "brainstorm", "concept",
+      "reading", "the book", "home", "ran", "sync", "team", "office", "书"};
+  return cues;
 }
 
 bool latin_keyword(const std::string& k) {
   return !k.empty() && static_cast<unsigned char>(k[0]) < 0x80 && k != "《";
 }
 
-// Whole-word occurrences of an ASCII keyword (which may hold a space) in lowered text.
-int count_word(const std::string& lowered, const std::string& k) {
-  int n = 0;
-  for (size_t pos = lowered.find(k); pos != std::string::npos; pos = lowered.find(k, pos + k.size())) {
-    auto word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
-    bool before = pos == 0 || !word_char(lowered[pos - 1]);
+bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-'; }
+
+struct Span {
+  size_t begin, end;  // bytes of the lowered text
+};
+
+// Whole-word occurrences of an ASCII keyword (which may hold spaces) in
+// lowered text; a plural "s" or "es" may follow.
+void find_word(const std::string& lowered, const std::string& k, std::vector<Span>& out) {
+  for (size_t pos = lowered.find(k); pos != std::string::npos; pos = lowered.find(k, pos + 1)) {
+    if (pos > 0 && word_char(lowered[pos - 1])) continue;
     size_t end = pos + k.size();
-    bool after = end >= lowered.size() || !word_char(lowered[end]);
-    if (before && after) ++n;
+    if (end < lowered.size() && lowered[end] == 's') ++end;
+    else if (lowered.compare(end, 2, "es") == 0) end += 2;
+    if (end < lowered.size() && word_char(lowered[end])) continue;
+    out.push_back({pos, end});
   }
-  return n;
 }
 
-int count_sub(const std::string& s, const std::string& k) {
-  int n = 0;
-  for (size_t pos = s.find(k); pos != std::string::npos; pos = s.find(k, pos + k.size())) ++n;
-  return n;
+void find_sub(const std::string& s, const std::string& k, std::vector<Span>& out) {
+  for (size_t pos = s.find(k); pos != std::string::npos; pos = s.find(k, pos + k.size())) out.push_back({pos, pos + k.size()});
 }
 
 const std::unordered_set<std::string>& stopwords() {
@@ -100,9 +149,19 @@ namespace rules {
 
 bool is_stopword(const std::string& w) { return stopwords().count(w) > 0; }
 
+bool is_cue_word(const std::string& w) { return cue_words().count(w) > 0; }
+
+std::string singular(const std::string& w) {
+  bool latin = !w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  if (!latin || w.size() <= 3 || w.back() != 's' || w[w.size() - 2] == 's') return w;
+  if (w.size() > 4 && w.compare(w.size() - 3, 3, "ies") == 0) return w.substr(0, w.size() - 3) + "y";
+  return w.substr(0, w.size() - 1);
+}
+
 bool is_rule_keyword(const std::string& w) {
   for (const auto& rule : category_rules())
-    if (std::find(rule.keywords.begin(), rule.keywords.end(), w) != rule.keywords.end()) return true;
+    for (const auto& k : rule.keywords)
+      if (k == w || (latin_keyword(k) && k == singular(w))) return true;
   return false;
 }
 
@@ -141,17 +200,50 @@ Classified classify(const std::string& lowered, const std::vector<std::string>& 
     scores[category] += weight;
     hits.emplace_back(keyword, weight);
   };
-  for (const auto& rule : category_rules()) {
+  // Every occurrence of every keyword; where two overlap the longer one
+  // counts ("面试题" is study, not an interview; "expense report" is money).
+  struct Match {
+    Span span;
+    const CategoryRule* rule;
+    const std::string* keyword;
+  };
+  std::vector<Match> found;
+  std::vector<Span> spans;
+  for (const auto& rule : category_rules())
     for (const auto& k : rule.keywords) {
-      int n = latin_keyword(k) ? count_word(lowered, k) : count_sub(lowered, k);
-      if (n > 0) credit(rule.name, k == "《" ? std::string("书") : k, 2 * n);
+      spans.clear();
+      if (latin_keyword(k)) find_word(lowered, k, spans);
+      else find_sub(lowered, k, spans);
+      for (const auto& sp : spans) found.push_back({sp, &rule, &k});
     }
+  std::stable_sort(found.begin(), found.end(), [](const Match& a, const Match& b) {
+    return a.span.end - a.span.begin > b.span.end - b.span.begin;
+  });
+  std::vector<Span> taken;
+  std::vector<const Match*> kept;
+  for (const auto& m : found) {
+    bool overlaps = std::any_of(taken.begin(), taken.end(), [&](const Span& t) {
+      return m.span.begin < t.end && t.begin < m.span.end;
+    });
+    if (overlaps) continue;
+    taken.push_back(m.span);
+    kept.push_back(&m);
+  }
+  // In rule order, so ties go to the earlier category as before; within a
+  // rule in the order the text has them.
+  std::sort(kept.begin(), kept.end(), [](const Match* a, const Match* b) {
+    return a->rule != b->rule ? a->rule < b->rule : a->span.begin < b->span.begin;
+  });
+  for (const Match* m : kept) {
+    const std::string& k = *m->keyword;
+    credit(m->rule->name, k == "《" ? std::string("书") : k, m->rule->weight);
   }
   // The user's own corrections outweigh the built-in rules.
   std::set<std::string> counted;
   for (const auto& w : words) {
     auto it = learned.find(w);
-    if (it != learned.end() && counted.insert(w).second) credit(it->second, w, 5);
+    if (it == learned.end()) it = learned.find(singular(w));
+    if (it != learned.end() && counted.insert(it->first).second) credit(it->second, it->first, 5);
   }
   Classified out;
   int best = 0;

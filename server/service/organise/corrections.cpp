@@ -42,7 +42,7 @@ void mark_corrected(store::Conn& c, const std::string& id, const char* field) {
 void learn(store::Conn& c, const std::string& user, const std::string& content, const std::string& category) {
   std::vector<std::string> learnable;
   for (auto& w : rules::keywords(words(content)))
-    if (!rules::is_rule_keyword(w) && learnable.size() < kLearnedWords) learnable.push_back(std::move(w));
+    if (!rules::is_rule_keyword(w) && learnable.size() < kLearnedWords) learnable.push_back(rules::singular(w));
   for (const auto& w : learnable)
     c.run("INSERT INTO org_learned (user_id, word, category) VALUES (?1, ?2, ?3) "
           "ON CONFLICT (user_id, word) DO UPDATE SET category = excluded.category",

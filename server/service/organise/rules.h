@@ -19,6 +19,10 @@ Classified classify(const std::string& lowered, const std::vector<std::string>& 
                     const std::map<std::string, std::string>& learned);
 
 bool is_stopword(const std::string& word);
+// A keyword that points at a category without naming a topic ("想法", "maybe").
+bool is_cue_word(const std::string& word);
+// "flights" → "flight", "stories" → "story"; other words as they are.
+std::string singular(const std::string& word);
 // A keyword some built-in category rule already scores.
 bool is_rule_keyword(const std::string& word);
 bool is_content_word(const std::string& word);
