@@ -94,9 +94,17 @@ std::optional<Found> chinese_date(std::u32string_view s, Date today) {
       {U"明早", 1, Certainty::High},   {U"明晚", 1, Certainty::High},   {U"明儿", 1, Certainty::High},
       {U"今晚", 0, Certainty::Low},    {U"今夜", 0, Certainty::Low},    {U"今天", 0, Certainty::Present},
       {U"今早", 0, Certainty::Present}};
+  // "今天说截止提前到周四": a today word names the date only when no other does.
+  std::optional<Found> present;
   for (size_t i = 0; i < s.size(); ++i) {
-    for (const auto& r : relatives)
-      if (at(s, i, r.word)) return Found{civil::add_days(today, r.days), r.certainty};
+    bool skip = false;
+    for (const auto& r : relatives) {
+      if (!at(s, i, r.word)) continue;
+      if (r.certainty != Certainty::Present) return Found{civil::add_days(today, r.days), r.certainty};
+      if (!present) present = Found{today, Certainty::Present};
+      skip = true;
+    }
+    if (skip) continue;
     // Weeks: 下下周X, 下周X, 这周X/本周X, 周X, 周末; the 上周 forms name the past.
     for (std::u32string_view unit : {std::u32string_view(U"星期"), std::u32string_view(U"礼拜"), std::u32string_view(U"周")}) {
       if (!at(s, i, unit)) continue;
@@ -138,8 +146,10 @@ std::optional<Found> chinese_date(std::u32string_view s, Date today) {
         }
         return Found{d, Certainty::Medium};
       }
-      if (end < s.size() && s[end] == U'天' && (at(s, end + 1, U"后") || at(s, end + 1, U"之后") || at(s, end + 1, U"以后")))
-        return Found{civil::add_days(today, *n), Certainty::Medium};
+      auto later = [&](size_t k) { return at(s, k, U"后") || at(s, k, U"之后") || at(s, k, U"以后"); };
+      if (end < s.size() && s[end] == U'天' && later(end + 1)) return Found{civil::add_days(today, *n), Certainty::Medium};
+      if (end < s.size() && s[end] == U'周' && later(end + 1)) return Found{civil::add_days(today, 7 * *n), Certainty::Medium};
+      if (at(s, end, U"个星期") && later(end + 3)) return Found{civil::add_days(today, 7 * *n), Certainty::Medium};
     }
     if (at(s, i, U"月底")) return Found{Date{today.y, today.m, civil::days_in_month(today.y, today.m)}, Certainty::Medium};
     if (at(s, i, U"下个月") || at(s, i, U"下月")) {
@@ -149,7 +159,7 @@ std::optional<Found> chinese_date(std::u32string_view s, Date today) {
     if (at(s, i, U"改天") || at(s, i, U"过几天") || at(s, i, U"回头"))
       return Found{civil::add_days(today, 3), Certainty::Low};
   }
-  return std::nullopt;
+  return present;
 }
 
 bool ends_with_day_part(std::u32string_view s) {
@@ -225,14 +235,72 @@ int day_number(const std::string& w) {
   return v >= 1 && v <= 31 ? v : 0;
 }
 
+// "two" → 2, "a" → 1, digits as they are; 0 for anything else.
+int count_word(const std::string& w) {
+  static constexpr std::string_view names[] = {"a", "one", "two", "three", "four", "five", "six", "seven", "eight",
+                                               "nine", "ten", "eleven", "twelve"};
+  for (int n = 0; n < 13; ++n)
+    if (w == names[n]) return n == 0 ? 1 : n;
+  return w == "an" ? 1 : day_number(w);
+}
+
+bool ordinal(const std::string& w) {
+  size_t n = 0;
+  while (n < w.size() && std::isdigit(static_cast<unsigned char>(w[n]))) ++n;
+  return n > 0 && n < w.size() && day_number(w) > 0;
+}
+
+Date next_month_first(Date today) {
+  return today.m == 12 ? Date{today.y + 1, 1, 1} : Date{today.y, today.m + 1, 1};
+}
+
+// A day of a given month, this year or, when it has passed, the next.
+Date upcoming(Date today, int month, int day) {
+  Date d{today.y, month, std::min(day, civil::days_in_month(today.y, month))};
+  if (d < today) d = Date{today.y + 1, month, std::min(day, civil::days_in_month(today.y + 1, month))};
+  return d;
+}
+
 std::optional<Found> english_date(const std::vector<std::string>& w, Date today) {
+  std::optional<Found> present;
+  auto word = [&](size_t k) -> const std::string& {
+    static const std::string none;
+    return k < w.size() ? w[k] : none;
+  };
   for (size_t i = 0; i < w.size(); ++i) {
+    // "the 20th", "on the 2nd of January", "before the 25th".
+    if (ordinal(w[i]) && i > 0 &&
+        (word(i - 1) == "the" || word(i - 1) == "on" || word(i - 1) == "by" || word(i - 1) == "before")) {
+      int day = day_number(w[i]);
+      size_t k = word(i + 1) == "of" ? i + 2 : i + 1;
+      if (int m = word(k).size() >= 3 && std::isalpha(static_cast<unsigned char>(word(k)[0])) ? month_number(word(k)) : 0)
+        return Found{upcoming(today, m, day), Certainty::High};
+      Date d{today.y, today.m, std::min(day, civil::days_in_month(today.y, today.m))};
+      if (d < today) {
+        Date n = next_month_first(today);
+        d = Date{n.y, n.m, std::min(day, civil::days_in_month(n.y, n.m))};
+      }
+      return Found{d, Certainty::Medium};
+    }
+    if (w[i] == "weekend" && word(i - 1) != "last") {
+      if (word(i - 1) == "next") return Found{civil::add_days(monday_of(today), 7 + 5), Certainty::Medium};
+      return Found{next_weekday(today, 6), Certainty::Medium};
+    }
+    if (w[i] == "end" && word(i + 1) == "of" &&
+        (word(i + 2) == "month" || (word(i + 3) == "month" && (word(i + 2) == "the" || word(i + 2) == "this"))))
+      return Found{Date{today.y, today.m, civil::days_in_month(today.y, today.m)}, Certainty::Medium};
+    if (w[i] == "in" && (word(i + 2) == "weeks" || word(i + 2) == "week")) {
+      if (int n = count_word(word(i + 1))) return Found{civil::add_days(today, 7 * n), Certainty::Medium};
+    }
     if (w[i] == "tomorrow") {
       bool after = i >= 2 && w[i - 1] == "after" && w[i - 2] == "day";
       return Found{civil::add_days(today, after ? 2 : 1), Certainty::High};
     }
     if (w[i] == "tonight") return Found{today, Certainty::Low};
-    if (w[i] == "today") return Found{today, Certainty::Present};
+    if (w[i] == "today") {
+      if (!present) present = Found{today, Certainty::Present};
+      continue;
+    }
     if (int wd = weekday_number(w[i])) {
       if (i > 0 && w[i - 1] == "last") continue;
       if (i > 0 && w[i - 1] == "next") return Found{civil::add_days(monday_of(today), 7 + wd - 1), Certainty::High};
@@ -244,7 +312,7 @@ std::optional<Found> english_date(const std::vector<std::string>& w, Date today)
       return Found{next_weekday(today, wd), Certainty::Medium};
     }
     if (w[i] == "in" && i + 2 < w.size() && (w[i + 2] == "days" || w[i + 2] == "day")) {
-      int n = day_number(w[i + 1]);
+      int n = count_word(w[i + 1]);
       if (n > 0) return Found{civil::add_days(today, n), Certainty::Medium};
     }
     int m = w[i].size() <= 9 ? month_number(w[i]) : 0;
@@ -252,9 +320,7 @@ std::optional<Found> english_date(const std::vector<std::string>& w, Date today)
       int day = i + 1 < w.size() ? day_number(w[i + 1]) : 0;
       if (!day && i > 0) day = day_number(w[i - 1]);
       if (!day) continue;
-      Date d{today.y, m, std::min(day, civil::days_in_month(today.y, m))};
-      if (d < today) d = Date{today.y + 1, m, std::min(day, civil::days_in_month(today.y + 1, m))};
-      return Found{d, Certainty::High};
+      return Found{upcoming(today, m, day), Certainty::High};
     }
     if (w[i] == "next" && i + 1 < w.size() && w[i + 1] == "month") {
       int y = today.m == 12 ? today.y + 1 : today.y, mo = today.m == 12 ? 1 : today.m + 1;
@@ -262,7 +328,7 @@ std::optional<Found> english_date(const std::vector<std::string>& w, Date today)
     }
     if (w[i] == "someday" || w[i] == "sometime" || w[i] == "later") return Found{civil::add_days(today, 3), Certainty::Low};
   }
-  return std::nullopt;
+  return present;
 }
 
 std::optional<TimeOfDay> english_time(const std::vector<std::string>& w) {
@@ -324,7 +390,9 @@ std::vector<Reminder> reminders(const std::string& input, const civil::LocalMome
     std::string utf8 = encode(sentence);
     auto latin = latin_words(text::lower(utf8));
     std::optional<Found> date = chinese_date(sentence, now.date);
-    if (!date) date = english_date(latin, now.date);
+    if (!date || date->certainty == Certainty::Present)
+      if (auto english = english_date(latin, now.date); english && (!date || english->certainty != Certainty::Present))
+        date = english;
     std::optional<TimeOfDay> time = chinese_time(sentence);
     if (!time) time = english_time(latin);
     if (!date && !time) continue;
