@@ -122,38 +122,98 @@ void named_projects(const std::vector<std::string>& words, const std::u32string&
   }
 }
 
+bool listed(const std::vector<std::string>& list, const std::string& w) {
+  return std::find(list.begin(), list.end(), w) != list.end();
+}
+
 bool common_capitalised(const std::string& w) {
   static const std::vector<std::string> common = {
       "I", "I'm", "I'll", "I've", "I'd", "The", "A", "An", "And", "But", "Or", "So", "If", "Then", "This", "That",
       "It", "We", "You", "He", "She", "They", "My", "Our", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
-      "Saturday", "Sunday", "January", "February", "March", "April", "May", "June", "July", "August", "September",
-      "October", "November", "December", "Project", "Remember", "Buy", "Call", "Email", "Meet", "Ask", "Tell",
+      "Saturday", "Sunday", "Mondays", "Tuesdays", "Wednesdays", "Thursdays", "Fridays", "Saturdays", "Sundays",
+      "January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
+      "November", "December", "Christmas", "Project", "Remember", "Buy", "Call", "Email", "Meet", "Ask", "Tell",
       "Need", "Next", "Tomorrow", "Today", "Tonight", "OK", "Ok", "Hi", "Hello", "Thanks", "Todo", "TODO", "Note",
       "Idea", "Maybe", "What", "When", "Why", "How", "Where", "Who", "Don't", "Do", "Is", "Are", "Was", "Can",
-      "Will", "Should", "Just", "Also", "Not", "No", "Yes", "Let's", "Let", "Get", "Finish", "Send", "Check", "Read"};
-  return std::find(common.begin(), common.end(), w) != common.end();
+      "Will", "Should", "Just", "Also", "Not", "No", "Yes", "Let's", "Let", "Get", "Finish", "Send", "Check", "Read",
+      "Mom", "Dad", "Mum", "Grandpa", "Grandma", "Chapter", "Part", "Spanish", "English", "French", "German",
+      "Japanese", "Chinese", "Korean", "Rust", "Python", "Java", "Dr", "Mr", "Mrs", "Ms", "Prof"};
+  return listed(common, w);
+}
+
+// Places are not entities here; without this list they pass for names.
+bool place(const std::string& w) {
+  static const std::vector<std::string> places = {
+      "Beijing", "Shanghai", "Shenzhen", "Guangzhou", "Hangzhou", "Chengdu", "Chongqing", "Nanjing", "Wuhan",
+      "Xi'an", "Suzhou", "Xiamen", "Kunming", "Yunnan", "Tibet", "Hong", "Kong", "Macau", "Taipei", "Tokyo",
+      "Kyoto", "Osaka", "Hokkaido", "Seoul", "Singapore", "Bangkok", "Bali", "Sydney", "Melbourne", "London",
+      "Paris", "Berlin", "Munich", "Rome", "Milan", "Madrid", "Barcelona", "Lisbon", "Amsterdam", "Vienna",
+      "Prague", "Zurich", "Dublin", "Iceland", "York", "Boston", "Seattle", "Chicago", "Vancouver", "Toronto",
+      "California", "Texas", "Japan", "China", "Korea", "Thailand", "Vietnam", "France", "Germany", "Italy",
+      "Spain", "Portugal", "Europe", "Asia", "America", "Canada", "Australia", "Mexico", "India", "Yellow",
+      "Mountain", "River", "Lake", "Street", "Road", "Park", "Airport", "Station"};
+  return listed(places, w);
+}
+
+// Products people buy and compare by name; "Kindle 里存了好多书" is about a thing.
+bool brand(const std::string& w) {
+  static const std::vector<std::string> brands = {
+      "Kindle", "Kobo", "Sony", "Bose", "Apple", "iPhone", "iPad", "MacBook", "AirPods", "Nike", "Asics", "Adidas",
+      "Fuji", "Fujifilm", "Canon", "Nikon", "Samsung", "Huawei", "MatePad", "Xiaomi", "Dyson", "Netflix", "Spotify",
+      "Notion", "Obsidian", "Chrome", "Excel", "Jira", "Slack", "Figma", "Roomba", "PlayStation", "Xbox",
+      "Nintendo", "Garmin", "Flexispot", "Lego", "Tesla", "Pixel", "ThinkPad", "Switch", "Airpods", "Steam"};
+  return listed(brands, w);
+}
+
+// Words that complete a model name: "iPad Air", "iPhone 15 Pro", "Apple Watch".
+bool model_suffix(const std::string& w) {
+  static const std::vector<std::string> words = {"Pro", "Max", "Air", "Mini", "Plus", "Ultra", "Lite", "SE",
+                                                 "Watch", "Paperwhite", "Libra", "Clara", "Oasis", "Studio"};
+  return listed(words, w);
 }
 
 struct Token {
   std::string text;
   bool sentence_start;
+  bool after_han;  // Han text right before it, with only spaces between
+  char32_t han = 0;  // that Han character
+  bool dotted = false;  // a full stop right after it ("Dr.")
 };
 
 std::vector<Token> latin_tokens(const std::u32string& s) {
   std::vector<Token> out;
   bool start = true;
+  char32_t han = 0;
   for (size_t i = 0; i < s.size();) {
     if (text::is_latin_letter(s[i]) || text::is_digit(s[i])) {
       size_t j = i;
-      while (j < s.size() && (text::is_latin_letter(s[j]) || text::is_digit(s[j]) || s[j] == '\'')) ++j;
-      out.push_back({encode(s.substr(i, j - i)), start});
+      // Hyphens inside a model name ("WH-1000XM5", "X-T5") keep it whole.
+      while (j < s.size() && (text::is_latin_letter(s[j]) || text::is_digit(s[j]) || s[j] == '\'' ||
+                              (s[j] == '-' && j + 1 < s.size() && (text::is_latin_letter(s[j + 1]) || text::is_digit(s[j + 1])))))
+        ++j;
+      std::string t = encode(s.substr(i, j - i));
+      if (t.size() > 2 && t.compare(t.size() - 2, 2, "'s") == 0) t.resize(t.size() - 2);
+      out.push_back({t, start, han != 0, han});
       start = false;
+      han = 0;
       i = j;
       continue;
     }
-    if (text::is_sentence_end(s[i]) || s[i] == '.' || text::is_cjk(s[i])) start = true;
+    if (text::is_cjk(s[i])) {
+      han = s[i];
+      start = false;
+    } else if (!text::is_space(s[i])) {
+      han = 0;
+    }
+    if (s[i] == '.' && i > 0 && !out.empty() && !out.back().text.empty() && text::is_latin_letter(s[i - 1]))
+      out.back().dotted = true;
+    // "Dr. Li" goes on: a title's full stop ends no sentence.
+    bool title_stop = s[i] == '.' && !out.empty() && out.back().dotted &&
+                      (out.back().text == "Dr" || out.back().text == "Mr" || out.back().text == "Mrs" ||
+                       out.back().text == "Ms" || out.back().text == "Prof");
+    if (text::is_sentence_end(s[i]) || (s[i] == '.' && !title_stop)) start = true;
     if (!text::is_space(s[i]) && !text::is_sentence_end(s[i]) && s[i] != '.' && !text::is_cjk(s[i]))
-      out.push_back({"", false});  // other punctuation breaks a name
+      out.push_back({"", false, false});  // other punctuation breaks a name
     ++i;
   }
   return out;
@@ -169,22 +229,59 @@ bool has_digit_and_letter(const std::string& w) {
          std::any_of(w.begin(), w.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
 }
 
+// "3pm", "20th", "5k", "30min": amounts and times, not things.
+bool measure(const std::string& w) {
+  size_t n = 0;
+  while (n < w.size() && std::isdigit(static_cast<unsigned char>(w[n]))) ++n;
+  if (n == 0) return false;
+  static const std::vector<std::string> units = {"am", "pm", "st", "nd", "rd", "th", "k", "km", "kg", "m", "min",
+                                                 "mins", "h", "hr", "hrs", "s", "x", "g", "gb", "mb", "tb", "ml",
+                                                 "cm", "mm", "d", "w", "yo", "f", "c"};
+  return listed(units, text::lower(w.substr(n)));
+}
+
 bool is_cue(const std::string& w) {
   static const std::vector<std::string> cues = {"with", "ask", "tell", "call", "email", "meet", "met", "ping",
                                                 "and", "from", "to", "for", "text", "thank", "see", "by"};
-  return std::find(cues.begin(), cues.end(), text::lower(w)) != cues.end();
+  return listed(cues, text::lower(w));
 }
 
+// Han characters right before a name that make it a person: 跟 Tom, 给 Lisa.
+constexpr std::u32string_view kHanPersonCues = U"跟和与给问找约叫诉让同帮请陪见等催知";
+
 bool is_purchase(const std::string& w) {
-  static const std::vector<std::string> cues = {"buy", "bought", "order", "ordered", "get", "new", "try"};
-  return std::find(cues.begin(), cues.end(), text::lower(w)) != cues.end();
+  static const std::vector<std::string> cues = {"buy", "bought", "order", "ordered", "get", "new", "try",
+                                                "compare", "switching", "switch", "upgrade", "vs", "between"};
+  return listed(cues, text::lower(w));
+}
+
+bool is_reading(const std::string& w) {
+  static const std::vector<std::string> cues = {"reading", "read", "finished", "book", "novel", "recommended",
+                                                "rereading", "watched", "watching", "started"};
+  return listed(cues, text::lower(w));
 }
 
 void latin_people_and_items(const std::u32string& s, Collector& out) {
   auto toks = latin_tokens(s);
+  bool comparing = false;  // a purchase or comparison cue earlier in the sentence
   for (size_t i = 0; i < toks.size(); ++i) {
     const auto& t = toks[i];
+    if (t.sentence_start) comparing = false;
     if (t.text.empty()) continue;
+    if (is_purchase(t.text)) comparing = true;
+    auto next_is = [&](auto pred) { return i + 1 < toks.size() && !toks[i + 1].text.empty() && pred(toks[i + 1].text); };
+    auto digits = [](const std::string& w) {
+      return std::all_of(w.begin(), w.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    };
+    auto model_word = [&](const std::string& w) {
+      return digits(w) || (has_digit_and_letter(w) && !measure(w)) || model_suffix(w);
+    };
+    // "Dr. Li", "Mr Wang".
+    if ((t.text == "Dr" || t.text == "Mr" || t.text == "Mrs" || t.text == "Ms" || t.text == "Prof") &&
+        next_is(capitalised)) {
+      out.add("person", t.text + (t.dotted ? ". " : " ") + toks[++i].text);
+      continue;
+    }
     // Items: model names such as "A7C", "iPhone 15", "Sony A7C", "RTX 4090".
     bool camel = t.text.size() > 2 && std::islower(static_cast<unsigned char>(t.text[0])) &&
                  std::any_of(t.text.begin(), t.text.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
@@ -193,30 +290,47 @@ void latin_people_and_items(const std::u32string& s, Collector& out) {
                        });
     // "Q3" and the like are periods, not things.
     bool short_code = t.text.size() <= 2;
-    if ((has_digit_and_letter(t.text) && !short_code) || camel || all_caps_long) {
+    bool model = has_digit_and_letter(t.text) && !short_code && !measure(t.text);
+    if (brand(t.text) || model || camel || all_caps_long) {
       std::string name = t.text;
-      if (i > 0 && capitalised(toks[i - 1].text) && !common_capitalised(toks[i - 1].text)) name = toks[i - 1].text + " " + name;
-      if (i + 1 < toks.size() && !toks[i + 1].text.empty() &&
-          (std::all_of(toks[i + 1].text.begin(), toks[i + 1].text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
-           has_digit_and_letter(toks[i + 1].text) || toks[i + 1].text == "Pro" || toks[i + 1].text == "Max"))
-        name += " " + toks[++i].text;
-      if (all_caps_long && !has_digit_and_letter(name) && name.find(' ') == std::string::npos) continue;  // plain acronym
+      if (i > 0 && (capitalised(toks[i - 1].text) || brand(toks[i - 1].text)) && !common_capitalised(toks[i - 1].text) &&
+          !place(toks[i - 1].text))
+        name = toks[i - 1].text + " " + name;
+      while (next_is(model_word) && name.size() < 24) name += " " + toks[++i].text;
+      if (all_caps_long && !model && !brand(t.text) && name.find(' ') == std::string::npos) continue;  // plain acronym
       out.add("item", name);
       continue;
     }
-    if (!capitalised(t.text) || common_capitalised(t.text)) continue;
-    // "buy a new Kindle": a capitalised word after a purchase is a thing.
-    bool bought = false;
-    for (size_t k = i >= 3 ? i - 3 : 0; k < i; ++k) bought = bought || is_purchase(toks[k].text);
-    if (bought) {
-      out.add("item", t.text);
+    if (!capitalised(t.text) || common_capitalised(t.text) || place(t.text)) continue;
+    // A brand followed by its model: "Sony WH-1000XM5" is named at the model.
+    if (next_is(model_word) || next_is(brand)) continue;
+    // "Finished reading Atomic Habits": the capitalised words after a reading cue are a title.
+    bool reading = false;
+    for (size_t k = i >= 3 ? i - 3 : 0; k < i; ++k) reading = reading || is_reading(toks[k].text);
+    if (reading) {
+      std::string name = t.text;
+      while (next_is([](const std::string& w) { return capitalised(w) || w == "of" || w == "the" || w == "and"; }) &&
+             name.size() < 40)
+        name += " " + toks[++i].text;
+      out.add("project", name);
+      continue;
+    }
+    // "buy a new Kindle", "switching from a Kobo Libra": a thing.
+    if (comparing) {
+      std::string name = t.text;
+      if (next_is([](const std::string& w) { return capitalised(w) && !common_capitalised(w); })) name += " " + toks[++i].text;
+      out.add("item", name);
       continue;
     }
     bool cued = i > 0 && is_cue(toks[i - 1].text);
-    if (t.sentence_start && !cued) continue;
+    // Chinese has no capitals: a capitalised word in it is a name when a
+    // person cue stands before it (跟 Tom), else a brand, shop or place.
+    if (t.after_han && kHanPersonCues.find(t.han) == std::u32string_view::npos) continue;
+    if (t.sentence_start && !cued && !t.after_han) continue;
     if (out.has(t.text)) continue;
     std::string name = t.text;
-    if (i + 1 < toks.size() && capitalised(toks[i + 1].text) && !common_capitalised(toks[i + 1].text))
+    if (i + 1 < toks.size() && capitalised(toks[i + 1].text) && !common_capitalised(toks[i + 1].text) &&
+        !place(toks[i + 1].text))
       name += " " + toks[++i].text;
     out.add("person", name);
   }
