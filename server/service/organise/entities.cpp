@@ -30,6 +30,13 @@ constexpr std::u32string_view kNotAfterShortTitle = U"体结是共算之部额�
 
 constexpr std::u32string_view kNotBeforeOldYoung = U"大从最很太缩变较多减古养元父年衰胆";
 
+// Words that open with 老/小 and a surname but name no one.
+bool old_young_word(std::u32string_view rest) {
+  for (std::u32string_view w : {U"小程序", U"小黄车", U"小白菜", U"小金库", U"小马甲", U"小周末", U"老干妈", U"老江湖"})
+    if (rest.substr(0, w.size()) == w) return true;
+  return false;
+}
+
 bool is_surname(char32_t c) { return kSurnames.find(c) != std::u32string_view::npos; }
 
 class Collector {
@@ -64,7 +71,8 @@ void chinese_people(const std::u32string& s, Collector& out) {
     }
     // 老王, 小李, unless the 老/小 belongs to the word before it (大小, 从小, 养老...).
     if ((c == U'老' || c == U'小') && is_surname(s[i + 1]) &&
-        (i == 0 || kNotBeforeOldYoung.find(s[i - 1]) == std::u32string_view::npos)) {
+        (i == 0 || kNotBeforeOldYoung.find(s[i - 1]) == std::u32string_view::npos) &&
+        !old_young_word(std::u32string_view(s).substr(i))) {
       out.add("person", encode(s.substr(i, 2)));
       ++i;
       continue;
@@ -200,6 +208,7 @@ std::vector<Token> latin_tokens(const std::u32string& s) {
       continue;
     }
     if (text::is_cjk(s[i])) {
+      if (!out.empty() && !out.back().text.empty()) out.push_back({"", false, false});  // names do not run across Han text
       han = s[i];
       start = false;
     } else if (!text::is_space(s[i])) {
@@ -268,7 +277,11 @@ void latin_people_and_items(const std::u32string& s, Collector& out) {
     const auto& t = toks[i];
     if (t.sentence_start) comparing = false;
     if (t.text.empty()) continue;
-    if (is_purchase(t.text)) comparing = true;
+    if (is_purchase(t.text)) {
+      comparing = true;
+      continue;
+    }
+    if (is_reading(t.text)) continue;
     auto next_is = [&](auto pred) { return i + 1 < toks.size() && !toks[i + 1].text.empty() && pred(toks[i + 1].text); };
     auto digits = [](const std::string& w) {
       return std::all_of(w.begin(), w.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
@@ -308,25 +321,32 @@ void latin_people_and_items(const std::u32string& s, Collector& out) {
     bool reading = false;
     for (size_t k = i >= 3 ? i - 3 : 0; k < i; ++k) reading = reading || is_reading(toks[k].text);
     if (reading) {
-      std::string name = t.text;
-      while (next_is([](const std::string& w) { return capitalised(w) || w == "of" || w == "the" || w == "and"; }) &&
-             name.size() < 40)
+      std::string name = (i > 0 && toks[i - 1].text == "The") ? "The " + t.text : t.text;
+      while (i + 1 < toks.size() && !toks[i + 1].sentence_start &&
+             (capitalised(toks[i + 1].text) || toks[i + 1].text == "of" || toks[i + 1].text == "and") && name.size() < 40)
         name += " " + toks[++i].text;
       out.add("project", name);
       continue;
     }
-    // "buy a new Kindle", "switching from a Kobo Libra": a thing.
-    if (comparing) {
+    bool cued = i > 0 && is_cue(toks[i - 1].text);
+    // "buy a new Kindle", "switching from a Kobo Libra": a thing; "a gift for Emma" is still a person.
+    if (comparing && !cued) {
       std::string name = t.text;
       if (next_is([](const std::string& w) { return capitalised(w) && !common_capitalised(w); })) name += " " + toks[++i].text;
       out.add("item", name);
       continue;
     }
-    bool cued = i > 0 && is_cue(toks[i - 1].text);
     // Chinese has no capitals: a capitalised word in it is a name when a
-    // person cue stands before it (跟 Tom), else a brand, shop or place.
-    if (t.after_han && kHanPersonCues.find(t.han) == std::u32string_view::npos) continue;
-    if (t.sentence_start && !cued && !t.after_han) continue;
+    // person cue stands before it (跟 Tom), else a brand, shop, place or title.
+    bool skip = t.after_han && kHanPersonCues.find(t.han) == std::u32string_view::npos;
+    // Inside a run of capitalised words ("How to Do Great Work") it is a title.
+    skip = skip || (i > 0 && !toks[i - 1].text.empty() && !toks[i - 1].sentence_start &&
+                    std::isupper(static_cast<unsigned char>(toks[i - 1].text[0])));
+    skip = skip || (t.sentence_start && !cued && !t.after_han);
+    if (skip) {
+      while (next_is(capitalised)) ++i;
+      continue;
+    }
     if (out.has(t.text)) continue;
     std::string name = t.text;
     if (i + 1 < toks.size() && capitalised(toks[i + 1].text) && !common_capitalised(toks[i + 1].text) &&
@@ -339,7 +359,12 @@ void latin_people_and_items(const std::u32string& s, Collector& out) {
 // Things the user means to buy or compare: "想买个扫地机器人", "入手 Kindle".
 void purchased_items(const std::vector<std::string>& words, Collector& out) {
   static const std::vector<std::string> cues = {"买", "入手", "选购", "换个", "换台", "看中", "种草", "下单"};
-  static const std::vector<std::string> measure = {"个", "台", "一个", "一台", "了", "点", "只", "把", "双", "件", "款", "部"};
+  static const std::vector<std::string> measure = {"个", "台", "一个", "一台", "了", "点", "只", "把", "双", "件", "款",
+                                                   "部", "一", "一双", "一款", "一件", "一只", "一把", "一部", "一些", "些"};
+  // Everyday shopping is no thing to keep track of; these words end an item.
+  static const std::vector<std::string> groceries = {"菜", "牛奶", "鸡蛋", "水果", "面包", "肉", "米", "零食", "饮料",
+                                                     "票", "单", "东西", "衣服", "日用品"};
+  static const std::vector<std::string> enders = {"顺便", "然后", "还是", "和", "跟", "再", "等", "给", "送", "回来"};
   for (size_t i = 0; i < words.size(); ++i) {
     if (std::find(cues.begin(), cues.end(), words[i]) == cues.end()) continue;
     size_t j = i + 1;
@@ -349,7 +374,10 @@ void purchased_items(const std::vector<std::string>& words, Collector& out) {
     for (; j < words.size() && n < 3; ++j, ++n) {
       std::u32string w = decode(words[j]);
       bool cjk = !w.empty() && std::all_of(w.begin(), w.end(), text::is_cjk);
-      if (!cjk || is_stopword(words[j]) || text::length(name) + w.size() > 8) break;
+      if (!cjk || is_stopword(words[j]) || text::length(name) + w.size() > 8 ||
+          std::find(enders.begin(), enders.end(), words[j]) != enders.end())
+        break;
+      if (n == 0 && std::find(groceries.begin(), groceries.end(), words[j]) != groceries.end()) break;
       name += words[j];
     }
     if (text::length(name) >= 2) out.add("item", name);
