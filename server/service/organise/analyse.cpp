@@ -16,13 +16,16 @@ constexpr size_t kMaxTags = 5;
 // projects the note names.
 std::vector<std::string> tags_for(const std::string& input, const std::string& lowered,
                                   const rules::Classified& classified, const std::vector<EntityMention>& entities,
-                                  const UserContext& ctx) {
+                                  const std::vector<std::string>& keywords, const UserContext& ctx) {
   std::vector<std::string> tags;
   auto add = [&](const std::string& t) {
     if (t.empty() || tags.size() >= kMaxTags) return;
     std::string key = text::lower(t);
-    for (const auto& have : tags)
-      if (text::lower(have) == key) return;
+    // One tag per thing: "kindle" already says "kindle paperwhite".
+    for (const auto& have : tags) {
+      std::string h = text::lower(have);
+      if (h == key || key.find(h) != std::string::npos || h.find(key) != std::string::npos) return;
+    }
     // Reuse the spelling the user already has for this tag.
     for (const auto& known : ctx.known_tags)
       if (text::lower(known) == key) {
@@ -44,6 +47,13 @@ std::vector<std::string> tags_for(const std::string& input, const std::string& l
     if (tags.size() >= 2) break;
     if (e.kind == "item" || e.kind == "project") add(e.name);
   }
+  // Nothing named the topic: the note's strongest noun-looking word does.
+  if (tags.empty())
+    for (const auto& k : keywords)
+      if (rules::topic_word(k)) {
+        add(k);
+        break;
+      }
   return tags;
 }
 
@@ -80,7 +90,7 @@ Analysis analyse(const std::string& input, const UserContext& ctx) {
   a.category_raw = classified.category.empty() ? classified.raw : "";
   a.keywords = rules::keywords(ws);
   a.entities = rules::entities(input, ws);
-  a.tags = tags_for(input, lowered, classified, a.entities, ctx);
+  a.tags = tags_for(input, lowered, classified, a.entities, a.keywords, ctx);
   // Title, summary and reminder clauses read the tidied text, whose list
   // and heading marks they know how to drop.
   a.formatted = rules::tidy(input);

@@ -50,7 +50,7 @@ const std::vector<CategoryRule>& category_rules() {
         "hiit", "vitamin", "checkup", "sick leave", "running shoes"}},
       {"生活", 2,
        {"超市", "做饭", "房租", "快递", "家里", "打扫", "买菜", "周末", "物业", "搬家", "洗衣", "外卖", "孩子", "爸妈",
-        "牛奶", "鸡蛋", "水果", "蛋糕", "生日", "聚餐", "家具", "阳台", "停水", "停电", "宜家", "扫地机", "吹风机",
+        "牛奶", "鸡蛋", "水果", "蛋糕", "生日", "聚餐", "家具", "阳台", "停水", "停电", "宜家", "扫地机", "扫地机器人", "吹风机", "洗衣机", "降噪耳机",
         "grocery", "groceries", "rent", "laundry", "cook", "cooking", "home", "dinner", "lunch", "breakfast",
         "fridge", "kitchen", "plant", "haircut", "car", "kids", "mom", "birthday", "gift", "flowers", "neighbors",
         "apartment", "clean", "cleaning", "shopping", "ikea", "costco", "winter boots", "wifi", "furniture",
@@ -83,7 +83,8 @@ const std::unordered_set<std::string>& cue_words() {
   static const std::unordered_set<std::string> cues = {
       "想法", "点子", "灵感", "如果能", "要是能", "可以做", "也许可以", "想到一个", "书里", "读到", "读完", "这本书",
       "本书", "花了", "家里", "周末", "孩子", "idea", "ideas", "maybe", "what if", "brainstorm", "concept",
-      "reading", "the book", "home", "ran", "sync", "team", "office", "书"};
+      "reading", "the book", "home", "ran", "sync", "team", "office", "书", "项目", "project", "mom", "kids",
+      "练习", "study", "learn"};
   return cues;
 }
 
@@ -173,6 +174,30 @@ bool is_content_word(const std::string& w) {
   return (cjk && cps.size() >= 2) || (latin && cps.size() >= 3);
 }
 
+bool topic_word(const std::string& w) {
+  if (!is_content_word(w) || is_cue_word(w)) return false;
+  std::u32string cps = text::decode(w);
+  if (text::is_cjk(cps[0])) return false;  // ICU gives no part of speech; Chinese verbs look like nouns
+  auto ends = [&](const char* suffix) {
+    std::string_view s(suffix);
+    return w.size() > s.size() + 2 && w.compare(w.size() - s.size(), s.size(), s) == 0;
+  };
+  if (ends("ing") || ends("ed") || ends("ly") || ends("ful") || ends("ous") || ends("ive")) return false;
+  static const std::unordered_set<std::string> verbs = {
+      "make", "take", "give", "keep", "went", "said", "says", "feel", "felt", "look", "looks", "want", "like", "know",
+      "think", "thought", "come", "came", "turn", "turns", "hide", "hides", "suggest", "works", "work", "still",
+      "again", "much", "many", "more", "most", "less", "last", "great", "good", "nice", "best", "better", "long",
+      "old", "new", "late", "early", "every", "each", "other", "another", "same", "such", "only", "even", "ever",
+      "never", "always", "often", "once", "twice", "minutes", "hours", "days", "weeks", "months", "year", "years",
+      "time", "thing", "things", "lot", "way", "day", "night", "morning", "evening", "afternoon", "yesterday",
+      "was", "were", "been", "being", "has", "had", "let", "put", "set", "try", "use", "used", "send", "tell", "ask",
+      "call", "email", "meet", "read", "write", "finish", "start", "stop", "done", "one", "two", "three", "four",
+      "five", "ten", "half", "first", "second", "third", "next", "week", "month", "fine", "okay", "sure", "lost",
+      "weather", "mine", "ours", "yours", "them", "him", "her", "its", "which", "while", "because", "though",
+      "after", "before", "over", "under", "too", "why", "how", "what"};
+  return verbs.count(w) == 0;
+}
+
 std::vector<std::string> keywords(const std::vector<std::string>& words) {
   std::unordered_map<std::string, std::pair<int, size_t>> seen;  // word → (count, first index)
   for (size_t i = 0; i < words.size(); ++i) {
@@ -236,7 +261,9 @@ Classified classify(const std::string& lowered, const std::vector<std::string>& 
   });
   for (const Match* m : kept) {
     const std::string& k = *m->keyword;
-    credit(m->rule->name, k == "《" ? std::string("书") : k, m->rule->weight);
+    // Tags read the text's own form of a keyword ("pills", not "pill").
+    std::string said = k == "《" ? std::string("书") : lowered.substr(m->span.begin, m->span.end - m->span.begin);
+    credit(m->rule->name, is_cue_word(k) ? k : said, m->rule->weight);
   }
   // The user's own corrections outweigh the built-in rules.
   std::set<std::string> counted;

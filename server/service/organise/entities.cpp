@@ -371,7 +371,8 @@ void purchased_items(const std::vector<std::string>& words, Collector& out) {
     while (j < words.size() && std::find(measure.begin(), measure.end(), words[j]) != measure.end()) ++j;
     std::string name;
     size_t n = 0;
-    for (; j < words.size() && n < 3; ++j, ++n) {
+    // At most two words, and a long word ends it: "扫地机器人，石头的" is the robot.
+    for (; j < words.size() && n < 2 && text::length(name) < 3; ++j, ++n) {
       std::u32string w = decode(words[j]);
       bool cjk = !w.empty() && std::all_of(w.begin(), w.end(), text::is_cjk);
       if (!cjk || is_stopword(words[j]) || text::length(name) + w.size() > 8 ||

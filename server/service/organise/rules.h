@@ -26,6 +26,8 @@ std::string singular(const std::string& word);
 // A keyword some built-in category rule already scores.
 bool is_rule_keyword(const std::string& word);
 bool is_content_word(const std::string& word);
+// A content word that reads as a topic, not as a verb or a modifier.
+bool topic_word(const std::string& word);
 // Content words ranked by frequency, then by first appearance.
 std::vector<std::string> keywords(const std::vector<std::string>& words);
 // "#标签" and "#tag" (also the closed "#话题#" form), in order, without "#".
