@@ -79,6 +79,18 @@ bool mentions(const std::string& lowered, std::initializer_list<const char*> cue
   return std::any_of(cues.begin(), cues.end(), [&](const char* c) { return lowered.find(c) != std::string::npos; });
 }
 
+// "想法：做一个记账小程序" already carries a label; the deep title puts its own
+// in front, so the note's is dropped rather than repeated.
+std::string without_label(const std::string& title) {
+  for (const char* colon : {"：", ":"}) {
+    size_t at = title.find(colon);
+    if (at == std::string::npos) continue;
+    std::string rest = text::trim(title.substr(at + std::string(colon).size()));
+    if (rules::is_label(title.substr(0, at)) && !rest.empty()) return rest;
+  }
+  return title;
+}
+
 }  // namespace
 
 Analysis analyse(const std::string& input, const UserContext& ctx) {
@@ -122,7 +134,8 @@ DeepReading deep_read(const std::string& input, const Analysis& a) {
   // Feelings and quotations are kept, not turned into chores.
   d.memo_suppressed = d.nature == "情绪" || d.nature == "摘录";
   std::string head = d.nature == "记录" ? (a.category.empty() ? "随记" : a.category) : d.nature;
-  d.title = head + "：" + (a.title.empty() ? text::clip(rules::plain_line(input), 16) : a.title);
+  std::string body = a.title.empty() ? text::clip(rules::plain_line(input), 16) : a.title;
+  d.title = head + "：" + without_label(body);
   return d;
 }
 

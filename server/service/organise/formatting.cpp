@@ -157,6 +157,16 @@ std::string plain_line(const std::string& input) {
   return out;
 }
 
+bool is_label(const std::string& word) {
+  static const std::vector<std::string> labels = {"想法", "点子", "灵感", "脑洞", "待办", "记录", "摘录", "问题",
+                                                  "情绪", "随记", "idea", "ideas", "todo", "to do", "note",
+                                                  "quote", "question", "thought", "reminder"};
+  std::string w = text::lower(text::trim(word));
+  const auto& names = categories();
+  return std::find(labels.begin(), labels.end(), w) != labels.end() ||
+         std::find(names.begin(), names.end(), w) != names.end();
+}
+
 std::string title_of(const std::string& input) {
   std::u32string first;
   for (const auto& line : lines(input)) {
@@ -174,6 +184,13 @@ std::string title_of(const std::string& input) {
     bool end = text::is_sentence_end(c) || (c == '.' && (i + 1 == first.size() || first[i + 1] == ' '));
     bool url = c == ':' && std::u32string_view(first).substr(i + 1, 2) == U"//";
     bool comma = (c == U'，' || c == ',' || c == U'：' || c == ':') && i >= 4 && !url;
+    // "Idea: an app that…" is titled by what follows the label, not "Idea".
+    if (comma && (c == U'：' || c == ':') && is_label(encode(std::u32string_view(first).substr(0, i)))) {
+      first = text::trim(std::u32string_view(first).substr(i + 1));
+      cut = first.size();
+      i = size_t(-1);
+      continue;
+    }
     if (end || comma) {
       cut = i;
       break;

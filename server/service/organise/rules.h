@@ -40,6 +40,9 @@ Mood mood(const std::string& text);
 // Tidied text in the stored notation; first-line title; one-line summary.
 std::string tidy(const std::string& text);
 std::string title_of(const std::string& text);
+// A word people put before a colon to say what kind of note follows
+// ("想法", "Idea", "Todo") or a category name.
+bool is_label(const std::string& word);
 std::string summary_of(const std::string& text);
 // The text as one plain line: notation marks dropped, breaks folded.
 std::string plain_line(const std::string& text);
