@@ -266,6 +266,17 @@ TEST_F(Organise, CategoryCorrectionsMoveTheFragmentAndTeachTheRules) {
   EXPECT_EQ(ready(add("练习英语口语"))["category"], "学习");
 }
 
+TEST_F(Organise, EnglishCorrectionsTeachTheRulesForEnglishAndMixedNotes) {
+  const std::string id = add("Ukulele practice tonight");
+  EXPECT_EQ(ready(id)["category"], "学习");
+  correct(id, {{"field", "category"}, {"oldValue", "学习"}, {"newValue", "爱好"}});
+  // The learnt word counts in its plural and inside a Chinese note.
+  EXPECT_EQ(ready(add("Restrung both ukuleles"))["category"], "爱好");
+  EXPECT_EQ(ready(add("周末 ukulele 弹一下"))["category"], "爱好");
+  // "practice" belongs to the built-in rules and stays with them.
+  EXPECT_EQ(ready(add("Practice English speaking"))["category"], "学习");
+}
+
 TEST_F(Organise, TagSummaryAndEntityCorrections) {
   const std::string id = add("和老王聊了新版本的排期");
   json f = ready(id);

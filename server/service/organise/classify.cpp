@@ -35,7 +35,7 @@ const std::vector<CategoryRule>& category_rules() {
       {"学习", 2,
        {"学习", "课程", "笔记", "论文", "考试", "复习", "教程", "练习", "算法", "单词", "背书", "网课", "知识点",
         "答辩", "考研", "雅思", "托福", "刷题", "做题", "面试题", "算法题", "开题", "作文", "高数", "线性代数",
-        "course", "study", "learn", "lecture", "exam", "tutorial", "paper", "homework", "seminar", "vocabulary",
+        "course", "study", "learn", "practice", "lecture", "exam", "tutorial", "paper", "homework", "seminar", "vocabulary",
         "flashcard", "lesson", "coursera", "leetcode", "textbook", "statistics", "certification", "ielts", "toefl",
         "grammar", "thesis", "final paper", "spanish", "english speaking", "speaking"}},
       {"阅读", 2,
@@ -84,7 +84,7 @@ const std::unordered_set<std::string>& cue_words() {
       "想法", "点子", "灵感", "如果能", "要是能", "可以做", "也许可以", "想到一个", "书里", "读到", "读完", "这本书",
       "本书", "花了", "家里", "周末", "孩子", "idea", "ideas", "maybe", "what if", "brainstorm", "concept",
       "reading", "the book", "home", "ran", "sync", "team", "office", "书", "项目", "project", "mom", "kids",
-      "练习", "study", "learn"};
+      "练习", "study", "learn", "practice"};
   return cues;
 }
 
@@ -194,7 +194,8 @@ bool topic_word(const std::string& w) {
       "call", "email", "meet", "read", "write", "finish", "start", "stop", "done", "one", "two", "three", "four",
       "five", "ten", "half", "first", "second", "third", "next", "week", "month", "fine", "okay", "sure", "lost",
       "weather", "mine", "ours", "yours", "them", "him", "her", "its", "which", "while", "because", "though",
-      "after", "before", "over", "under", "too", "why", "how", "what"};
+      "after", "before", "over", "under", "too", "why", "how", "what", "weekend", "weekends", "back", "away",
+      "around", "soon", "later", "late", "early", "due", "ago", "yet", "anyway", "maybe", "please", "thanks"};
   return verbs.count(w) == 0;
 }
 

@@ -273,6 +273,12 @@ std::optional<Found> english_date(const std::vector<std::string>& w, Date today)
         (word(i - 1) == "the" || word(i - 1) == "on" || word(i - 1) == "by" || word(i - 1) == "before")) {
       int day = day_number(w[i]);
       size_t k = word(i + 1) == "of" ? i + 2 : i + 1;
+      // "the 3rd time", "the 5th floor": an ordinal before a noun counts, it dates nothing.
+      static const std::vector<std::string> counted = {"time", "times", "floor", "place", "try", "attempt", "round",
+                                                       "row", "grade", "edition", "century", "street", "avenue", "lap",
+                                                       "level", "chapter", "episode", "season", "step", "page", "line",
+                                                       "one", "year", "anniversary", "birthday", "percentile"};
+      if (std::find(counted.begin(), counted.end(), word(i + 1)) != counted.end()) continue;
       if (int m = word(k).size() >= 3 && std::isalpha(static_cast<unsigned char>(word(k)[0])) ? month_number(word(k)) : 0)
         return Found{upcoming(today, m, day), Certainty::High};
       Date d{today.y, today.m, std::min(day, civil::days_in_month(today.y, today.m))};
