@@ -66,6 +66,9 @@ TEST(OrganiseLanguages, CategoriesForEnglishAndMixedNotes) {
       {"Coursera 上的 machine learning 课学到第三周", "学习"},
       {"订了去 Tokyo 的 flight，周六出发", "旅行"},
       {"这个月 budget 又超了", "财务"},
+      // Of two topics that score alike, the one the note opens with is its subject.
+      {"What if meetings had a visible cost counter?", "灵感"},
+      {"想入手一个 Kindle Scribe 记笔记", "生活"},
   };
   for (const auto& c : cases) EXPECT_EQ(analyse(c.text, now()).category, c.category) << c.text;
 }
@@ -95,8 +98,9 @@ TEST(OrganiseLanguages, TagsAreTheNotesTopicWords) {
       // Cue words score the category but name no topic.
       {"Idea: a shared playlist for focus time", {"playlist"}},
       {"想法：做一个记账小程序", {}},
-      // One tag per thing.
-      {"Thinking about switching from a Kindle Paperwhite to a Kobo Libra", {"kindle", "Kobo Libra"}},
+      // One tag per thing: the keyword already names the item.
+      {"看中一款戴森吹风机，等双十二再买", {"吹风机"}},
+      {"Thinking about switching from a Kindle Paperwhite to a Kobo Libra", {"Kindle Paperwhite", "Kobo Libra"}},
       // A purchase or a phrase the rules know.
       {"first capture: buy oat milk tomorrow", {"oat milk"}},
       {"Submit the expense report for the Berlin trip", {"expense report", "trip"}},
@@ -130,6 +134,9 @@ TEST(OrganiseLanguages, EntitiesInEnglishAndMixedNotes) {
       {"高铁 G123 明早 7:05 发车", {{"item", "G123"}}},
       {"看中一款戴森吹风机，等双十二再买", {{"item", "戴森吹风机"}}},
       {"买了个扫地机器人，石头的", {{"item", "扫地机器人"}}},
+      {"Bought a Garmin Forerunner for marathon training", {{"item", "Garmin Forerunner"}}},
+      {"刚看完 Dune 2，画面太震撼", {{"project", "Dune 2"}}},
+      {"读完了 The Art of War", {{"project", "The Art of War"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(joined(analyse(c.text, now()).entities), joined(c.entities)) << c.text;
 }
@@ -148,6 +155,7 @@ TEST(OrganiseLanguages, NoEntityFromPlacesTimesTitlesOrShops) {
       "想法：做一个记账小程序",                        // 小程 is not 小 and a surname
       "下班去超市买菜，顺便拿快递",                    // everyday shopping
       "明天记得买牛奶和鸡蛋",
+      "高铁票买好了，后天出发",  // 好了 is how the buying went
   };
   for (const char* text : cases) EXPECT_EQ(joined(analyse(text, now()).entities), "") << text;
   // A title in title case names no one.
@@ -181,6 +189,7 @@ TEST(OrganiseLanguages, RemindersFromEnglishAndMixedDates) {
       {"today they moved the launch to Friday", "2026-12-18", ""},
       {"记得 tomorrow 9点前把 slides 发给王总", "2026-12-17", "09:00"},
       {"下周一 9am 和 Sarah 开 kickoff", "2026-12-21", "09:00"},
+      {"晚上 9 点 yoga class", "2026-12-16", "21:00"},
   };
   for (const auto& c : cases) {
     Analysis a = analyse(c.text, now());

@@ -31,23 +31,23 @@ const std::vector<CategoryRule>& category_rules() {
         "roadmap", "project", "colleague", "coworker", "standup", "kickoff", "proposal", "slides", "presentation",
         "ppt", "interview", "candidate", "hiring", "contract", "pull request", "code review", "design review",
         "design doc", "sprint", "jira", "manager", "team", "offsite", "workshop", "customer", "stakeholder",
-        "migration", "performance review", "board meeting", "bug", "hr", "demo", "office", "renewal", "sync"}},
+        "migration", "performance review", "board meeting", "bug", "hr", "demo", "sync"}},
       {"学习", 2,
        {"学习", "课程", "笔记", "论文", "考试", "复习", "教程", "练习", "算法", "单词", "背书", "网课", "知识点",
         "答辩", "考研", "雅思", "托福", "刷题", "做题", "面试题", "算法题", "开题", "作文", "高数", "线性代数",
         "course", "study", "learn", "practice", "lecture", "exam", "tutorial", "paper", "homework", "seminar", "vocabulary",
         "flashcard", "lesson", "coursera", "leetcode", "textbook", "statistics", "certification", "ielts", "toefl",
-        "grammar", "thesis", "final paper", "spanish", "english speaking", "speaking"}},
+        "grammar", "thesis", "final paper", "spanish", "english speaking", "speaking", "口语", "office hour"}},
       {"阅读", 2,
        {"读书", "读到", "读完", "这本书", "看书", "本书", "图书馆", "书店", "摘抄", "作者", "书里", "小说", "文章",
         "章节", "书单", "《", "book", "the book", "article", "novel", "chapter", "author", "reading", "quote",
-        "essay", "kindle", "book club", "podcast", "magazine", "paperback"}},
+        "essay", "book club", "podcast", "magazine", "paperback", "reading list"}},
       {"健康", 2,
        {"跑步", "晨跑", "健身", "睡眠", "失眠", "医院", "医生", "体检", "复查", "感冒", "发烧", "咳嗽", "吃药", "锻炼",
         "减肥", "体重", "头疼", "头痛", "牙医", "瑜伽", "爬山", "游泳", "血压", "膝盖", "gym", "workout", "sleep",
         "doctor", "dentist", "run", "running", "ran", "yoga", "swim", "swimming", "jog", "meditation", "meditated",
         "headache", "pill", "medicine", "blood test", "blood pressure", "hospital", "fever", "knee", "diet",
-        "hiit", "vitamin", "checkup", "sick leave", "running shoes"}},
+        "hiit", "vitamin", "checkup", "sick leave", "running shoes", "抽血", "健身房", "marathon", "steps", "physio"}},
       {"生活", 2,
        {"超市", "做饭", "房租", "快递", "家里", "打扫", "买菜", "周末", "物业", "搬家", "洗衣", "外卖", "孩子", "爸妈",
         "牛奶", "鸡蛋", "水果", "蛋糕", "生日", "聚餐", "家具", "阳台", "停水", "停电", "宜家", "扫地机", "扫地机器人", "吹风机", "洗衣机", "降噪耳机",
@@ -55,18 +55,20 @@ const std::vector<CategoryRule>& category_rules() {
         "fridge", "kitchen", "plant", "haircut", "car", "kids", "mom", "birthday", "gift", "flowers", "neighbors",
         "apartment", "clean", "cleaning", "shopping", "ikea", "costco", "winter boots", "wifi", "furniture",
         "repair", "vet", "cat", "dog", "restaurant", "ramen", "farmers market", "light bulb", "standing desk",
-        "musical", "oat milk"}},
+        "musical", "oat milk", "landlord", "heater", "soap", "detergent", "water filter", "vacuum", "吸尘器", "想买", "入手",
+        "种草", "下单", "buy a", "buy an", "bought a", "order a", "ordered a"}},
       {"财务", 2,
        {"报销", "预算", "工资", "理财", "基金", "账单", "发票", "信用卡", "存钱", "花了", "转账", "股票", "年终奖",
         "房贷", "押金", "退税", "定投", "会员", "还款", "budget", "invoice", "salary", "expense", "expense report",
         "tax", "taxes", "bill", "savings", "payday", "credit card", "bank", "loan", "mortgage", "refund",
-        "subscription", "index fund", "fund", "stock", "receipt", "wallet", "insurance", "dollars"}},
+        "subscription", "index fund", "fund", "stock", "receipt", "wallet", "insurance", "dollars", "split the bill",
+        "fee", "生活费", "扣款", "转了"}},
       {"旅行", 2,
        {"旅行", "机票", "酒店", "出差", "高铁", "签证", "行程", "景点", "火车票", "攻略", "护照", "改签", "民宿",
         "滑雪", "trip", "flight", "hotel", "travel", "visa", "itinerary", "passport", "airbnb", "airport",
         "train tickets", "check-in", "packing list", "embassy", "vacation", "luggage", "fly", "book flights",
         "book a flight", "hostel"}},
-      {"灵感", 2,
+      {"灵感", 3,
        {"灵感", "点子", "想法", "脑洞", "如果能", "要是能", "可以做", "也许可以", "想到一个", "产品", "创意", "idea",
         "ideas", "maybe", "brainstorm", "concept", "what if", "side project", "newsletter", "prototype"}},
       {"情绪", 3,
@@ -75,6 +77,12 @@ const std::vector<CategoryRule>& category_rules() {
         "frustrated", "stressed", "lonely", "i miss", "excited", "grateful", "exhausted", "worried", "procrastinate"}},
   };
   return rules;
+}
+
+// Idea cues that hedge more than they frame: they weigh like a topic word.
+int weight_of(const CategoryRule& rule, const std::string& keyword) {
+  static const std::unordered_set<std::string> weak = {"maybe", "产品", "concept", "可以做", "newsletter", "prototype"};
+  return weak.count(keyword) ? 2 : rule.weight;
 }
 
 // Words that point at a category but say nothing about what the note is
@@ -220,9 +228,12 @@ Classified classify(const std::string& lowered, const std::vector<std::string>& 
                     const std::map<std::string, std::string>& learned) {
   std::map<std::string, int> scores;
   std::vector<std::pair<std::string, int>> hits;  // keyword, weight
-  std::vector<std::string> order;                 // categories by first score, for stable ties
-  auto credit = [&](const std::string& category, const std::string& keyword, int weight) {
-    if (!scores.count(category)) order.push_back(category);
+  // Where each category first shows in the text: of two that score the
+  // same, the one the note opens with is its subject.
+  std::map<std::string, size_t> first_at;
+  auto credit = [&](const std::string& category, const std::string& keyword, int weight, size_t at) {
+    auto [it, fresh] = first_at.try_emplace(category, at);
+    if (!fresh) it->second = std::min(it->second, at);
     scores[category] += weight;
     hits.emplace_back(keyword, weight);
   };
@@ -264,19 +275,19 @@ Classified classify(const std::string& lowered, const std::vector<std::string>& 
     const std::string& k = *m->keyword;
     // Tags read the text's own form of a keyword ("pills", not "pill").
     std::string said = k == "《" ? std::string("书") : lowered.substr(m->span.begin, m->span.end - m->span.begin);
-    credit(m->rule->name, is_cue_word(k) ? k : said, m->rule->weight);
+    credit(m->rule->name, is_cue_word(k) ? k : said, weight_of(*m->rule, k), m->span.begin);
   }
   // The user's own corrections outweigh the built-in rules.
   std::set<std::string> counted;
   for (const auto& w : words) {
     auto it = learned.find(w);
     if (it == learned.end()) it = learned.find(singular(w));
-    if (it != learned.end() && counted.insert(it->first).second) credit(it->second, it->first, 5);
+    if (it != learned.end() && counted.insert(it->first).second) credit(it->second, it->first, 5, 0);
   }
   Classified out;
   int best = 0;
-  for (const auto& c : order)
-    if (scores[c] > best) best = scores[c], out.category = c;
+  for (const auto& [c, score] : scores)
+    if (score > best || (score == best && first_at[c] < first_at[out.category])) best = score, out.category = c;
   std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   for (auto& [k, _] : hits)
     if (std::find(out.matched.begin(), out.matched.end(), k) == out.matched.end()) out.matched.push_back(k);

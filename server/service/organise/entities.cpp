@@ -181,10 +181,11 @@ bool model_suffix(const std::string& w) {
 }
 
 struct Token {
-  std::string text;
-  bool sentence_start;
-  bool after_han;  // Han text right before it, with only spaces between
+  std::string text;  // empty: punctuation or Han text, which break a name
+  bool sentence_start = false;
+  bool after_han = false;  // Han text right before it, with only spaces between
   char32_t han = 0;  // that Han character
+  std::u32string han_before;  // the last few Han characters before it
   bool dotted = false;  // a full stop right after it ("Dr.")
 };
 
@@ -192,6 +193,7 @@ std::vector<Token> latin_tokens(const std::u32string& s) {
   std::vector<Token> out;
   bool start = true;
   char32_t han = 0;
+  std::u32string han_run;
   for (size_t i = 0; i < s.size();) {
     if (text::is_latin_letter(s[i]) || text::is_digit(s[i])) {
       size_t j = i;
@@ -201,15 +203,17 @@ std::vector<Token> latin_tokens(const std::u32string& s) {
         ++j;
       std::string t = encode(s.substr(i, j - i));
       if (t.size() > 2 && t.compare(t.size() - 2, 2, "'s") == 0) t.resize(t.size() - 2);
-      out.push_back({t, start, han != 0, han});
+      out.push_back({t, start, han != 0, han, han != 0 ? han_run : U""});
       start = false;
       han = 0;
       i = j;
       continue;
     }
     if (text::is_cjk(s[i])) {
-      if (!out.empty() && !out.back().text.empty()) out.push_back({"", false, false});  // names do not run across Han text
+      if (!out.empty() && !out.back().text.empty()) out.push_back(Token{});  // names do not run across Han text
+      if (han == 0) han_run.clear();
       han = s[i];
+      han_run.push_back(s[i]);
       start = false;
     } else if (!text::is_space(s[i])) {
       han = 0;
@@ -222,7 +226,7 @@ std::vector<Token> latin_tokens(const std::u32string& s) {
                        out.back().text == "Ms" || out.back().text == "Prof");
     if (text::is_sentence_end(s[i]) || (s[i] == '.' && !title_stop)) start = true;
     if (!text::is_space(s[i]) && !text::is_sentence_end(s[i]) && s[i] != '.' && !text::is_cjk(s[i]))
-      out.push_back({"", false, false});  // other punctuation breaks a name
+      out.push_back(Token{});  // other punctuation breaks a name
     ++i;
   }
   return out;
@@ -262,6 +266,13 @@ bool is_purchase(const std::string& w) {
   static const std::vector<std::string> cues = {"buy", "bought", "order", "ordered", "get", "new", "try",
                                                 "compare", "switching", "switch", "upgrade", "vs", "between"};
   return listed(cues, text::lower(w));
+}
+
+// "读完了 …", "看完 …", "在读 …": what follows is the title of a work.
+bool han_reading(const std::u32string& before) {
+  for (std::u32string_view cue : {U"读完了", U"读完", U"看完了", U"看完", U"在读", U"在看", U"读了", U"看了"})
+    if (before.size() >= cue.size() && std::u32string_view(before).substr(before.size() - cue.size()) == cue) return true;
+  return false;
 }
 
 bool is_reading(const std::string& w) {
@@ -309,25 +320,37 @@ void latin_people_and_items(const std::u32string& s, Collector& out) {
       if (i > 0 && (capitalised(toks[i - 1].text) || brand(toks[i - 1].text)) && !common_capitalised(toks[i - 1].text) &&
           !place(toks[i - 1].text))
         name = toks[i - 1].text + " " + name;
-      while (next_is(model_word) && name.size() < 24) name += " " + toks[++i].text;
+      // "Garmin Forerunner", "Kindle Scribe": a brand's next capitalised word is its model.
+      auto model_name = [&](const std::string& w) {
+        return model_word(w) || (brand(t.text) && capitalised(w) && !common_capitalised(w) && !place(w));
+      };
+      while (next_is(model_name) && name.size() < 24) name += " " + toks[++i].text;
       if (all_caps_long && !model && !brand(t.text) && name.find(' ') == std::string::npos) continue;  // plain acronym
       out.add("item", name);
       continue;
     }
+    if (t.text == "The" && t.after_han && han_reading(t.han_before) && next_is(capitalised)) {
+      toks[i + 1].after_han = true;  // the title goes on after its article
+      toks[i + 1].han_before = t.han_before;
+      continue;
+    }
     if (!capitalised(t.text) || common_capitalised(t.text) || place(t.text)) continue;
-    // A brand followed by its model: "Sony WH-1000XM5" is named at the model.
-    if (next_is(model_word) || next_is(brand)) continue;
-    // "Finished reading Atomic Habits": the capitalised words after a reading cue are a title.
-    bool reading = false;
+    // "Finished reading Atomic Habits", "看完 Dune 2": the capitalised words after a reading cue are a title.
+    bool reading = t.after_han && han_reading(t.han_before);
     for (size_t k = i >= 3 ? i - 3 : 0; k < i; ++k) reading = reading || is_reading(toks[k].text);
     if (reading) {
       std::string name = (i > 0 && toks[i - 1].text == "The") ? "The " + t.text : t.text;
-      while (i + 1 < toks.size() && !toks[i + 1].sentence_start &&
-             (capitalised(toks[i + 1].text) || toks[i + 1].text == "of" || toks[i + 1].text == "and") && name.size() < 40)
+      auto title_word = [](const std::string& w) {
+        return capitalised(w) || w == "of" || w == "and" ||
+               std::all_of(w.begin(), w.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+      };
+      while (i + 1 < toks.size() && !toks[i + 1].sentence_start && title_word(toks[i + 1].text) && name.size() < 40)
         name += " " + toks[++i].text;
       out.add("project", name);
       continue;
     }
+    // A brand followed by its model: "Sony WH-1000XM5" is named at the model.
+    if (next_is(model_word) || next_is(brand)) continue;
     bool cued = i > 0 && is_cue(toks[i - 1].text);
     // "buy a new Kindle", "switching from a Kobo Libra": a thing; "a gift for Emma" is still a person.
     if (comparing && !cued) {
@@ -364,7 +387,8 @@ void purchased_items(const std::vector<std::string>& words, Collector& out) {
   // Everyday shopping is no thing to keep track of; these words end an item.
   static const std::vector<std::string> groceries = {"菜", "牛奶", "鸡蛋", "水果", "面包", "肉", "米", "零食", "饮料",
                                                      "票", "单", "东西", "衣服", "日用品"};
-  static const std::vector<std::string> enders = {"顺便", "然后", "还是", "和", "跟", "再", "等", "给", "送", "回来"};
+  static const std::vector<std::string> enders = {"顺便", "然后", "还是", "和", "跟", "再", "等", "给", "送", "回来",
+                                                  "好了", "好", "到", "完", "不到", "过"};
   for (size_t i = 0; i < words.size(); ++i) {
     if (std::find(cues.begin(), cues.end(), words[i]) == cues.end()) continue;
     size_t j = i + 1;

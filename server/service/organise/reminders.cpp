@@ -163,6 +163,7 @@ std::optional<Found> chinese_date(std::u32string_view s, Date today) {
 }
 
 bool ends_with_day_part(std::u32string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   for (std::u32string_view w : {U"上午", U"下午", U"早上", U"晚上", U"中午", U"凌晨", U"傍晚", U"今晚", U"明晚", U"明早", U"夜里"})
     if (s.size() >= w.size() && s.substr(s.size() - w.size()) == w) return true;
   return false;
@@ -176,12 +177,17 @@ std::optional<TimeOfDay> chinese_time(std::u32string_view s) {
     // Chinese numerals only count right after a part of the day: "快一点" is no time.
     if (!text::is_digit(s[i]) && !ends_with_day_part(s.substr(0, i))) continue;
     int minute = 0;
+    // "晚上 9 点": writers who mix in Latin text space out the digits.
+    auto spaced = [&](size_t k) {
+      while (k < s.size() && s[k] == ' ') ++k;
+      return k;
+    };
     if (end < s.size() && (s[end] == ':' || s[end] == U'：') && end + 1 < s.size() && text::is_digit(s[end + 1])) {
       size_t e2 = 0;
       auto m = read_number(s, end + 1, e2);
       if (!m || *m > 59 || *h > 23) continue;
       minute = *m;
-    } else if (end < s.size() && s[end] == U'点') {
+    } else if (end = spaced(end); end < s.size() && s[end] == U'点') {
       if (*h > 24) continue;
       size_t e2 = 0;
       if (at(s, end + 1, U"半")) minute = 30;
