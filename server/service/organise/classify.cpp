@@ -106,21 +106,31 @@ struct Span {
   size_t begin, end;  // bytes of the lowered text
 };
 
-// Whole-word occurrences of an ASCII keyword (which may hold spaces) in
-// lowered text; a plural "s" or "es" may follow.
-void find_word(const std::string& lowered, const std::string& k, std::vector<Span>& out) {
-  for (size_t pos = lowered.find(k); pos != std::string::npos; pos = lowered.find(k, pos + 1)) {
-    if (pos > 0 && word_char(lowered[pos - 1])) continue;
-    size_t end = pos + k.size();
-    if (end < lowered.size() && lowered[end] == 's') ++end;
-    else if (lowered.compare(end, 2, "es") == 0) end += 2;
-    if (end < lowered.size() && word_char(lowered[end])) continue;
-    out.push_back({pos, end});
-  }
+// The first byte of an ASCII character at `pos`, else the bytes of the
+// multi-byte character there.
+uint32_t lead(const std::string& s, size_t pos) {
+  unsigned char c = static_cast<unsigned char>(s[pos]);
+  size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+  uint32_t key = 0;
+  for (size_t i = 0; i < n && pos + i < s.size(); ++i) key = key << 8 | static_cast<unsigned char>(s[pos + i]);
+  return key;
 }
 
-void find_sub(const std::string& s, const std::string& k, std::vector<Span>& out) {
-  for (size_t pos = s.find(k); pos != std::string::npos; pos = s.find(k, pos + k.size())) out.push_back({pos, pos + k.size()});
+struct Keyword {
+  const CategoryRule* rule;
+  const std::string* text;
+};
+
+// Every keyword under the bytes it opens with (one for a Latin keyword, the
+// three of its first character otherwise), so the text is read once.
+const std::unordered_map<uint32_t, std::vector<Keyword>>& keyword_index() {
+  static const auto index = [] {
+    std::unordered_map<uint32_t, std::vector<Keyword>> m;
+    for (const auto& rule : category_rules())
+      for (const auto& k : rule.keywords) m[lead(k, 0)].push_back({&rule, &k});
+    return m;
+  }();
+  return index;
 }
 
 const std::unordered_set<std::string>& stopwords() {
@@ -245,14 +255,27 @@ Classified classify(const std::string& lowered, const std::vector<std::string>& 
     const std::string* keyword;
   };
   std::vector<Match> found;
-  std::vector<Span> spans;
-  for (const auto& rule : category_rules())
-    for (const auto& k : rule.keywords) {
-      spans.clear();
-      if (latin_keyword(k)) find_word(lowered, k, spans);
-      else find_sub(lowered, k, spans);
-      for (const auto& sp : spans) found.push_back({sp, &rule, &k});
+  const auto& index = keyword_index();
+  for (size_t pos = 0; pos < lowered.size(); ++pos) {
+    unsigned char c = static_cast<unsigned char>(lowered[pos]);
+    if ((c & 0xC0) == 0x80) continue;  // inside a character
+    auto bucket = index.find(lead(lowered, pos));
+    if (bucket == index.end()) continue;
+    bool word_start = pos == 0 || !word_char(lowered[pos - 1]);
+    for (const auto& k : bucket->second) {
+      const std::string& kw = *k.text;
+      if (lowered.compare(pos, kw.size(), kw) != 0) continue;
+      size_t end = pos + kw.size();
+      if (latin_keyword(kw)) {
+        // Whole words only, a plural "s" or "es" allowed.
+        if (!word_start) continue;
+        if (end < lowered.size() && lowered[end] == 's') ++end;
+        else if (lowered.compare(end, 2, "es") == 0) end += 2;
+        if (end < lowered.size() && word_char(lowered[end])) continue;
+      }
+      found.push_back({{pos, end}, k.rule, &kw});
     }
+  }
   std::stable_sort(found.begin(), found.end(), [](const Match& a, const Match& b) {
     return a.span.end - a.span.begin > b.span.end - b.span.begin;
   });
