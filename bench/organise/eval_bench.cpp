@@ -101,7 +101,8 @@ void score(const json& note, Figures& f, bool misses, const char* lang) {
   const std::string rem = note.at("rem");
   std::string want_date = rem.substr(0, std::min<size_t>(rem.size(), 10));
   std::string want_time = rem.size() > 11 ? rem.substr(11) : "";
-  std::string got = a.reminders.empty() ? "" : a.reminders[0].at + (a.reminders[0].time.empty() ? "" : " " + a.reminders[0].time);
+  std::string got =
+      a.reminders.empty() ? "" : a.reminders[0].at + (a.reminders[0].time.empty() ? "" : " " + a.reminders[0].time);
   f.reminders.add(a.reminders.empty() ? std::set<std::string>{} : std::set<std::string>{a.reminders[0].at},
                   rem.empty() ? std::set<std::string>{} : std::set<std::string>{want_date});
   if (!rem.empty()) {
@@ -122,12 +123,13 @@ void score(const json& note, Figures& f, bool misses, const char* lang) {
 
 void print_row(const char* lang, const Figures& f) {
   auto pct = [](double x) { return 100 * x; };
-  std::printf("%-6s %5d | %5.1f %5.1f %5.1f | %5.2f %5.2f %5.2f | %5.2f %5.2f %5.2f %5.2f | %5.2f %5.2f %5.1f %5.1f %4d\n",
-              lang, f.notes, pct(double(f.category_right) / f.notes), pct(f.category.precision()),
-              pct(f.category.recall()), f.tags.precision(), f.tags.recall(), f.tags.f1(), f.entities.precision(),
-              f.entities.recall(), f.entities.f1(), f.entity_names.f1(), f.reminders.precision(),
-              f.reminders.recall(), f.with_reminder ? pct(double(f.date_right) / f.with_reminder) : 100.0,
-              f.with_reminder ? pct(double(f.time_right) / f.with_reminder) : 100.0, f.false_reminders);
+  std::printf(
+      "%-6s %5d | %5.1f %5.1f %5.1f | %5.2f %5.2f %5.2f | %5.2f %5.2f %5.2f %5.2f | %5.2f %5.2f %5.1f %5.1f %4d\n",
+      lang, f.notes, pct(double(f.category_right) / f.notes), pct(f.category.precision()), pct(f.category.recall()),
+      f.tags.precision(), f.tags.recall(), f.tags.f1(), f.entities.precision(), f.entities.recall(), f.entities.f1(),
+      f.entity_names.f1(), f.reminders.precision(), f.reminders.recall(),
+      f.with_reminder ? pct(double(f.date_right) / f.with_reminder) : 100.0,
+      f.with_reminder ? pct(double(f.time_right) / f.with_reminder) : 100.0, f.false_reminders);
 }
 
 }  // namespace
@@ -167,8 +169,8 @@ int main(int argc, char** argv) {
   }
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::printf("%-6s %5s | %-17s | %-17s | %-23s | %s\n", "", "", "category %", "tags", "entities", "reminders");
-  std::printf("%-6s %5s | %5s %5s %5s | %5s %5s %5s | %5s %5s %5s %5s | %5s %5s %5s %5s %4s\n", "lang", "notes",
-              "acc", "P", "R", "P", "R", "F1", "P", "R", "F1", "nameF", "P", "R", "date", "time", "fals");
+  std::printf("%-6s %5s | %5s %5s %5s | %5s %5s %5s | %5s %5s %5s %5s | %5s %5s %5s %5s %4s\n", "lang", "notes", "acc",
+              "P", "R", "P", "R", "F1", "P", "R", "F1", "nameF", "P", "R", "date", "time", "fals");
   for (const char* lang : langs) print_row(lang, figures[lang]);
   print_row("all", all);
   std::printf("(%d notes read twice in %.0f ms)\n", all.notes, ms);

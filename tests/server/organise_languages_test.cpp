@@ -200,9 +200,15 @@ TEST(OrganiseLanguages, RemindersFromEnglishAndMixedDates) {
 }
 
 TEST(OrganiseLanguages, NoReminderFromThePastOrFromCounts) {
-  const char* cases[] = {
-      "I was tired yesterday", "今天好累", "today was long", "我昨天 really tired", "today 好累，last week 也是",
-      "Last weekend was fun", "the 3rd time I tried it", "we live on the 5th floor", "Last Friday's workshop"};
+  const char* cases[] = {"I was tired yesterday",
+                         "今天好累",
+                         "today was long",
+                         "我昨天 really tired",
+                         "today 好累，last week 也是",
+                         "Last weekend was fun",
+                         "the 3rd time I tried it",
+                         "we live on the 5th floor",
+                         "Last Friday's workshop"};
   for (const char* text : cases) {
     Analysis a = analyse(text, now());
     EXPECT_TRUE(a.reminders.empty()) << text << " → " << (a.reminders.empty() ? "" : a.reminders[0].at);
@@ -217,7 +223,8 @@ TEST(OrganiseLanguages, LabelledNotesKeepOneLabelInTheirTitles) {
   } cases[] = {
       {"想法：做一个记账小程序", "想法：做一个记账小程序", "想法：做一个记账小程序"},
       {"灵感：做一个只记三件好事的日记", "灵感：做一个只记三件好事的日记", "想法：做一个只记三件好事的日记"},
-      {"Idea: a shared playlist for focus time", "a shared playlist for focus time", "想法：a shared playlist for focus time"},
+      {"Idea: a shared playlist for focus time", "a shared playlist for focus time",
+       "想法：a shared playlist for focus time"},
       // A colon after an ordinary word still ends the title.
       {"Groceries: eggs, spinach, rice", "Groceries", "生活：Groceries"},
   };
