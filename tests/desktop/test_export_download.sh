@@ -10,19 +10,45 @@ mkdir -p "$XDG_CONFIG_HOME"
 printf 'XDG_DOWNLOAD_DIR="$HOME/下载"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
 
 service_start
-service_sign_in export-desktop@example.com
-api POST /api/fragments '{"content":"桌面导出的一条","channel":"hotkey","clientId":"desk-1","capturedAt":"2026-12-01T08:00:00.000Z"}' >/dev/null
-
 host_start
-page_sign_in
 
-# Buttons are found by their text, as the user sees them.
+# Buttons are found by their text, as the user sees them; fields by their label.
 click() {
   page_eval main "const b = [...document.querySelectorAll('button')].filter((x) => x.textContent.trim() === '$1'); if (!b.length) throw new Error('no button $1'); b[b.length - 1].click(); return true" >/dev/null
 }
+fill() {
+  page_eval main "const input = document.getElementById('$1');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, '$2');
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    // Two frames later the page has drawn the new value, so the next click sees it.
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    return true" >/dev/null
+}
+shows() { [ "$(page_eval main "return document.body.textContent.includes('$1')" 2)" = true ]; }
+
+# Signing in by e-mail code in the desktop window.
+email=export-desktop@example.com
+click "老用户 · 邮箱密码登录"
+fill signin-email "$email"
+click 邮箱验证码
+wait_until 10 grep -q "$email" "$SERVICE_CODES"
+fill signin-secret "$(jq -r --arg t "$email" 'select(.target == $t) | .code' "$SERVICE_CODES" | tail -1)"
+page_eval main 'document.querySelector("form[aria-label=老用户邮箱登录] input[type=checkbox]").click();
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true' >/dev/null
+click 登录
+check "a new e-mail account is offered the phone binding" wait_until 20 shows "绑一下手机号"
+click 稍后再说
+token=$(page_eval main 'return localStorage.getItem("qlet.token")' | jq -r .)
+check_eq "the desktop program signs in as Linux" '["Linux"]' "$(api GET /api/me/sessions | jq -c '[.[].deviceName]')"
+api POST /api/fragments '{"content":"桌面导出的一条","channel":"hotkey","clientId":"desk-1","capturedAt":"2026-12-01T08:00:00.000Z"}' >/dev/null
+
 toast() { page_eval main 'return [...document.querySelectorAll("[role=status][aria-live=polite]")].map((n) => n.textContent).join("|")' 2; }
 toast_is() { [[ "$(toast)" == *"$1"* ]]; }
 panel_ready() { [ "$(page_eval main 'return [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "Markdown")' 2)" = true ]; }
+
+stream_shown() { [ "$(page_eval main 'return !!document.querySelector("[data-testid=stream]")' 2)" = true ]; }
+check "the main views follow" wait_until 20 stream_shown
+check "with the binding sheet's notice" wait_until 5 toast_is "好的，下次登录再提醒"
 
 click 设置
 wait_until 10 page_eval main 'if (!document.querySelector("[data-testid=settings]")) throw new Error("no settings"); return true'
