@@ -137,6 +137,9 @@ TEST(OrganiseLanguages, EntitiesInEnglishAndMixedNotes) {
       {"Bought a Garmin Forerunner for marathon training", {{"item", "Garmin Forerunner"}}},
       {"刚看完 Dune 2，画面太震撼", {{"project", "Dune 2"}}},
       {"读完了 The Art of War", {{"project", "The Art of War"}}},
+      {"Reading Project Hail Mary, can't put it down", {{"project", "Project Hail Mary"}}},
+      {"Bought the Nintendo Switch OLED for my nephew", {{"item", "Nintendo Switch OLED"}}},
+      {"「凤凰」项目下周上线", {{"project", "凤凰"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(joined(analyse(c.text, now()).entities), joined(c.entities)) << c.text;
 }
@@ -190,6 +193,10 @@ TEST(OrganiseLanguages, RemindersFromEnglishAndMixedDates) {
       {"记得 tomorrow 9点前把 slides 发给王总", "2026-12-17", "09:00"},
       {"下周一 9am 和 Sarah 开 kickoff", "2026-12-21", "09:00"},
       {"晚上 9 点 yoga class", "2026-12-16", "21:00"},
+      // Without am or pm: early hours are the afternoon, an evening plan the evening.
+      {"Dinner with Carlos on Saturday at 7", "2026-12-19", "19:00"},
+      {"pick up the kids at 4", "2026-12-16", "16:00"},
+      {"standup tomorrow at 9", "2026-12-17", "09:00"},
   };
   for (const auto& c : cases) {
     Analysis a = analyse(c.text, now());

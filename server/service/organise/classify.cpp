@@ -31,13 +31,14 @@ const std::vector<CategoryRule>& category_rules() {
         "roadmap", "project", "colleague", "coworker", "standup", "kickoff", "proposal", "slides", "presentation",
         "ppt", "interview", "candidate", "hiring", "contract", "pull request", "code review", "design review",
         "design doc", "sprint", "jira", "manager", "team", "offsite", "workshop", "customer", "stakeholder",
-        "migration", "performance review", "board meeting", "bug", "hr", "demo", "sync"}},
+        "migration", "performance review", "board meeting", "bug", "hr", "demo", "sync", "shift", "视频会议"}},
       {"学习", 2,
        {"学习", "课程", "笔记", "论文", "考试", "复习", "教程", "练习", "算法", "单词", "背书", "网课", "知识点",
         "答辩", "考研", "雅思", "托福", "刷题", "做题", "面试题", "算法题", "开题", "作文", "高数", "线性代数",
         "course", "study", "learn", "practice", "lecture", "exam", "tutorial", "paper", "homework", "seminar", "vocabulary",
         "flashcard", "lesson", "coursera", "leetcode", "textbook", "statistics", "certification", "ielts", "toefl",
-        "grammar", "thesis", "final paper", "spanish", "english speaking", "speaking", "口语", "office hour"}},
+        "grammar", "thesis", "final paper", "spanish", "english speaking", "speaking", "口语", "office hour", "作业", "真题",
+        "四级", "六级"}},
       {"阅读", 2,
        {"读书", "读到", "读完", "这本书", "看书", "本书", "图书馆", "书店", "摘抄", "作者", "书里", "小说", "文章",
         "章节", "书单", "《", "book", "the book", "article", "novel", "chapter", "author", "reading", "quote",
@@ -47,7 +48,7 @@ const std::vector<CategoryRule>& category_rules() {
         "减肥", "体重", "头疼", "头痛", "牙医", "瑜伽", "爬山", "游泳", "血压", "膝盖", "gym", "workout", "sleep",
         "doctor", "dentist", "run", "running", "ran", "yoga", "swim", "swimming", "jog", "meditation", "meditated",
         "headache", "pill", "medicine", "blood test", "blood pressure", "hospital", "fever", "knee", "diet",
-        "hiit", "vitamin", "checkup", "sick leave", "running shoes", "抽血", "健身房", "marathon", "steps", "physio"}},
+        "hiit", "vitamin", "checkup", "sick leave", "running shoes", "抽血", "健身房", "marathon", "steps", "physio", "pain", "血脂", "血糖"}},
       {"生活", 2,
        {"超市", "做饭", "房租", "快递", "家里", "打扫", "买菜", "周末", "物业", "搬家", "洗衣", "外卖", "孩子", "爸妈",
         "牛奶", "鸡蛋", "水果", "蛋糕", "生日", "聚餐", "家具", "阳台", "停水", "停电", "宜家", "扫地机", "扫地机器人", "吹风机", "洗衣机", "降噪耳机",
@@ -56,7 +57,7 @@ const std::vector<CategoryRule>& category_rules() {
         "apartment", "clean", "cleaning", "shopping", "ikea", "costco", "winter boots", "wifi", "furniture",
         "repair", "vet", "cat", "dog", "restaurant", "ramen", "farmers market", "light bulb", "standing desk",
         "musical", "oat milk", "landlord", "heater", "soap", "detergent", "water filter", "vacuum", "吸尘器", "想买", "入手",
-        "种草", "下单", "buy a", "buy an", "bought a", "order a", "ordered a"}},
+        "种草", "下单", "buy a", "buy an", "bought a", "order a", "ordered a", "衣柜", "水电费", "电费"}},
       {"财务", 2,
        {"报销", "预算", "工资", "理财", "基金", "账单", "发票", "信用卡", "存钱", "花了", "转账", "股票", "年终奖",
         "房贷", "押金", "退税", "定投", "会员", "还款", "budget", "invoice", "salary", "expense", "expense report",
@@ -67,7 +68,7 @@ const std::vector<CategoryRule>& category_rules() {
        {"旅行", "机票", "酒店", "出差", "高铁", "签证", "行程", "景点", "火车票", "攻略", "护照", "改签", "民宿",
         "滑雪", "trip", "flight", "hotel", "travel", "visa", "itinerary", "passport", "airbnb", "airport",
         "train tickets", "check-in", "packing list", "embassy", "vacation", "luggage", "fly", "book flights",
-        "book a flight", "hostel"}},
+        "book a flight", "hostel", "train to", "the train", "train station", "by train"}},
       {"灵感", 3,
        {"灵感", "点子", "想法", "脑洞", "如果能", "要是能", "可以做", "也许可以", "想到一个", "产品", "创意", "idea",
         "ideas", "maybe", "brainstorm", "concept", "what if", "side project", "newsletter", "prototype"}},
@@ -92,7 +93,8 @@ const std::unordered_set<std::string>& cue_words() {
       "想法", "点子", "灵感", "如果能", "要是能", "可以做", "也许可以", "想到一个", "书里", "读到", "读完", "这本书",
       "本书", "花了", "家里", "周末", "孩子", "idea", "ideas", "maybe", "what if", "brainstorm", "concept",
       "reading", "the book", "home", "ran", "sync", "team", "office", "书", "项目", "project", "mom", "kids",
-      "练习", "study", "learn", "practice"};
+      "练习", "study", "learn", "practice", "想买", "入手", "种草", "下单", "buy a", "buy an", "bought a",
+      "order a", "ordered a", "train to", "the train", "by train"};
   return cues;
 }
 

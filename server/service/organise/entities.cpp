@@ -107,21 +107,29 @@ void named_projects(const std::vector<std::string>& words, const std::u32string&
     if (words[i] != "项目") continue;
     const std::string& prev = words[i - 1];
     std::u32string p = decode(prev);
+    // "「凤凰」项目" is the quoted 凤凰 again.
     if (p.size() >= 2 && std::all_of(p.begin(), p.end(), text::is_cjk) && !is_stopword(prev) && prev != "这个" &&
-        prev != "新" && prev != "整个")
+        prev != "新" && prev != "整个" && !out.has(prev))
       out.add("project", prev + "项目");
   }
-  // English: a capitalised word next to "project".
+  // English: the capitalised words after "project" ("Project Hail Mary"), or
+  // one before a lower-case "project" ("the Atlas project").
   std::string u = encode(s);
   std::string lowered = text::lower(u);
   for (size_t pos = lowered.find("project"); pos != std::string::npos; pos = lowered.find("project", pos + 7)) {
+    std::string name;
     size_t after = pos + 7;
-    while (after < u.size() && u[after] == ' ') ++after;
-    size_t end = after;
-    while (end < u.size() && std::isalnum(static_cast<unsigned char>(u[end]))) ++end;
-    if (end > after && std::isupper(static_cast<unsigned char>(u[after])))
-      out.add("project", "Project " + u.substr(after, end - after));
-    if (pos >= 2 && u[pos - 1] == ' ') {
+    for (int words_taken = 0; words_taken < 3; ++words_taken) {
+      size_t b = after;
+      while (b < u.size() && u[b] == ' ') ++b;
+      size_t end = b;
+      while (end < u.size() && std::isalnum(static_cast<unsigned char>(u[end]))) ++end;
+      if (end == b || !std::isupper(static_cast<unsigned char>(u[b]))) break;
+      name += " " + u.substr(b, end - b);
+      after = end;
+    }
+    if (!name.empty()) out.add("project", "Project" + name);
+    if (pos >= 2 && u[pos - 1] == ' ' && u[pos] == 'p') {
       size_t b = pos - 1;
       while (b > 0 && std::isalnum(static_cast<unsigned char>(u[b - 1]))) --b;
       if (b < pos - 1 && std::isupper(static_cast<unsigned char>(u[b])))
@@ -169,7 +177,7 @@ bool brand(const std::string& w) {
       "Kindle", "Kobo", "Sony", "Bose", "Apple", "iPhone", "iPad", "MacBook", "AirPods", "Nike", "Asics", "Adidas",
       "Fuji", "Fujifilm", "Canon", "Nikon", "Samsung", "Huawei", "MatePad", "Xiaomi", "Dyson", "Netflix", "Spotify",
       "Notion", "Obsidian", "Chrome", "Excel", "Jira", "Slack", "Figma", "Roomba", "PlayStation", "Xbox",
-      "Nintendo", "Garmin", "Flexispot", "Lego", "Tesla", "Pixel", "ThinkPad", "Switch", "Airpods", "Steam"};
+      "Nintendo", "Garmin", "Flexispot", "Lego", "Tesla", "Pixel", "ThinkPad", "Airpods", "Steam"};
   return listed(brands, w);
 }
 
@@ -322,7 +330,8 @@ void latin_people_and_items(const std::u32string& s, Collector& out) {
         name = toks[i - 1].text + " " + name;
       // "Garmin Forerunner", "Kindle Scribe": a brand's next capitalised word is its model.
       auto model_name = [&](const std::string& w) {
-        return model_word(w) || (brand(t.text) && capitalised(w) && !common_capitalised(w) && !place(w));
+        bool caps = w.size() >= 2 && std::all_of(w.begin(), w.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
+        return model_word(w) || (brand(t.text) && (caps || brand(w) || (capitalised(w) && !common_capitalised(w) && !place(w))));
       };
       while (next_is(model_name) && name.size() < 24) name += " " + toks[++i].text;
       if (all_caps_long && !model && !brand(t.text) && name.find(' ') == std::string::npos) continue;  // plain acronym
@@ -334,7 +343,7 @@ void latin_people_and_items(const std::u32string& s, Collector& out) {
       toks[i + 1].han_before = t.han_before;
       continue;
     }
-    if (!capitalised(t.text) || common_capitalised(t.text) || place(t.text)) continue;
+    if (!capitalised(t.text) || common_capitalised(t.text) || place(t.text) || out.has(t.text)) continue;
     // "Finished reading Atomic Habits", "看完 Dune 2": the capitalised words after a reading cue are a title.
     bool reading = t.after_han && han_reading(t.han_before);
     for (size_t k = i >= 3 ? i - 3 : 0; k < i; ++k) reading = reading || is_reading(toks[k].text);

@@ -343,6 +343,14 @@ std::optional<Found> english_date(const std::vector<std::string>& w, Date today)
   return present;
 }
 
+bool evening(const std::vector<std::string>& w) {
+  static const std::vector<std::string> words = {"dinner", "supper", "tonight", "evening", "night", "drinks", "party",
+                                                 "movie", "concert", "bar"};
+  return std::any_of(w.begin(), w.end(), [](const std::string& x) {
+    return std::find(words.begin(), words.end(), x) != words.end();
+  });
+}
+
 std::optional<TimeOfDay> english_time(const std::vector<std::string>& w) {
   for (size_t i = 0; i < w.size(); ++i) {
     const std::string& t = w[i];
@@ -365,6 +373,8 @@ std::optional<TimeOfDay> english_time(const std::vector<std::string>& w) {
     else if (!rest.empty() && rest != "am" && rest != "pm") continue;
     if (rest.empty() && !clock && !(i > 0 && w[i - 1] == "at")) continue;
     if (h > 23 || m > 59) continue;
+    // Without am or pm, "at 3" is the afternoon and "dinner at 7" the evening.
+    if (rest.empty() && h >= 1 && h < 12 && (h <= 6 || evening(w))) h += 12;
     return TimeOfDay{h, m};
   }
   return std::nullopt;
