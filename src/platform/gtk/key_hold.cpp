@@ -22,9 +22,13 @@ platform::Status KeyHold::hold() {
   // owner_events False: every key event comes to the root window, where the
   // filter takes it (the global shortcut's filter, added earlier, still sees
   // its own keys first).
+  // The key press being handled gives the time; otherwise our own window's
+  // (the root window's would wait for an event we never get), or the current.
+  GdkWindow* own = gtk_widget_get_window(window_);
+  const guint32 time = own ? activation_time(own) : GDK_CURRENT_TIME;
   gdk_x11_display_error_trap_push(gdk);
   const int grabbed = XGrabKeyboard(GDK_DISPLAY_XDISPLAY(gdk), GDK_WINDOW_XID(root), False, GrabModeAsync,
-                                    GrabModeAsync, activation_time(root));
+                                    GrabModeAsync, time);
   gdk_x11_display_error_trap_pop_ignored(gdk);
   if (grabbed != GrabSuccess) return platform::Status::failure("another client holds the keyboard");
   gdk_window_add_filter(root, &KeyHold::filter, this);
