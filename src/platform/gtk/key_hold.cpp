@@ -22,10 +22,11 @@ platform::Status KeyHold::hold() {
   // owner_events False: every key event comes to the root window, where the
   // filter takes it (the global shortcut's filter, added earlier, still sees
   // its own keys first).
-  // The key press being handled gives the time; otherwise our own window's
-  // (the root window's would wait for an event we never get), or the current.
-  GdkWindow* own = gtk_widget_get_window(window_);
-  const guint32 time = own ? activation_time(own) : GDK_CURRENT_TIME;
+  // The key press being handled gives the time, otherwise the current one.
+  // Asking the server for its time through a window waits for a property
+  // change event, which never comes for a card that was never mapped: the
+  // main loop would hang (a hold started from the tray, the page or a timer).
+  const guint32 time = user_event_time();
   gdk_x11_display_error_trap_push(gdk);
   const int grabbed = XGrabKeyboard(GDK_DISPLAY_XDISPLAY(gdk), GDK_WINDOW_XID(root), False, GrabModeAsync,
                                     GrabModeAsync, time);

@@ -13,6 +13,8 @@ UserEventTime::UserEventTime(guint32 time) : previous_(current) { current = time
 
 UserEventTime::~UserEventTime() { current = previous_; }
 
+guint32 user_event_time() { return current; }
+
 guint32 activation_time(GdkWindow* window) {
   if (current != GDK_CURRENT_TIME) return current;
   // The window manager honours activation only with a recent X server time;

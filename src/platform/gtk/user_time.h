@@ -19,6 +19,9 @@ class UserEventTime {
   guint32 previous_;
 };
 
+// The X time of the input event being handled; GDK_CURRENT_TIME when none.
+guint32 user_event_time();
+
 // The time to stamp an activation of `window` with: the input event being
 // handled, or else the X server's current time (one round trip).
 guint32 activation_time(GdkWindow* window);
