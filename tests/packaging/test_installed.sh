@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The Debian packages installed into this machine: the service started the
+# way its systemd unit starts it, the app launched through its desktop entry
+# under Xvfb with QLET_SMOKE=1, then both packages purged again.
+#
+#   tests/desktop/run.sh tests/packaging/test_installed.sh    (needs root;
+#   QLET_DEBS names the two .deb files, default build-deb/packages/*.deb)
+. "$(dirname "$0")/../desktop/behaviours_lib.sh"
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "ok - $QLET_TEST_NAME: skipped, installing packages needs root"
+  exit 0
+fi
+read -ra debs <<<"${QLET_DEBS:-$(ls "$QLET_ROOT"/build-deb/packages/*.deb 2>/dev/null | tr '\n' ' ')}"
+[ ${#debs[@]} -eq 2 ] || { echo "desktop: build the packages first (scripts/package.sh)" >&2; exit 1; }
+
+desktop_start
+purge() { DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq quillet quillet-server >/dev/null 2>&1; }
+trap 'purge; _cleanup' EXIT
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${debs[@]/#/$(pwd -P)/}" >/dev/null 2>&1 ||
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${debs[@]}" >/dev/null ||
+  { echo "desktop: the packages did not install" >&2; exit 1; }
+
+unit=/usr/lib/systemd/system/quillet-server.service
+entry=/usr/share/applications/com.quillet.app.desktop
+check "the programs are on PATH" test -x /usr/bin/quillet -a -x /usr/bin/quillet-server
+check "the unit verifies" systemd-analyze verify "$unit"
+check "the desktop entry validates" sh -c "desktop-file-validate '$entry' >&2"
+check "the metainfo validates" sh -c "appstreamcli validate --no-net /usr/share/metainfo/com.quillet.app.metainfo.xml >&2"
+for size in 16 24 32 48 64 128 256; do
+  check "icon ${size}px" test -s "/usr/share/icons/hicolor/${size}x${size}/apps/com.quillet.app.png"
+done
+check "the options file is a conffile" grep -qx /etc/default/quillet-server /var/lib/dpkg/info/quillet-server.conffiles
+
+# The service as systemd would start it: the unit's command line with the
+# options file, as an unprivileged user, in a state directory of its own.
+port=47780
+wait_until 60 sh -c "! curl -s -o /dev/null -m 1 http://127.0.0.1:$port/" ||
+  { echo "desktop: port $port stays taken by another service" >&2; exit 1; }
+export STATE_DIRECTORY=$QLET_TMP/state
+install -d -m 0700 -o nobody -g nogroup "$STATE_DIRECTORY"
+. /etc/default/quillet-server
+command_line=$(sed -n 's/^ExecStart=//p' "$unit")
+command_line=${command_line//'${STATE_DIRECTORY}'/$STATE_DIRECTORY}
+read -ra argv <<<"${command_line//'$QUILLET_SERVER_OPTS'/$QUILLET_SERVER_OPTS}"
+setpriv --reuid=nobody --regid=nogroup --clear-groups -- "${argv[@]}" >"$QLET_TMP/server.out" 2>&1 &
+track $!
+check "the installed service answers" wait_until 15 curl -fs -o /dev/null "http://127.0.0.1:$port/api/app-version"
+check "its database is private to it" test "$(stat -c %U "$STATE_DIRECTORY"/*.db 2>/dev/null | sort -u)" = nobody
+
+# The app as the desktop starts it: through the installed entry, not a path.
+QLET_SMOKE=1 gio launch "$entry" >"$QLET_TMP/host.out" 2>&1
+wait_until 20 pgrep -x quillet >/dev/null
+QLET_HOST_PID=$(pgrep -n -x quillet)
+track "$QLET_HOST_PID"
+check "the switch is logged" wait_until 10 log_has "[smoke] QLET_SMOKE=1 -> boot probes on"
+check "the probe reaches the installed service" wait_until 20 log_has "[spike] net probe: HTTP 200"
+check "the capture window is shown by the cycle" wait_until 15 window_mapped capture
+check "the cycle is logged" wait_until 15 log_has "[spike] capture auto show/hide cycle done"
+main=$(win_id main)
+check "the main window carries the installed icon" sh -c "xprop -id '$main' _NET_WM_ICON | grep -q 'Icon ('"
+check "no icon of the user's own was needed" test ! -e "$XDG_DATA_HOME/icons"
+kill "$QLET_HOST_PID" 2>/dev/null
+wait_until 10 sh -c "! kill -0 $QLET_HOST_PID 2>/dev/null"
+
+purge
+check "purging removes the programs" test ! -e /usr/bin/quillet -a ! -e /usr/bin/quillet-server
+check "and the unit" test ! -e "$unit"
+finish
