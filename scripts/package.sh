@@ -22,9 +22,8 @@ rm -rf "$build_dir/packages"
 (cd "$build_dir" && cpack -G DEB -B "$PWD/packages" >/dev/null)
 debs=("$build_dir"/packages/*.deb)
 
-# Every tag lintian still reports is listed with its reason in
-# packaging/lintian-overrides.txt; anything else fails the build.
-lintian_out=$(lintian --fail-on none --suppress-tags-from-file packaging/lintian-overrides.txt "${debs[@]}")
+# Any error or warning of lintian fails the build.
+lintian_out=$(lintian --fail-on none "${debs[@]}" 2>/dev/null)
 if [ -n "$lintian_out" ]; then
   printf '%s\n' "$lintian_out" >&2
   echo "package: lintian reported the tags above" >&2

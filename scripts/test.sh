@@ -40,6 +40,8 @@ suite "page logic (vitest, jsdom)" npx vitest run --project unit
 suite "page in Chromium (vitest browser)" npx vitest run --project browser --passWithNoTests
 suite "user journeys (Chromium + reference service)" npx vitest run --project e2e --passWithNoTests
 suite "desktop (real host under Xvfb)" tests/desktop/run.sh
+suite "Debian packages (built, checked, installed and run)" \
+  bash -c 'scripts/package.sh >/dev/null && tests/desktop/run.sh tests/packaging/test_installed.sh'
 
 [ ${#failed_names[@]} -eq 0 ] || printf 'failed suite: %s\n' "${failed_names[@]}"
 echo "suites: $passed passed, $failed failed"
