@@ -1,5 +1,6 @@
 #include "repositories/fragments.h"
 
+#include <limits>
 #include <set>
 
 #include "repositories/change_log.h"
@@ -90,8 +91,8 @@ std::vector<std::string> ids_without_document(store::Conn& c) {
 std::optional<std::vector<std::string>> remove(store::Conn& c, const std::string& user_id, const std::string& id,
                                                int64_t now_ms) {
   if (!exists(c, user_id, id)) return std::nullopt;
-  c.run("INSERT OR IGNORE INTO deleted_captures (user_id, client_id, deleted_ms) "
-        "SELECT user_id, client_id, ?2 FROM fragments WHERE id = ?1 AND client_id IS NOT NULL",
+  c.run("INSERT INTO deleted_captures (user_id, client_id, deleted_ms) "
+        "SELECT user_id, client_id, ?2 FROM fragments WHERE id = ?1 AND client_id IS NOT NULL ON CONFLICT DO NOTHING",
         id, now_ms);
   auto media_ids = column(c.query("SELECT media_id FROM fragment_media WHERE fragment_id = ?1", id));
   c.run("DELETE FROM fragments WHERE id = ?1", id);
@@ -134,6 +135,8 @@ std::optional<std::string> document(store::Conn& c, const std::string& user_id, 
 
 void each_document(store::Conn& c, const std::string& user_id, int64_t after_rev, int64_t limit,
                    const std::function<void(const std::string& id, const std::string& doc)>& f) {
+  // No limit reads as "all" (SQLite's LIMIT -1, which PostgreSQL refuses).
+  if (limit < 0) limit = std::numeric_limits<int64_t>::max();
   // Without a revision the order index serves the whole list; a delta is small enough to sort.
   auto s = after_rev > 0 ? c.query(
                                "SELECT id, doc FROM fragments WHERE user_id = ?1 AND rev > ?2 "

@@ -71,7 +71,7 @@ App::App(AppOptions options, std::vector<std::unique_ptr<Module>> modules)
     : options_(std::move(options)), modules_(std::move(modules)) {
   init_crypto();
   const fs::path data = options_.service.data_dir;
-  db_ = std::make_unique<store::Database>((data / "quillet.db").string(), all_migrations(modules_));
+  db_ = store::open_database(options_.database.value_or((data / "quillet.db").string()), all_migrations(modules_));
   db_->write([](store::Conn& c) {
     // Fragments stored before documents were kept get theirs now.
     for (const auto& id : repo::fragments::ids_without_document(c)) repo::fragments::refresh_document(c, id);

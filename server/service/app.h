@@ -21,6 +21,8 @@ namespace qlet::service {
 
 struct AppOptions {
   Options service;
+  // A postgresql:// address; the SQLite file under the data directory when none.
+  std::optional<std::string> database;
   std::optional<std::string> dev_codes_file;  // with --dev; default DATA/dev-codes.jsonl
   std::optional<std::string> captcha_app_id;
   // The newest client build, announced by /api/app-version; this build's time when unknown.

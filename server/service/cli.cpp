@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "store/db.h"
+
 namespace qlet::service {
 
 const char* usage() {
@@ -17,6 +19,9 @@ export over HTTP, with its data in one directory.
 
 Options:
   --data DIR               where the database, media and keys live (created if missing)
+  --database URL           keep the data in PostgreSQL (postgresql://...) instead of
+                           DIR/quillet.db; instances sharing the database share DIR too
+                           (media and keys)
   --port N                 TCP port (default 47780; 0 picks a free one)
   --host ADDR              address to listen on (default 127.0.0.1)
   --ui DIR                 serve the page built into DIR at /; its build-stamp.json
@@ -91,7 +96,7 @@ std::variant<CommandLine, std::string> parse_command_line(const std::vector<std:
       continue;
     }
     static const std::vector<std::string> with_value = {
-        "--data", "--port", "--host", "--ui", "--allow-origin", "--dev-codes", "--captcha-app-id",
+        "--data", "--database", "--port", "--host", "--ui", "--allow-origin", "--dev-codes", "--captcha-app-id",
         "--process-delay-ms", "--deep-delay-ms", "--client-built-at"};
     if (std::find(with_value.begin(), with_value.end(), a) == with_value.end())
       return "unknown option " + a;
@@ -100,6 +105,9 @@ std::variant<CommandLine, std::string> parse_command_line(const std::vector<std:
     if (a == "--data") {
       cl.app.service.data_dir = *v;
       have_data = true;
+    } else if (a == "--database") {
+      if (!store::is_postgres_url(*v)) return "--database needs a postgresql:// address";
+      cl.app.database = *v;
     } else if (a == "--port") {
       auto p = parse_int(*v, 0, 65535);
       if (!p) return "--port must be a number from 0 to 65535, not " + *v;

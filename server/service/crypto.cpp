@@ -3,6 +3,10 @@
 #include <sodium.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fstream>
 #include <stdexcept>
@@ -76,15 +80,21 @@ std::string load_or_create_secret(const std::filesystem::path& path) {
   }
   std::string key = random_hex(32);
   std::filesystem::path tmp = path;
-  tmp += ".tmp";
+  tmp += ".tmp" + std::to_string(::getpid());
   {
     std::ofstream out(tmp, std::ios::trunc);
     ::chmod(tmp.c_str(), 0600);
     out << key << '\n';
     if (!out.flush()) throw std::runtime_error("cannot write " + tmp.string());
   }
-  std::filesystem::rename(tmp, path);
-  return key;
+  // Instances starting together over one data directory must agree on one
+  // key: the first link wins and the others read it.
+  const bool won = ::link(tmp.c_str(), path.c_str()) == 0;
+  const int err = errno;
+  std::filesystem::remove(tmp);
+  if (won) return key;
+  if (err != EEXIST) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(err));
+  return load_or_create_secret(path);
 }
 
 std::string hash_password(const std::string& password) {

@@ -1,84 +1,105 @@
-// SQLite access for the service: connections with cached prepared statements,
-// values always bound as parameters, and a database object that serialises
-// writes through group commit and hands out pooled read connections.
+// The service's database, whichever engine holds it: connections with
+// cached prepared statements and values always bound as parameters (?1, ?2,
+// ... in the SQL text), and a database object that runs write jobs in
+// transactions and read jobs on consistent snapshots. SQLite (store/sqlite.h)
+// is the embedded default; PostgreSQL (store/postgres.h) lets several
+// instances share one database.
 #pragma once
 
-#include <sqlite3.h>
-
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 namespace qlet::store {
 
 struct Migration;
 
-// A failed SQLite call. `unavailable()` is true for conditions that a retry
-// may cure (busy, locked, disk full, I/O); the HTTP layer answers those 503.
+// A failed database call. `unavailable()` is true for conditions that a retry
+// may cure (busy, locked, disk full, I/O, a lost connection); the HTTP layer
+// answers those 503.
 class Error : public std::runtime_error {
  public:
-  Error(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
+  Error(int code, const std::string& what, bool unavailable)
+      : std::runtime_error(what), code_(code), unavailable_(unavailable) {}
   int code() const { return code_; }
-  bool unavailable() const;
+  bool unavailable() const { return unavailable_; }
 
  private:
   int code_;
+  bool unavailable_;
 };
 
 struct Null {};
 inline constexpr Null null{};
 
+enum class Dialect { sqlite, postgres };
+
+// What a backend's prepared statement does; used through Stmt.
+class Statement {
+ public:
+  virtual ~Statement() = default;
+  virtual void bind_text(int i, std::string_view v) = 0;
+  virtual void bind_integer(int i, int64_t v) = 0;
+  virtual void bind_real(int i, double v) = 0;
+  virtual void bind_null(int i) = 0;
+  virtual bool next() = 0;
+  virtual std::string text(int col) const = 0;
+  virtual int64_t integer(int col) const = 0;
+  virtual double real(int col) const = 0;
+  virtual bool is_null(int col) const = 0;
+  // Back to unbound and unexecuted, ready for the next use.
+  virtual void reset() = 0;
+};
+
 // One use of a cached prepared statement; resets it when it goes away.
 class Stmt {
  public:
-  explicit Stmt(sqlite3_stmt* s) : s_(s) {}
+  explicit Stmt(Statement* s) : s_(s) {}
   Stmt(Stmt&& o) noexcept : s_(o.s_) { o.s_ = nullptr; }
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
-  ~Stmt();
+  ~Stmt() {
+    if (s_) s_->reset();
+  }
 
-  void bind(int i, std::string_view v);
-  void bind(int i, const std::string& v) { bind(i, std::string_view(v)); }
-  void bind(int i, const char* v) { bind(i, std::string_view(v)); }
-  void bind(int i, int64_t v);
-  void bind(int i, int v) { bind(i, static_cast<int64_t>(v)); }
-  void bind(int i, bool v) { bind(i, static_cast<int64_t>(v)); }
-  void bind(int i, double v);
-  void bind(int i, Null);
+  void bind(int i, std::string_view v) { s_->bind_text(i, v); }
+  void bind(int i, const std::string& v) { s_->bind_text(i, v); }
+  void bind(int i, const char* v) { s_->bind_text(i, v); }
+  void bind(int i, int64_t v) { s_->bind_integer(i, v); }
+  void bind(int i, int v) { s_->bind_integer(i, v); }
+  void bind(int i, bool v) { s_->bind_integer(i, v ? 1 : 0); }
+  void bind(int i, double v) { s_->bind_real(i, v); }
+  void bind(int i, Null) { s_->bind_null(i); }
   template <class T>
   void bind(int i, const std::optional<T>& v) {
     if (v) bind(i, *v); else bind(i, null);
   }
 
   // Advances to the next row; false when done.
-  bool next();
+  bool next() { return s_->next(); }
 
-  std::string text(int col) const;
-  int64_t integer(int col) const;
-  double real(int col) const;
-  bool is_null(int col) const;
+  std::string text(int col) const { return s_->text(col); }
+  // Booleans (a comparison's result) read as 1 and 0 in both engines.
+  int64_t integer(int col) const { return s_->integer(col); }
+  double real(int col) const { return s_->real(col); }
+  bool is_null(int col) const { return s_->is_null(col); }
 
  private:
-  sqlite3_stmt* s_;
+  Statement* s_;
 };
 
 class Conn {
  public:
-  Conn(const std::string& path, bool read_only);
+  Conn() = default;
   Conn(const Conn&) = delete;
   Conn& operator=(const Conn&) = delete;
-  ~Conn();
+  virtual ~Conn() = default;
 
   // Prepares (once per connection) and binds the arguments as ?1, ?2, ...
   // A statement's text must not be used again while a Stmt of it is alive.
@@ -96,7 +117,7 @@ class Conn {
     Stmt s = query(sql, args...);
     while (s.next()) {
     }
-    return sqlite3_changes(db_);
+    return changes();
   }
 
   // First column of the first row, if any.
@@ -114,22 +135,28 @@ class Conn {
   }
 
   // Fixed SQL only (schema, transaction control); never built from input.
-  void exec(const char* sql);
+  // May hold several statements.
+  virtual void exec(const char* sql) = 0;
+  // Ends an open transaction without its changes; never throws.
+  virtual void rollback() noexcept = 0;
 
-  sqlite3* handle() { return db_; }
+  // For the few statements the two engines spell differently (locking
+  // clauses, JSON access); such SQL is still fixed text.
+  virtual Dialect dialect() const = 0;
 
- private:
-  sqlite3_stmt* prepare(std::string_view sql);
-  sqlite3* db_ = nullptr;
-  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+ protected:
+  virtual Statement* prepare(std::string_view sql) = 0;
+  // Rows changed by the statement that ran last.
+  virtual int changes() = 0;
 };
 
-// The service's database file. Writes go through `write`, which batches
-// concurrent callers into one transaction (each in its own savepoint, so one
-// failing job does not undo the others) and returns only after the COMMIT.
-// Reads run on pooled connections in a read transaction, so they see one
-// consistent snapshot and never wait for a writer (WAL). A write job must not
-// call write() again (it throws std::logic_error): use the job's connection.
+// The database. Writes go through `write`, which runs the job in a
+// transaction and returns only after the COMMIT; a throw undoes the job's
+// changes alone. Reads run in a read transaction, so they see one consistent
+// snapshot. A write job must not call write() again (it throws
+// std::logic_error): use the job's connection. A job may run more than once
+// when the engine asks for a retry (PostgreSQL's serialization failures), so
+// it keeps its effects inside the database and its results in what it returns.
 class Database {
  public:
   // Background writes (organising) never share a transaction with normal
@@ -137,10 +164,10 @@ class Database {
   // first; the two take turns, so neither starves the other.
   enum class Priority { normal, background };
 
-  Database(const std::string& path, const std::vector<Migration>& migrations);
+  Database() = default;
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
-  ~Database();
+  virtual ~Database() = default;
 
   template <class F>
   auto write(F&& f, Priority priority = Priority::normal) {
@@ -156,46 +183,31 @@ class Database {
 
   template <class F>
   auto read(F&& f) {
-    Lease lease(*this);
-    lease.conn->exec("BEGIN");
-    struct End {
-      Conn* c;
-      ~End() { sqlite3_exec(c->handle(), "COMMIT", nullptr, nullptr, nullptr); }
-    } end{lease.conn.get()};
-    return f(*lease.conn);
+    using R = std::invoke_result_t<F&, Conn&>;
+    if constexpr (std::is_void_v<R>) {
+      snapshot([&](Conn& c) { f(c); });
+    } else {
+      std::optional<R> out;
+      snapshot([&](Conn& c) { out.emplace(f(c)); });
+      return std::move(*out);
+    }
   }
 
-  const std::string& path() const { return path_; }
+  // Write jobs of this process waiting for a transaction.
+  virtual std::size_t queued() = 0;
+  // True when other processes may share this database (PostgreSQL).
+  virtual bool shared() const = 0;
 
-  // Write jobs waiting for a batch, not counting the one being committed.
-  std::size_t queued();
-
- private:
-  struct Job {
-    std::function<void(Conn&)> run;
-    std::exception_ptr error;
-    bool done = false;
-  };
-  struct Lease {
-    explicit Lease(Database& db);
-    ~Lease();
-    Database& db;
-    std::unique_ptr<Conn> conn;
-  };
-
-  void submit(std::function<void(Conn&)> run, Priority priority);
-  std::vector<Job*> next_batch();
-  void commit_batch(std::vector<Job*>& batch);
-
-  std::string path_;
-  std::unique_ptr<Conn> writer_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<Job*> queue_, background_;
-  bool leading_ = false;
-  bool background_turn_ = false;
-  std::mutex pool_mu_;
-  std::vector<std::unique_ptr<Conn>> pool_;
+ protected:
+  virtual void submit(std::function<void(Conn&)> run, Priority priority) = 0;
+  virtual void snapshot(std::function<void(Conn&)> run) = 0;
 };
+
+// "postgresql://..." or "postgres://..." opens that PostgreSQL database;
+// anything else is the path of an SQLite file. Runs the migrations.
+std::unique_ptr<Database> open_database(const std::string& where, const std::vector<Migration>& migrations);
+bool is_postgres_url(std::string_view where);
+// One connection outside any Database, for tools and tests that look inside.
+std::unique_ptr<Conn> connect_read_only(const std::string& where);
 
 }  // namespace qlet::store

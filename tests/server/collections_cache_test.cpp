@@ -6,7 +6,7 @@
 
 #include "service/collections.h"
 #include "service_fixture.h"
-#include "store/db.h"
+#include "store/sqlite.h"
 
 namespace qlet::test {
 namespace {
@@ -27,7 +27,7 @@ class CollectionsCache : public ::testing::Test {
   }
 
   fs::path dir = make_temp_dir("qlet-colls");
-  store::Conn conn{(dir / "t.db").string(), false};
+  store::SqliteConn conn{(dir / "t.db").string(), false};
   size_t budget = 1 << 20;
   size_t pad = 0;
   int builds = 0;

@@ -11,6 +11,7 @@
 #include "service/organise/schema.h"
 #include "service_fixture.h"
 #include "store/schema.h"
+#include "store/sqlite.h"
 
 namespace qlet::test {
 namespace {
@@ -32,7 +33,7 @@ class Horizons : public ::testing::Test {
   ~Horizons() override { fs::remove_all(dir); }
 
   fs::path dir = make_temp_dir("qlet-horizons");
-  store::Database db{(dir / "t.db").string(), all_migrations()};
+  store::SqliteDatabase db{(dir / "t.db").string(), all_migrations()};
 };
 
 TEST_F(Horizons, TheLocalDayTurnsAtMidnightInChina) {

@@ -625,8 +625,8 @@ TEST_F(Organise, StoppingTheWeeklyDigestEndsLaterWeeksUntilResumed) {
   const std::string user = svc.get("/api/me", token).body["userId"];
   const int64_t next_week = service::now_ms() + 7 * civil::kDay;
   auto digests_next_week = [&] {
-    store::Conn conn((svc.dir() / "data" / "quillet.db").string(), true);
-    return organise::digest::digests(conn, user, next_week);
+    auto conn = store::connect_read_only(svc.database());
+    return organise::digest::digests(*conn, user, next_week);
   };
   json stopped = digests_next_week();
   ASSERT_EQ(stopped.size(), 1u) << stopped;

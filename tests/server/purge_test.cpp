@@ -9,7 +9,7 @@
 #include "service/crypto.h"
 #include "service/media.h"
 #include "service_fixture.h"
-#include "store/db.h"
+#include "store/sqlite.h"
 #include "store/schema.h"
 
 namespace qlet::test {
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 TEST(Purge, AccountsPastTheGraceAreRemovedWithTheirDataAndFiles) {
   service::init_crypto();
   const fs::path dir = make_temp_dir("qlet-purge");
-  store::Database db((dir / "t.db").string(), store::core_migrations());
+  store::SqliteDatabase db((dir / "t.db").string(), store::core_migrations());
   service::MediaStore media(dir);
   const int64_t now = service::now_ms();
   struct Account {

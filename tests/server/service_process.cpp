@@ -1,10 +1,13 @@
 #include "service_process.h"
 
+#include "store/postgres.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -23,19 +26,72 @@ fs::path make_temp_dir(const std::string& prefix) {
   return tmpl;
 }
 
+bool TestDatabase::postgres() {
+  const char* base = std::getenv("QLET_TEST_POSTGRES");
+  return base && *base;
+}
+
+TestDatabase::TestDatabase(const fs::path& data_dir) {
+  if (!postgres()) {
+    where_ = (data_dir / "quillet.db").string();
+    return;
+  }
+  const std::string base = std::getenv("QLET_TEST_POSTGRES");
+  unsigned char bytes[8];
+  std::ifstream("/dev/urandom", std::ios::binary).read(reinterpret_cast<char*>(bytes), sizeof bytes);
+  name_ = "qlet_test_";
+  for (unsigned char b : bytes) name_ += "0123456789abcdef"[b % 16];
+  store::PgConn admin(base + "/postgres");
+  admin.exec(("CREATE DATABASE " + name_).c_str());  // the name is ours: letters, digits, underscores
+  where_ = base + "/" + name_;
+}
+
+TestDatabase::~TestDatabase() {
+  if (name_.empty()) return;
+  try {
+    store::PgConn admin(std::string(std::getenv("QLET_TEST_POSTGRES")) + "/postgres");
+    admin.exec(("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)").c_str());
+  } catch (const std::exception&) {
+    // The throwaway cluster goes with everything in it.
+  }
+}
+
+std::vector<std::string> TestDatabase::args() const {
+  if (name_.empty()) return {};
+  return {"--database", where_};
+}
+
 ServiceProcess::ServiceProcess(std::vector<std::string> extra, bool dev)
-    : extra_(std::move(extra)), dev_(dev), dir_(make_temp_dir("qlet-svc")) {
+    : extra_(std::move(extra)), dev_(dev), dir_(make_temp_dir("qlet-svc")),
+      db_(std::make_shared<TestDatabase>(dir_ / "data")) {
+  start();
+}
+
+ServiceProcess::ServiceProcess(const ServiceProcess& first, std::vector<std::string> extra)
+    : extra_(std::move(extra)), dev_(first.dev_), dir_(first.dir_), owns_dir_(false), db_(first.db_) {
+  static int n = 0;
+  log_name_ = "stderr-" + std::to_string(++n) + ".log";
   start();
 }
 
 ServiceProcess::~ServiceProcess() {
   stop();
+  if (!owns_dir_) return;
+  db_.reset();
   std::error_code ec;
   fs::remove_all(dir_, ec);
 }
 
+void ServiceProcess::kill_now() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
 void ServiceProcess::start() {
   std::vector<std::string> args = {QLET_SERVER_BINARY, "--port", "0", "--data", (dir_ / "data").string()};
+  for (auto& a : db_->args()) args.push_back(a);
   if (dev_) {
     args.insert(args.end(), {"--dev", "--dev-codes", codes_file().string()});
   }
@@ -45,7 +101,7 @@ void ServiceProcess::start() {
   pid_ = fork();
   if (pid_ == 0) {
     dup2(out[1], 1);
-    int err = open((dir_ / "stderr.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    int err = open((dir_ / log_name_).c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     dup2(err, 2);
     close(out[0]);
     std::vector<char*> argv;
@@ -75,7 +131,7 @@ int ServiceProcess::stop() {
 }
 
 std::string ServiceProcess::log() const {
-  std::ifstream in(dir_ / "stderr.log");
+  std::ifstream in(dir_ / log_name_);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();

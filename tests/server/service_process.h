@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -23,21 +24,45 @@ struct Response {
   std::string header(const std::string& name) const;
 };
 
+// A fresh database for one service: the SQLite file under its data
+// directory, or, when QLET_TEST_POSTGRES names a PostgreSQL server
+// ("postgresql://USER@HOST:PORT"), a new database there, dropped afterwards.
+class TestDatabase {
+ public:
+  explicit TestDatabase(const std::filesystem::path& data_dir);
+  ~TestDatabase();
+  TestDatabase(const TestDatabase&) = delete;
+  // The file or the postgresql:// address.
+  const std::string& where() const { return where_; }
+  // What the service's command line needs for it.
+  std::vector<std::string> args() const;
+  static bool postgres();
+
+ private:
+  std::string where_, name_;
+};
+
 class ServiceProcess {
  public:
   // `extra` is appended to --port 0 --data DIR --dev --dev-codes FILE.
   explicit ServiceProcess(std::vector<std::string> extra = {}, bool dev = true);
+  // Another instance beside `first`: the same data directory and database.
+  ServiceProcess(const ServiceProcess& first, std::vector<std::string> extra);
   ~ServiceProcess();
   ServiceProcess(const ServiceProcess&) = delete;
 
   void start();
   // SIGTERM and wait; returns the exit status.
   int stop();
+  // SIGKILL: the instance dies mid-work, as in a crash.
+  void kill_now();
   void restart() { stop(); start(); }
 
   int port() const { return port_; }
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
   const std::filesystem::path& dir() const { return dir_; }
+  // The database the service keeps its data in: a file or a postgresql:// address.
+  const std::string& database() const { return db_->where(); }
   std::filesystem::path codes_file() const { return dir_ / "codes.jsonl"; }
   // Everything the service wrote on standard error so far (after stop()).
   std::string log() const;
@@ -71,6 +96,9 @@ class ServiceProcess {
   std::vector<std::string> extra_;
   bool dev_;
   std::filesystem::path dir_;
+  bool owns_dir_ = true;
+  std::shared_ptr<TestDatabase> db_;
+  std::string log_name_ = "stderr.log";
   int pid_ = -1;
   int port_ = 0;
 };

@@ -10,7 +10,7 @@
 
 #include "service_fixture.h"
 #include "http/server.h"
-#include "store/db.h"
+#include "store/sqlite.h"
 #include "store/migrate.h"
 
 namespace qlet::test {
@@ -31,7 +31,7 @@ int64_t count(store::Database& db, const char* sql = "SELECT COUNT(*) FROM items
 }
 
 TEST_F(Store, ConcurrentWritesAllCommitAndAFailingJobUndoesOnlyItself) {
-  store::Database db(path, {kItems});
+  store::SqliteDatabase db(path, {kItems});
   constexpr int kThreads = 32, kEach = 25;
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
@@ -61,7 +61,7 @@ TEST_F(Store, ConcurrentWritesAllCommitAndAFailingJobUndoesOnlyItself) {
 // at a time, so organising neither holds up captures long nor starves.
 TEST_F(Store, BackgroundWritesTakeTurnsWithNormalOnes) {
   using Priority = store::Database::Priority;
-  store::Database db(path, {kItems});
+  store::SqliteDatabase db(path, {kItems});
   std::mutex mu;
   std::vector<std::string> order;
   std::promise<void> started, release;
@@ -102,20 +102,20 @@ TEST_F(Store, BackgroundWritesTakeTurnsWithNormalOnes) {
 }
 
 TEST_F(Store, AWriteIsVisibleToReadsOnceItReturns) {
-  store::Database db(path, {kItems});
+  store::SqliteDatabase db(path, {kItems});
   int64_t id = db.write([](store::Conn& c) { return *c.integer("INSERT INTO items(v) VALUES('x') RETURNING id"); });
   EXPECT_EQ(db.read([&](store::Conn& c) { return c.text("SELECT v FROM items WHERE id = ?1", id); }), "x");
 }
 
 TEST_F(Store, ANestedWriteIsAnErrorNotADeadlock) {
-  store::Database db(path, {kItems});
+  store::SqliteDatabase db(path, {kItems});
   EXPECT_THROW(db.write([&](store::Conn&) { db.write([](store::Conn&) {}); }), std::logic_error);
   db.write([](store::Conn& c) { c.run("INSERT INTO items(v) VALUES('after')"); });  // still usable
   EXPECT_EQ(count(db), 1);
 }
 
 TEST_F(Store, ValuesAreBoundNeverSpliced) {
-  store::Database db(path, {kItems});
+  store::SqliteDatabase db(path, {kItems});
   const std::string hostile = "x'); DROP TABLE items; --";
   db.write([&](store::Conn& c) { c.run("INSERT INTO items(v) VALUES(?1)", hostile); });
   EXPECT_EQ(db.read([](store::Conn& c) { return c.text("SELECT v FROM items"); }), hostile);
@@ -123,29 +123,29 @@ TEST_F(Store, ValuesAreBoundNeverSpliced) {
 
 TEST_F(Store, MigrationsRunOnceInOrder) {
   const store::Migration add_column{2, "column", "ALTER TABLE items ADD COLUMN w TEXT"};
-  { store::Database db(path, {add_column, kItems}); }
-  store::Database db(path, {kItems, add_column});  // a second start applies nothing again
+  { store::SqliteDatabase db(path, {add_column, kItems}); }
+  store::SqliteDatabase db(path, {kItems, add_column});  // a second start applies nothing again
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM schema_migrations"), 2);
   db.write([](store::Conn& c) { c.run("INSERT INTO items(v, w) VALUES('a', 'b')"); });
 }
 
 TEST_F(Store, BadMigrationSetsAreRefused) {
-  EXPECT_THROW(store::Database(path, {kItems, {1, "again", "SELECT 1"}}), std::logic_error);
-  { store::Database db(path, {kItems, {7, "later", "SELECT 1"}}); }
+  EXPECT_THROW(store::SqliteDatabase(path, {kItems, {1, "again", "SELECT 1"}}), std::logic_error);
+  { store::SqliteDatabase db(path, {kItems, {7, "later", "SELECT 1"}}); }
   // An older build that does not know version 7 must not run on this database.
-  EXPECT_THROW(store::Database(path, {kItems}), std::runtime_error);
+  EXPECT_THROW(store::SqliteDatabase(path, {kItems}), std::runtime_error);
 }
 
 TEST_F(Store, AFailingMigrationLeavesNoTrace) {
   const store::Migration broken{2, "broken", "CREATE TABLE half (a); CREATE TABLE oops ("};
-  EXPECT_THROW(store::Database(path, {kItems, broken}), store::Error);
-  store::Database db(path, {kItems});
+  EXPECT_THROW(store::SqliteDatabase(path, {kItems, broken}), store::Error);
+  store::SqliteDatabase db(path, {kItems});
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'half'"), 0);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM schema_migrations"), 1);
 }
 
 TEST_F(Store, AFullDiskIsReportedAsUnavailableAndAnswers503) {
-  store::Database db(path, {kItems});
+  store::SqliteDatabase db(path, {kItems});
   db.write([](store::Conn& c) { c.run("INSERT INTO items(v) VALUES('before')"); });
   std::exception_ptr failure;
   try {

@@ -33,7 +33,7 @@ std::string required(const json& body, const char* key, size_t max_chars, const 
 }
 
 void mark_corrected(store::Conn& c, const std::string& id, const char* field) {
-  c.run("INSERT OR IGNORE INTO org_corrected (fragment_id, field) VALUES (?1, ?2)", id, field);
+  c.run("INSERT INTO org_corrected (fragment_id, field) VALUES (?1, ?2) ON CONFLICT DO NOTHING", id, field);
 }
 
 // The fragment's strongest words now point at the category the user chose.

@@ -257,7 +257,7 @@ json insights(store::Conn& c, const std::string& user, int64_t now_ms) {
 
 void charge(store::Conn& c, const std::string& user, const std::string& task, int64_t now_ms) {
   c.run("INSERT INTO org_usage (user_id, period, task, count, cost, last_ms) VALUES (?1, ?2, ?3, 1, ?4, ?5) "
-        "ON CONFLICT (user_id, period, task) DO UPDATE SET count = count + 1, cost = cost + excluded.cost, "
+        "ON CONFLICT (user_id, period, task) DO UPDATE SET count = org_usage.count + 1, cost = org_usage.cost + excluded.cost, "
         "last_ms = excluded.last_ms",
         user, period(now_ms), task, kRuleTaskCost, now_ms);
   repo::change_log::record_collection(c, user, "usage");

@@ -112,8 +112,8 @@ std::pair<Summary, Summary> verdict_pair(store::Conn& c, const std::string& user
 
 json save_mentions(store::Conn& c, const std::string& user, const std::string& fragment_id,
                    const std::string& captured_at, const std::vector<EntityMention>& found) {
-  // "+user_id" keeps the check but steers SQLite to the fragment's key instead of the user index.
-  c.run("DELETE FROM org_mentions WHERE fragment_id = ?1 AND +user_id = ?2", fragment_id, user);
+  // The cast keeps the check but steers SQLite to the fragment's key instead of the user index.
+  c.run("DELETE FROM org_mentions WHERE fragment_id = ?1 AND CAST(user_id AS TEXT) = ?2", fragment_id, user);
   json refs = json::array();
   for (const auto& e : found) {
     if (c.integer("SELECT 1 FROM org_entity_rejects WHERE user_id = ?1 AND name = ?2", user, e.name)) continue;
@@ -252,12 +252,12 @@ void merge_candidate(store::Conn& c, const service::Fragments& f, const std::str
 void keep_apart(store::Conn& c, const std::string& user, const std::string& entity_id, const std::string& candidate) {
   auto [entity, other] = verdict_pair(c, user, entity_id, candidate);
   auto [a, b] = pair_of(entity.id, other.id);
-  c.run("INSERT OR IGNORE INTO org_entity_distinct (user_id, a, b) VALUES (?1, ?2, ?3)", user, a, b);
+  c.run("INSERT INTO org_entity_distinct (user_id, a, b) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING", user, a, b);
   repo::change_log::record_collection(c, user, "entities");
 }
 
 void reject(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& name) {
-  c.run("INSERT OR IGNORE INTO org_entity_rejects (user_id, name) VALUES (?1, ?2)", user, name);
+  c.run("INSERT INTO org_entity_rejects (user_id, name) VALUES (?1, ?2) ON CONFLICT DO NOTHING", user, name);
   std::vector<std::pair<std::string, std::string>> gone;  // fragment, entity id
   {
     auto s = c.query("SELECT fragment_id, entity_id FROM org_mentions WHERE user_id = ?1 AND name = ?2", user, name);

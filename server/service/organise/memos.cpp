@@ -63,8 +63,8 @@ void remove(store::Conn& c, const std::string& user, const std::string& id) {
 
 void save_reminders(store::Conn& c, const std::string& user, const std::string& fragment_id, int64_t captured_ms,
                     const std::vector<Reminder>& reminders) {
-  // "+user_id" keeps the check but steers SQLite to the fragment's key instead of the user index.
-  c.run("DELETE FROM org_reminders WHERE fragment_id = ?1 AND +user_id = ?2", fragment_id, user);
+  // The cast keeps the check but steers SQLite to the fragment's key instead of the user index.
+  c.run("DELETE FROM org_reminders WHERE fragment_id = ?1 AND CAST(user_id AS TEXT) = ?2", fragment_id, user);
   int position = 0;
   for (const auto& r : reminders)
     c.run("INSERT INTO org_reminders (fragment_id, user_id, position, at, time, what, confidence, captured_ms) "
@@ -84,7 +84,7 @@ json open_reminders(store::Conn& c, const std::string& user, int64_t now_ms) {
 }
 
 void answer(store::Conn& c, const std::string& user, const std::string& fragment_id, const std::string& answer) {
-  c.run("UPDATE org_reminders SET answer = ?1 WHERE fragment_id = ?2 AND +user_id = ?3 AND answer IS NULL", answer,
+  c.run("UPDATE org_reminders SET answer = ?1 WHERE fragment_id = ?2 AND CAST(user_id AS TEXT) = ?3 AND answer IS NULL", answer,
         fragment_id, user);
 }
 

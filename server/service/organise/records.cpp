@@ -82,17 +82,18 @@ bool store_derived(store::Conn& c, const service::Fragments& f, const std::strin
   if (!touches_index(fields)) return true;
   c.run("INSERT INTO org_index (fragment_id, user_id, category, captured_ms, captured_at, title, mood_v, mood_a, "
         "mood_hits) SELECT id, user_id, coalesce(json_extract(derived, '$.category'), ''), captured_ms, captured_at, "
-        "coalesce(json_extract(derived, '$.title'), ''), json_extract(derived, '$.mood.v'), "
-        "json_extract(derived, '$.mood.a'), coalesce(json_extract(derived, '$.mood.hits'), 0) FROM fragments "
+        "coalesce(json_extract(derived, '$.title'), ''), CAST(json_extract(derived, '$.mood.v') AS DOUBLE PRECISION), "
+        "CAST(json_extract(derived, '$.mood.a') AS DOUBLE PRECISION), "
+        "coalesce(CAST(json_extract(derived, '$.mood.hits') AS BIGINT), 0) FROM fragments "
         "WHERE id = ?1 AND state != 'processing' "
         "ON CONFLICT (fragment_id) DO UPDATE SET category = excluded.category, title = excluded.title, "
         "mood_v = excluded.mood_v, mood_a = excluded.mood_a, mood_hits = excluded.mood_hits",
         id);
   c.run("DELETE FROM org_tags WHERE fragment_id = ?1", id);
-  c.run("INSERT OR IGNORE INTO org_tags (fragment_id, user_id, tag, position, category, captured_ms) "
+  c.run("INSERT INTO org_tags (fragment_id, user_id, tag, position, category, captured_ms) "
         "SELECT f.id, f.user_id, j.value, j.key, coalesce(json_extract(f.derived, '$.category'), ''), f.captured_ms "
         "FROM fragments f, json_each(f.derived, '$.tags') j WHERE f.id = ?1 AND f.state != 'processing' "
-        "AND j.type = 'text'",
+        "AND j.type = 'text' ON CONFLICT DO NOTHING",
         id);
   return true;
 }

@@ -2,11 +2,21 @@
 
 namespace qlet::organise {
 
-// Versions 100-199 belong to the organising engine.
-std::vector<store::Migration> migrations() {
-  return {
-      {100, "organising engine",
-       R"sql(
+namespace {
+
+// SQLite's json_extract (as text) and json_each over an array, for the
+// engine's statements that read inside the derived fields.
+constexpr const char* kPostgresJson = R"sql(
+CREATE FUNCTION json_extract(doc TEXT, path TEXT) RETURNS TEXT
+  LANGUAGE sql IMMUTABLE AS $$ SELECT doc::jsonb #>> string_to_array(substr(path, 3), '.') $$;
+CREATE FUNCTION json_each(doc TEXT, path TEXT, OUT key BIGINT, OUT value TEXT, OUT type TEXT) RETURNS SETOF record
+  LANGUAGE sql IMMUTABLE AS $$
+  SELECT e.ord - 1, e.v #>> '{}', CASE jsonb_typeof(e.v) WHEN 'string' THEN 'text' ELSE jsonb_typeof(e.v) END
+  FROM jsonb_array_elements(CASE WHEN jsonb_typeof(doc::jsonb #> string_to_array(substr(path, 3), '.')) = 'array'
+    THEN doc::jsonb #> string_to_array(substr(path, 3), '.') ELSE '[]'::jsonb END) WITH ORDINALITY AS e(v, ord) $$;
+)sql";
+
+constexpr const char* kEngineTables = R"sql(
 CREATE TABLE org_topics (
   id TEXT PRIMARY KEY,
   user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
@@ -95,7 +105,14 @@ CREATE TABLE org_usage (
   last_ms INTEGER NOT NULL,
   PRIMARY KEY (user_id, period, task)
 );
-)sql"},
+)sql";
+
+}  // namespace
+
+// Versions 100-199 belong to the organising engine.
+std::vector<store::Migration> migrations() {
+  return {
+      {100, "organising engine", kEngineTables, std::string(kEngineTables) + kPostgresJson},
       {101, "organising index",
        R"sql(
 CREATE TABLE org_index (
@@ -124,6 +141,34 @@ INSERT INTO org_index SELECT id, user_id, coalesce(json_extract(derived, '$.cate
   coalesce(json_extract(derived, '$.mood.hits'), 0) FROM fragments WHERE state != 'processing';
 INSERT OR IGNORE INTO org_tags SELECT f.id, f.user_id, j.value, j.key FROM fragments f, json_each(f.derived, '$.tags') j
   WHERE f.state != 'processing' AND j.type = 'text';
+)sql",
+       R"sql(
+CREATE TABLE org_index (
+  fragment_id TEXT PRIMARY KEY REFERENCES fragments(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  category TEXT NOT NULL,
+  captured_ms INTEGER NOT NULL,
+  captured_at TEXT NOT NULL,
+  title TEXT NOT NULL,
+  mood_v REAL,
+  mood_a REAL,
+  mood_hits INTEGER NOT NULL
+);
+CREATE INDEX org_index_category ON org_index(user_id, category);
+CREATE INDEX org_index_time ON org_index(user_id, captured_ms);
+CREATE TABLE org_tags (
+  fragment_id TEXT NOT NULL REFERENCES fragments(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  tag TEXT NOT NULL,
+  position INTEGER NOT NULL,
+  PRIMARY KEY (fragment_id, tag)
+);
+CREATE INDEX org_tags_user ON org_tags(user_id, tag);
+INSERT INTO org_index SELECT id, user_id, coalesce(json_extract(derived, '$.category'), ''), captured_ms, captured_at,
+  coalesce(json_extract(derived, '$.title'), ''), CAST(json_extract(derived, '$.mood.v') AS REAL), CAST(json_extract(derived, '$.mood.a') AS REAL),
+  coalesce(CAST(json_extract(derived, '$.mood.hits') AS INTEGER), 0) FROM fragments WHERE state != 'processing';
+INSERT INTO org_tags SELECT f.id, f.user_id, j.value, j.key FROM fragments f, json_each(f.derived, '$.tags') j
+  WHERE f.state != 'processing' AND j.type = 'text' ON CONFLICT DO NOTHING;
 )sql"},
       {102, "tags carry their fragment's category and time",
        R"sql(
@@ -140,6 +185,22 @@ CREATE TABLE org_tags (
 CREATE INDEX org_tags_user ON org_tags(user_id, captured_ms);
 INSERT OR IGNORE INTO org_tags SELECT f.id, f.user_id, j.value, j.key, coalesce(json_extract(f.derived, '$.category'), ''),
   f.captured_ms FROM fragments f, json_each(f.derived, '$.tags') j WHERE f.state != 'processing' AND j.type = 'text';
+)sql",
+       R"sql(
+DROP TABLE org_tags;
+CREATE TABLE org_tags (
+  fragment_id TEXT NOT NULL REFERENCES fragments(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  tag TEXT NOT NULL,
+  position INTEGER NOT NULL,
+  category TEXT NOT NULL,
+  captured_ms INTEGER NOT NULL,
+  PRIMARY KEY (fragment_id, tag)
+);
+CREATE INDEX org_tags_user ON org_tags(user_id, captured_ms);
+INSERT INTO org_tags SELECT f.id, f.user_id, j.value, j.key, coalesce(json_extract(f.derived, '$.category'), ''),
+  f.captured_ms FROM fragments f, json_each(f.derived, '$.tags') j WHERE f.state != 'processing' AND j.type = 'text'
+  ON CONFLICT DO NOTHING;
 )sql"},
       {103, "latest organised fragments, for near-duplicates",
        R"sql(

@@ -186,8 +186,8 @@ json build_brief(store::Conn& c, const std::string& user, const std::vector<cons
   std::map<std::string, std::vector<const FragRow*>> by_entity;
   std::vector<std::string> order;
   for (const auto* r : week) {
-    // "+user_id": look up by the fragment's key, not by scanning the user's mentions.
-    auto s = c.query("SELECT name FROM org_mentions WHERE fragment_id = ?1 AND +user_id = ?2", r->id, user);
+    // The cast: look up by the fragment's key, not by scanning the user's mentions.
+    auto s = c.query("SELECT name FROM org_mentions WHERE fragment_id = ?1 AND CAST(user_id AS TEXT) = ?2", r->id, user);
     while (s.next()) {
       auto& list = by_entity[s.text(0)];
       if (list.empty()) order.push_back(s.text(0));

@@ -1,31 +1,12 @@
-#include "store/db.h"
+#include "store/sqlite.h"
 
 #include "store/migrate.h"
 
 namespace qlet::store {
 namespace {
 
-[[noreturn]] void fail(sqlite3* db, int code, std::string_view what) {
-  std::string msg(what);
-  msg += ": ";
-  msg += db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-  throw Error(code, msg);
-}
-
-void check(sqlite3* db, int code, std::string_view what) {
-  if (code != SQLITE_OK) fail(db, code, what);
-}
-
-constexpr size_t kMaxBatch = 512;
-
-// Set while this thread runs write jobs, to turn a nested write (which would
-// wait for its own batch forever) into an error.
-thread_local bool in_write_job = false;
-
-}  // namespace
-
-bool Error::unavailable() const {
-  switch (code_ & 0xff) {
+bool unavailable_code(int code) {
+  switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
     case SQLITE_FULL:
@@ -40,44 +21,72 @@ bool Error::unavailable() const {
   }
 }
 
-Stmt::~Stmt() {
-  if (s_) {
+Error error(int code, const std::string& what) { return Error(code, what, unavailable_code(code)); }
+
+[[noreturn]] void fail(sqlite3* db, int code, std::string_view what) {
+  std::string msg(what);
+  msg += ": ";
+  msg += db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  throw error(code, msg);
+}
+
+void check(sqlite3* db, int code, std::string_view what) {
+  if (code != SQLITE_OK) fail(db, code, what);
+}
+
+constexpr size_t kMaxBatch = 512;
+
+// Set while this thread runs write jobs, to turn a nested write (which would
+// wait for its own batch forever) into an error.
+thread_local bool in_write_job = false;
+
+}  // namespace
+
+class SqliteConn::Prepared final : public Statement {
+ public:
+  explicit Prepared(sqlite3_stmt* s) : s_(s) {}
+  ~Prepared() override { sqlite3_finalize(s_); }
+
+  void bind_text(int i, std::string_view v) override {
+    check(db(), sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT), "bind");
+  }
+  void bind_integer(int i, int64_t v) override { check(db(), sqlite3_bind_int64(s_, i, v), "bind"); }
+  void bind_real(int i, double v) override { check(db(), sqlite3_bind_double(s_, i, v), "bind"); }
+  void bind_null(int i) override { check(db(), sqlite3_bind_null(s_, i), "bind"); }
+
+  bool next() override {
+    int rc = sqlite3_step(s_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    fail(db(), rc, "step");
+  }
+
+  std::string text(int col) const override {
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(s_, col))) : std::string();
+  }
+  int64_t integer(int col) const override { return sqlite3_column_int64(s_, col); }
+  double real(int col) const override { return sqlite3_column_double(s_, col); }
+  bool is_null(int col) const override { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
+
+  void reset() override {
     sqlite3_reset(s_);
     sqlite3_clear_bindings(s_);
   }
-}
 
-void Stmt::bind(int i, std::string_view v) {
-  check(sqlite3_db_handle(s_), sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT),
-        "bind");
-}
-void Stmt::bind(int i, int64_t v) { check(sqlite3_db_handle(s_), sqlite3_bind_int64(s_, i, v), "bind"); }
-void Stmt::bind(int i, double v) { check(sqlite3_db_handle(s_), sqlite3_bind_double(s_, i, v), "bind"); }
-void Stmt::bind(int i, Null) { check(sqlite3_db_handle(s_), sqlite3_bind_null(s_, i), "bind"); }
+ private:
+  sqlite3* db() const { return sqlite3_db_handle(s_); }
+  sqlite3_stmt* s_;
+};
 
-bool Stmt::next() {
-  int rc = sqlite3_step(s_);
-  if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE) return false;
-  fail(sqlite3_db_handle(s_), rc, "step");
-}
-
-std::string Stmt::text(int col) const {
-  auto p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
-  return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(s_, col))) : std::string();
-}
-int64_t Stmt::integer(int col) const { return sqlite3_column_int64(s_, col); }
-double Stmt::real(int col) const { return sqlite3_column_double(s_, col); }
-bool Stmt::is_null(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
-
-Conn::Conn(const std::string& path, bool read_only) {
+SqliteConn::SqliteConn(const std::string& path, bool read_only) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = "open " + path;
     sqlite3* db = db_;
     db_ = nullptr;
-    Error e(rc, msg + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    Error e = error(rc, msg + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
     sqlite3_close(db);
     throw e;
   }
@@ -92,56 +101,65 @@ Conn::Conn(const std::string& path, bool read_only) {
   }
 }
 
-Conn::~Conn() {
-  for (auto& [sql, s] : cache_) sqlite3_finalize(s);
+SqliteConn::~SqliteConn() {
+  cache_.clear();
   sqlite3_close(db_);
 }
 
-void Conn::exec(const char* sql) {
+void SqliteConn::exec(const char* sql) {
   char* err = nullptr;
   int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
   if (rc != SQLITE_OK) {
     std::string msg = err ? err : sqlite3_errstr(rc);
     sqlite3_free(err);
-    throw Error(rc, msg);
+    throw error(rc, msg);
   }
 }
 
-sqlite3_stmt* Conn::prepare(std::string_view sql) {
+void SqliteConn::rollback() noexcept { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+
+Statement* SqliteConn::prepare(std::string_view sql) {
   std::string key(sql);
-  if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+  if (auto it = cache_.find(key); it != cache_.end()) return it->second.get();
   sqlite3_stmt* s = nullptr;
   int rc = sqlite3_prepare_v3(db_, key.c_str(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT, &s,
                               nullptr);
   if (rc != SQLITE_OK) fail(db_, rc, "prepare");
-  cache_.emplace(std::move(key), s);
-  return s;
+  return cache_.emplace(std::move(key), std::make_unique<Prepared>(s)).first->second.get();
 }
 
-Database::Database(const std::string& path, const std::vector<Migration>& migrations)
-    : path_(path), writer_(std::make_unique<Conn>(path, false)) {
+SqliteDatabase::SqliteDatabase(const std::string& path, const std::vector<Migration>& migrations)
+    : path_(path), writer_(std::make_unique<SqliteConn>(path, false)) {
   migrate(*writer_, migrations);
 }
 
-Database::~Database() = default;
+SqliteDatabase::~SqliteDatabase() = default;
 
-Database::Lease::Lease(Database& d) : db(d) {
+void SqliteDatabase::snapshot(std::function<void(Conn&)> run) {
+  std::unique_ptr<SqliteConn> conn;
   {
-    std::lock_guard lock(db.pool_mu_);
-    if (!db.pool_.empty()) {
-      conn = std::move(db.pool_.back());
-      db.pool_.pop_back();
+    std::lock_guard lock(pool_mu_);
+    if (!pool_.empty()) {
+      conn = std::move(pool_.back());
+      pool_.pop_back();
     }
   }
-  if (!conn) conn = std::make_unique<Conn>(db.path_, true);
+  if (!conn) conn = std::make_unique<SqliteConn>(path_, true);
+  struct Return {
+    SqliteDatabase& db;
+    std::unique_ptr<SqliteConn>& conn;
+    ~Return() {
+      conn->rollback();  // ends the read transaction
+      std::lock_guard lock(db.pool_mu_);
+      db.pool_.push_back(std::move(conn));
+    }
+  };
+  conn->exec("BEGIN");
+  Return back{*this, conn};
+  run(*conn);
 }
 
-Database::Lease::~Lease() {
-  std::lock_guard lock(db.pool_mu_);
-  db.pool_.push_back(std::move(conn));
-}
-
-void Database::submit(std::function<void(Conn&)> run, Priority priority) {
+void SqliteDatabase::submit(std::function<void(Conn&)> run, Priority priority) {
   if (in_write_job) throw std::logic_error("a write job called write() again; use its connection");
   Job job{std::move(run), nullptr, false};
   std::unique_lock lock(mu_);
@@ -167,14 +185,14 @@ void Database::submit(std::function<void(Conn&)> run, Priority priority) {
   if (job.error) std::rethrow_exception(job.error);
 }
 
-std::size_t Database::queued() {
+std::size_t SqliteDatabase::queued() {
   std::lock_guard lock(mu_);
   return queue_.size() + background_.size();
 }
 
 // Everything normal queued so far in one transaction, or one background job
 // alone when nothing else waits or a normal batch went just before.
-std::vector<Database::Job*> Database::next_batch() {
+std::vector<SqliteDatabase::Job*> SqliteDatabase::next_batch() {
   std::vector<Job*> batch;
   if (!background_.empty() && (background_turn_ || queue_.empty())) {
     batch.push_back(background_.front());
@@ -190,8 +208,8 @@ std::vector<Database::Job*> Database::next_batch() {
   return batch;
 }
 
-void Database::commit_batch(std::vector<Job*>& batch) {
-  Conn& c = *writer_;
+void SqliteDatabase::commit_batch(std::vector<Job*>& batch) {
+  SqliteConn& c = *writer_;
   try {
     c.exec("BEGIN IMMEDIATE");
   } catch (...) {
@@ -207,7 +225,7 @@ void Database::commit_batch(std::vector<Job*>& batch) {
         c.run("RELEASE job");
       } catch (...) {
         j->error = std::current_exception();
-        if (sqlite3_get_autocommit(c.handle())) {
+        if (!c.in_transaction()) {
           // SQLite rolled the whole transaction back itself (disk full, I/O
           // error): every job of the batch is lost, for the same reason.
           for (Job* k : batch) k->error = j->error;
@@ -220,7 +238,7 @@ void Database::commit_batch(std::vector<Job*>& batch) {
       // The savepoint itself failed: the transaction is unusable.
       auto e = std::current_exception();
       for (Job* k : batch) k->error = e;
-      sqlite3_exec(c.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+      c.rollback();
       return;
     }
   }
@@ -229,7 +247,7 @@ void Database::commit_batch(std::vector<Job*>& batch) {
   } catch (...) {
     auto e = std::current_exception();
     for (Job* j : batch) j->error = e;
-    sqlite3_exec(c.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    c.rollback();
   }
 }
 

@@ -1,0 +1,73 @@
+// SQLite behind the store interface: one writer connection that commits
+// concurrent jobs together (group commit), pooled read connections (WAL, so
+// reads never wait for the writer).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <unordered_map>
+
+#include "store/db.h"
+
+namespace qlet::store {
+
+class SqliteConn final : public Conn {
+ public:
+  SqliteConn(const std::string& path, bool read_only);
+  ~SqliteConn() override;
+
+  void exec(const char* sql) override;
+  void rollback() noexcept override;
+  Dialect dialect() const override { return Dialect::sqlite; }
+  bool in_transaction() { return !sqlite3_get_autocommit(db_); }
+
+ protected:
+  Statement* prepare(std::string_view sql) override;
+  int changes() override { return sqlite3_changes(db_); }
+
+ private:
+  class Prepared;
+  sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, std::unique_ptr<Prepared>> cache_;
+};
+
+// Concurrent writers are batched into one transaction (each job in its own
+// savepoint, so one failing job does not undo the others).
+class SqliteDatabase final : public Database {
+ public:
+  SqliteDatabase(const std::string& path, const std::vector<Migration>& migrations);
+  ~SqliteDatabase() override;
+
+  std::size_t queued() override;
+  bool shared() const override { return false; }
+
+ protected:
+  void submit(std::function<void(Conn&)> run, Priority priority) override;
+  void snapshot(std::function<void(Conn&)> run) override;
+
+ private:
+  struct Job {
+    std::function<void(Conn&)> run;
+    std::exception_ptr error;
+    bool done = false;
+  };
+
+  std::vector<Job*> next_batch();
+  void commit_batch(std::vector<Job*>& batch);
+
+  std::string path_;
+  std::unique_ptr<SqliteConn> writer_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<Job*> queue_, background_;
+  bool leading_ = false;
+  bool background_turn_ = false;
+  std::mutex pool_mu_;
+  std::vector<std::unique_ptr<SqliteConn>> pool_;
+};
+
+}  // namespace qlet::store
