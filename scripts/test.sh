@@ -32,6 +32,7 @@ suite() {
 
 suite "C++ (host on the fake backend, reference service)" \
   ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 300
+suite "reference service and contract tests on PostgreSQL" scripts/test-postgres.sh
 suite "typecheck" npx tsc --noEmit -p tsconfig.json
 suite "lint (ESLint)" npx eslint --max-warnings 0 .
 suite "page import direction" node scripts/check-imports.mjs ui

@@ -77,4 +77,17 @@ void remove_identities(store::Conn& c, const std::string& user_id, const std::st
   c.run("DELETE FROM idents WHERE user_id = ?1 AND kind = ?2", user_id, kind);
 }
 
+int64_t password_failures_since(store::Conn& c, const std::string& address, int64_t since_ms) {
+  return *c.integer("SELECT COUNT(*) FROM password_failures WHERE address = ?1 AND at_ms > ?2", address, since_ms);
+}
+
+void add_password_failure(store::Conn& c, const std::string& address, int64_t now_ms, int64_t forget_before_ms) {
+  c.run("DELETE FROM password_failures WHERE address = ?1 AND at_ms <= ?2", address, forget_before_ms);
+  c.run("INSERT INTO password_failures(address, at_ms) VALUES(?1, ?2)", address, now_ms);
+}
+
+void forget_password_failures_before(store::Conn& c, int64_t cutoff_ms) {
+  c.run("DELETE FROM password_failures WHERE at_ms < ?1", cutoff_ms);
+}
+
 }  // namespace qlet::repo::accounts

@@ -53,4 +53,11 @@ void add_identity(store::Conn& c, const std::string& user_id, const std::string&
                   const std::string& created_at);
 void remove_identities(store::Conn& c, const std::string& user_id, const std::string& kind);
 
+// Wrong passwords given for an address (any text, with or without an account).
+int64_t password_failures_since(store::Conn& c, const std::string& address, int64_t since_ms);
+// Records one and forgets those of the address from before `forget_before_ms`.
+void add_password_failure(store::Conn& c, const std::string& address, int64_t now_ms, int64_t forget_before_ms);
+
+void forget_password_failures_before(store::Conn& c, int64_t cutoff_ms);
+
 }  // namespace qlet::repo::accounts

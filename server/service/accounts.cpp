@@ -1,9 +1,6 @@
 #include "service/accounts.h"
 
-#include <deque>
-#include <map>
 #include <memory>
-#include <mutex>
 
 #include "http/error.h"
 #include "repositories/accounts.h"
@@ -42,29 +39,24 @@ std::optional<std::string> user_of(store::Conn& c, const Ident& ident) {
 
 // Wrong passwords per address: at most kMaxFailures in kFailureWindowMs,
 // counted whether or not the address has an account, so the limit reveals
-// nothing either.
+// nothing either. Kept in the database, so every instance counts alike.
 class PasswordFailures {
  public:
+  explicit PasswordFailures(store::Database& db) : db_(db) {}
   bool blocked(const std::string& email) {
-    std::lock_guard lock(mu_);
-    auto& times = prune(email);
-    return times.size() >= kMaxFailures;
+    return db_.read([&](store::Conn& c) {
+      return repo::accounts::password_failures_since(c, email, now_ms() - kFailureWindowMs) >= kMaxFailures;
+    });
   }
   void add(const std::string& email) {
-    std::lock_guard lock(mu_);
-    prune(email).push_back(now_ms());
+    const int64_t now = now_ms();
+    db_.write([&](store::Conn& c) { repo::accounts::add_password_failure(c, email, now, now - kFailureWindowMs); });
   }
 
  private:
-  static constexpr size_t kMaxFailures = 10;
+  static constexpr int64_t kMaxFailures = 10;
   static constexpr int64_t kFailureWindowMs = 15 * 60'000;
-  std::deque<int64_t>& prune(const std::string& email) {
-    auto& times = failures_[email];
-    while (!times.empty() && now_ms() - times.front() > kFailureWindowMs) times.pop_front();
-    return times;
-  }
-  std::mutex mu_;
-  std::map<std::string, std::deque<int64_t>> failures_;
+  store::Database& db_;
 };
 
 Reply signed_in(const std::string& token, bool is_new) {
@@ -116,7 +108,7 @@ void add_auth_routes(http::Router& router, Services& services, Codes& codes, Cap
     return signed_in(out.token, out.is_new);
   });
 
-  auto failures = std::make_shared<PasswordFailures>();
+  auto failures = std::make_shared<PasswordFailures>(db);
   router.post("/api/auth/login", Access::open, [&db, failures](Request& req) {
     json body = req.body();
     const std::string password = body_string(body, "password");

@@ -134,6 +134,15 @@ CREATE TABLE account_settings (
   PRIMARY KEY (user_id, key)
 );
 )sql"},
+      // Wrong passwords per address, so the hold-off counts on every instance alike.
+      {8, "password failures",
+       R"sql(
+CREATE TABLE password_failures (
+  address TEXT NOT NULL,
+  at_ms INTEGER NOT NULL
+);
+CREATE INDEX password_failures_address ON password_failures(address, at_ms);
+)sql"},
   };
 }
 

@@ -1,7 +1,8 @@
 // Starts the reference service for one test file: a free loopback port, a
 // temporary data directory, development mode with codes written to a file.
 
-import { spawn, type ChildProcess } from "node:child_process";
+import { execFileSync, spawn, type ChildProcess } from "node:child_process";
+import { randomBytes } from "node:crypto";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -37,8 +38,22 @@ export function serverBinary(): string {
   return bin;
 }
 
+/**
+ * With QLET_TEST_POSTGRES ("postgresql://USER@HOST:PORT", the test command's
+ * throwaway cluster) each server gets a new database there, dropped at stop.
+ */
+function postgresDatabase(): { args: string[]; drop(): void } {
+  const base = process.env.QLET_TEST_POSTGRES;
+  if (!base) return { args: [], drop() {} };
+  const name = "qlet_e2e_" + randomBytes(8).toString("hex");
+  const sql = (statement: string) => execFileSync("psql", ["-qAt", "-d", base + "/postgres", "-c", statement]);
+  sql(`CREATE DATABASE ${name}`);
+  return { args: ["--database", `${base}/${name}`], drop: () => sql(`DROP DATABASE IF EXISTS ${name} WITH (FORCE)`) };
+}
+
 export async function startServer(options: ServerOptions = {}): Promise<RunningServer> {
   const dataDir = mkdtempSync(join(tmpdir(), "qlet-e2e-"));
+  const database = postgresDatabase();
   const devCodesFile = join(dataDir, "dev-codes.jsonl");
   const ui = options.ui === undefined ? process.env.QLET_WEB_UI : options.ui;
   const args = [
@@ -46,6 +61,7 @@ export async function startServer(options: ServerOptions = {}): Promise<RunningS
     "--data", dataDir,
     "--dev",
     "--dev-codes", devCodesFile,
+    ...database.args,
     "--process-delay-ms", String(options.processDelayMs ?? 200),
     "--deep-delay-ms", String(options.deepDelayMs ?? 400),
     ...(ui ? ["--ui", ui] : []),
@@ -94,6 +110,7 @@ export async function startServer(options: ServerOptions = {}): Promise<RunningS
       stopped ??= new Promise<void>((resolve) => {
         const done = () => {
           rmSync(dataDir, { recursive: true, force: true });
+          database.drop();
           resolve();
         };
         if (child.exitCode !== null || child.signalCode !== null) return done();
