@@ -135,7 +135,7 @@ void App::upkeep() {
         const int64_t now = now_ms();
         repo::change_log::prune_tombstones(c, now - kTombstoneAgeMs);
         repo::sessions::close_idle(c, now - kSessionIdleMs);
-        repo::accounts::forget_password_failures_before(c, now - kDay);
+        repo::accounts::forget_password_failures_before(c, now - civil::kDay);
         // Images uploaded for a capture that never came.
         return repo::media::remove_unattached(c, civil::iso_utc(now - kUnattachedMediaMs));
       });

@@ -208,6 +208,7 @@ class Database {
 std::unique_ptr<Database> open_database(const std::string& where, const std::vector<Migration>& migrations);
 bool is_postgres_url(std::string_view where);
 // One connection outside any Database, for tools and tests that look inside.
+std::unique_ptr<Conn> connect(const std::string& where);
 std::unique_ptr<Conn> connect_read_only(const std::string& where);
 
 }  // namespace qlet::store

@@ -13,6 +13,11 @@ std::unique_ptr<Database> open_database(const std::string& where, const std::vec
   return std::make_unique<SqliteDatabase>(where, migrations);
 }
 
+std::unique_ptr<Conn> connect(const std::string& where) {
+  if (is_postgres_url(where)) return std::make_unique<PgConn>(where);
+  return std::make_unique<SqliteConn>(where, false);
+}
+
 std::unique_ptr<Conn> connect_read_only(const std::string& where) {
   if (is_postgres_url(where)) {
     auto conn = std::make_unique<PgConn>(where);

@@ -1,9 +1,9 @@
 // Sign-in, codes, sessions, sensitive operations and account deletion.
-#include <sqlite3.h>
 
 #include <chrono>
 
 #include "service_fixture.h"
+#include "store/db.h"
 
 namespace qlet::test {
 namespace {
@@ -359,13 +359,8 @@ TEST_F(Accounts, DeletionSignsOutAndSigningInWithinTheGraceRestoresEverything) {
 
 // Sets when the session of `device` was last used, straight in the stopped service's database.
 void set_last_seen(ServiceProcess& s, const std::string& device, int64_t ms) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2((s.dir() / "data" / "quillet.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-  const std::string sql =
-      "UPDATE sessions SET last_seen_ms = " + std::to_string(ms) + " WHERE device_id = '" + device + "'";
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-  EXPECT_EQ(sqlite3_changes(db), 1);
-  sqlite3_close(db);
+  auto db = store::connect(s.database());
+  EXPECT_EQ(db->run("UPDATE sessions SET last_seen_ms = ?1 WHERE device_id = ?2", ms, device), 1);
 }
 
 TEST_F(Accounts, SessionsUnusedForNinetyDaysAreSignedOut) {
