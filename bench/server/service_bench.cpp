@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <memory>
 #include <vector>
 
 #include "organise/sample_notes.h"
@@ -66,10 +67,16 @@ const std::string kNote = "明天下午三点和老王在公司开会，讨论 Q
 // answered) when `rate` is 0; otherwise the clients together send `rate`
 // captures per second, each on its own steady schedule.
 // With `organising`, the notes vary as a user's do, so the engine does real work.
-void captures(ServiceProcess& s, int clients, double seconds, double rate = 0, bool organising = false) {
+// Client i talks to instance i % (number of instances), which may share one
+// PostgreSQL database; `label` names the setup in the line printed.
+void captures(const std::vector<ServiceProcess*>& instances, int clients, double seconds, double rate = 0,
+              bool organising = false, const std::string& label = "") {
+  static int round = 0;
+  ++round;
   std::vector<std::string> tokens;
   for (int i = 0; i < clients; ++i)
-    tokens.push_back(s.sign_in("c" + std::to_string(clients) + "-" + std::to_string(i) + "@bench.example"));
+    tokens.push_back(instances[i % instances.size()]->sign_in("c" + std::to_string(round) + "-" + std::to_string(i) +
+                                                               "@bench.example"));
   std::vector<std::vector<double>> lat(clients);
   std::atomic<bool> stop{false};
   std::atomic<int> errors{0};
@@ -77,7 +84,7 @@ void captures(ServiceProcess& s, int clients, double seconds, double rate = 0, b
   const auto start = Clock::now();
   for (int i = 0; i < clients; ++i)
     threads.emplace_back([&, i] {
-      httplib::Client cl("127.0.0.1", s.port());
+      httplib::Client cl("127.0.0.1", instances[i % instances.size()]->port());
       cl.set_keep_alive(true);
       cl.set_tcp_nodelay(true);
       httplib::Headers h = {{"Authorization", "Bearer " + tokens[i]}};
@@ -103,8 +110,12 @@ void captures(ServiceProcess& s, int clients, double seconds, double rate = 0, b
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   std::vector<double> all;
   for (auto& l : lat) all.insert(all.end(), l.begin(), l.end());
-  std::printf("captures  %2d clients %s%s %7.0f captures/s  p50 %6.2f ms  p99 %6.2f ms  (%zu captures, %d errors)\n",
-              clients, rate > 0 ? "paced " : "as fast as answered", organising ? " organising" : "", all.size() / elapsed, percentile(all, 0.5), percentile(all, 0.99), all.size(), errors.load());
+  std::printf("captures %s%3d clients %s%s %7.0f captures/s  p50 %6.2f ms  p99 %6.2f ms  (%zu captures, %d errors)\n",
+              label.c_str(), clients, rate > 0 ? "paced " : "as fast as answered", organising ? " organising" : "", all.size() / elapsed, percentile(all, 0.5), percentile(all, 0.99), all.size(), errors.load());
+}
+
+void captures(ServiceProcess& s, int clients, double seconds, double rate = 0, bool organising = false) {
+  captures(std::vector<ServiceProcess*>{&s}, clients, seconds, rate, organising);
 }
 
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
@@ -209,7 +220,48 @@ void sync(ServiceProcess& s, bool organised) {
 
 }  // namespace
 
+// SQLite (one instance) beside PostgreSQL with one, two and three instances
+// on one database (QLET_BENCH_POSTGRES, a durable cluster), at 50 and 200
+// clients closed loop, three instances paced to 1,000/s, and full sync of
+// 2,000 fragments on each store.
+void stores(double seconds) {
+  const char* pg = std::getenv("QLET_BENCH_POSTGRES");
+  if (!pg) throw std::runtime_error("stores needs QLET_BENCH_POSTGRES");
+  const std::string url = pg;
+  for (int clients : {50, 200}) {
+    unsetenv("QLET_TEST_POSTGRES");
+    {
+      ServiceProcess s = start_service();
+      captures({&s}, clients, seconds, 0, false, "sqlite       ");
+    }
+    setenv("QLET_TEST_POSTGRES", url.c_str(), 1);
+    for (int n = 1; n <= 3; ++n) {
+      std::vector<std::unique_ptr<ServiceProcess>> group;
+      group.push_back(std::make_unique<ServiceProcess>(std::vector<std::string>{"--process-delay-ms", "3600000"}));
+      while (static_cast<int>(group.size()) < n)
+        group.push_back(std::make_unique<ServiceProcess>(*group[0], std::vector<std::string>{"--process-delay-ms", "3600000"}));
+      std::vector<ServiceProcess*> ptrs;
+      for (auto& g : group) ptrs.push_back(g.get());
+      captures(ptrs, clients, seconds, 0, false, "postgres x" + std::to_string(n) + " ");
+      if (n == 3 && clients == 50) captures(ptrs, clients, seconds, 1000, false, "postgres x3 ");
+      for (auto it = group.rbegin(); it != group.rend(); ++it) it->reset();
+    }
+  }
+  for (bool postgres : {false, true}) {
+    if (postgres) setenv("QLET_TEST_POSTGRES", url.c_str(), 1);
+    else unsetenv("QLET_TEST_POSTGRES");
+    std::printf("%s:\n", postgres ? "postgres" : "sqlite");
+    ServiceProcess s = start_service();
+    sync(s, false);
+  }
+  unsetenv("QLET_TEST_POSTGRES");
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "stores") {
+    stores(argc > 2 ? std::stod(argv[2]) : 5);
+    return 0;
+  }
   const double seconds = argc > 1 ? std::stod(argv[1]) : 5;
   for (int clients : {1, 10, 50}) {
     ServiceProcess s = start_service();

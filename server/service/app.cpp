@@ -52,6 +52,12 @@ class App::Dispatch : public FragmentProcessor {
   void deleted(const std::string& user, const std::string& id) override {
     for (auto* p : processors_) p->deleted(user, id);
   }
+  void queue_accepted(store::Conn& c, const std::string& user, const std::string& id) override {
+    for (auto* p : processors_) p->queue_accepted(c, user, id);
+  }
+  void queue_deleted(store::Conn& c, const std::string& user, const std::string& id) override {
+    for (auto* p : processors_) p->queue_deleted(c, user, id);
+  }
 
  private:
   std::vector<FragmentProcessor*> processors_;

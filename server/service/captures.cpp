@@ -121,6 +121,7 @@ void add_capture_routes(http::Router& router, Services& services, const MediaSto
     const std::string& user = req.user();
     const auto [stored, fragment] = db.write([&](store::Conn& c) {
       Stored s = store_capture(c, user, capture);
+      if (!s.duplicate) processor.queue_accepted(c, user, s.id);
       return std::pair{s, fragments.get(c, user, s.id)};
     });
     // Committed: from here on the capture survives any crash.
@@ -165,6 +166,7 @@ void add_capture_routes(http::Router& router, Services& services, const MediaSto
       auto media_ids = repo::fragments::remove(c, user, id, now_ms());
       if (!media_ids) http::not_found("找不到这条碎片");
       repo::change_log::record_delete(c, user, id, now_ms());
+      processor.queue_deleted(c, user, id);
       return repo::media::remove_unlinked(c, *media_ids);
     });
     for (const auto& mid : orphaned) media.remove_file(mid);

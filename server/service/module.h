@@ -33,6 +33,11 @@ class FragmentProcessor {
   virtual ~FragmentProcessor() = default;
   virtual void accepted(const std::string& user_id, const std::string& fragment_id) = 0;
   virtual void deleted(const std::string& user_id, const std::string& fragment_id) = 0;
+  // Inside the transaction that stores or removes the fragment: work queued
+  // in the database here commits with it, so no instance dying right after
+  // the commit loses it.
+  virtual void queue_accepted(store::Conn&, const std::string& /*user_id*/, const std::string& /*fragment_id*/) {}
+  virtual void queue_deleted(store::Conn&, const std::string& /*user_id*/, const std::string& /*fragment_id*/) {}
 };
 
 // What a module gets to work with once the database is open.

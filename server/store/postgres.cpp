@@ -288,7 +288,7 @@ void PgDatabase::submit(std::function<void(Conn&)> run, Priority) {
   std::minstd_rand jitter(std::random_device{}());
   for (int attempt = 1;; ++attempt) {
     try {
-      conn->exec("BEGIN ISOLATION LEVEL SERIALIZABLE");
+      conn->exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
       in_write_job = true;
       run(*conn);
       in_write_job = false;

@@ -1,11 +1,14 @@
 // PostgreSQL behind the store interface, for several service instances over
-// one database. Each write job is its own SERIALIZABLE transaction on a
-// pooled connection: two instances writing for the same user at once are
-// ordered as if one ran after the other (the engine aborts one, which is run
-// again), so the service's check-then-write steps (a capture's client id, a
-// code's resend limit, the topics a batch of organising creates) hold across
-// instances as they do with SQLite's single writer. Reads run in a
-// REPEATABLE READ snapshot.
+// one database. Each write job is its own REPEATABLE READ transaction on a
+// pooled connection. Every change a client can see advances the user's
+// revision (one row of `users`), so two jobs writing for the same user at
+// once both update that row: the engine aborts the later one, which is run
+// again on a fresh snapshot. Per user, writes are therefore ordered as with
+// SQLite's single writer, and the service's check-then-write steps (a
+// capture's client id, the topics a batch of organising creates) hold across
+// instances. Reads run in a REPEATABLE READ snapshot. (SERIALIZABLE would
+// also order writes that share no row, but its page-level predicate locks
+// abort unrelated users' captures that land on the same index page.)
 #pragma once
 
 #include <libpq-fe.h>

@@ -143,6 +143,21 @@ CREATE TABLE password_failures (
 );
 CREATE INDEX password_failures_address ON password_failures(address, at_ms);
 )sql"},
+      // Background work any instance may claim (repositories/work_queue.h).
+      {9, "work queue",
+       R"sql(
+CREATE TABLE work_queue (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  step TEXT NOT NULL,
+  fragment_id TEXT NOT NULL,            -- '' for work on the user's whole collection
+  due_ms INTEGER NOT NULL,
+  lease_ms INTEGER NOT NULL DEFAULT 0,  -- claimed until then
+  attempts INTEGER NOT NULL DEFAULT 0,
+  gen INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (user_id, step, fragment_id)
+);
+CREATE INDEX work_queue_due ON work_queue(step, due_ms);
+)sql"},
   };
 }
 

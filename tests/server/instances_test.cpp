@@ -151,6 +151,17 @@ TEST(Instances, ThreeInstancesOneKilledMidLoadLoseNothingAndStoreNothingTwice) {
     for (const auto& [cid, id] : c.acked) all.insert(id);
     EXPECT_EQ(c.synced, all) << "client " << i << " after " << c.syncs << " syncs";
   }
+
+  // Organising claimed by the dead instance and never finished is taken up by the others.
+  for (int i = 0; i < kClients; ++i) {
+    bool done = false;
+    for (int tries = 0; tries < 900 && !done; ++tries) {
+      auto pending = call(ring.port(i), "GET", "/api/fragments/pending", nullptr, clients[i].token);
+      done = pending && pending->status == 200 && pending->body["fragments"].empty();
+      if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(done) << "client " << i << " still has fragments processing";
+  }
 }
 
 // What one instance learns of a user, every other instance honours: sessions,

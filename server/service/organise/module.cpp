@@ -1,11 +1,14 @@
 // The organising engine as a service module: its tables, routes and
 // collections, and the processor that organises every accepted capture.
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "repositories/fragments.h"
+#include "repositories/work_queue.h"
 #include "service/clock.h"
 #include "service/organise/module.h"
 #include "service/organise/pipeline.h"
@@ -17,11 +20,24 @@ namespace qlet::organise {
 
 namespace {
 
-constexpr int kAttempts = 3;
 // Captures queued behind an organising transaction wait for its commit: a
 // few fragments per transaction keep that wait short.
-constexpr size_t kBatch = 4;
+constexpr int64_t kBatch = 4;
 constexpr int64_t kRetryMs = 2000;
+constexpr int64_t kMaxRetryMs = 60'000;
+// An instance that claimed work and died leaves it to the others after this.
+constexpr int64_t kLeaseMs = 30'000;
+// How often an instance sharing its database looks for work another one
+// queued and can no longer do; alone, it wakes only when its own work is due.
+constexpr int64_t kSharedPollMs = 1000;
+constexpr int64_t kAlonePollMs = 60'000;
+
+constexpr const char* kOrganise = "organise";
+constexpr const char* kDeep = "deep";
+constexpr const char* kRefresh = "refresh";
+
+// Organising gives way to captures and the users' own changes.
+constexpr auto kBackground = store::Database::Priority::background;
 
 class OrganiseModule final : public service::Module, public service::FragmentProcessor {
  public:
@@ -33,6 +49,7 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
     add_fragment_routes(router, services);
     add_collection_routes(router, services);
     requeue();
+    wake(service::now_ms());
   }
 
   service::FragmentProcessor* processor() override { return this; }
@@ -41,105 +58,116 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
     if (worker_) worker_->stop();
   }
 
-  void accepted(const std::string& user, const std::string& id) override {
-    schedule_organise(user, id, service::now_ms() + options().process_delay_ms, 1);
+  void queue_accepted(store::Conn& c, const std::string& user, const std::string& id) override {
+    repo::work_queue::add(c, user, kOrganise, id, service::now_ms() + options().process_delay_ms);
   }
-
-  void deleted(const std::string& user, const std::string&) override {
-    worker_->schedule(service::now_ms(), [this, user] { pipeline_->refresh(user, service::now_ms()); });
+  void queue_deleted(store::Conn& c, const std::string& user, const std::string&) override {
+    repo::work_queue::add(c, user, kRefresh, "", service::now_ms());
   }
+  void accepted(const std::string&, const std::string&) override { wake(service::now_ms() + options().process_delay_ms); }
+  void deleted(const std::string&, const std::string&) override { wake(service::now_ms()); }
 
  private:
+  using Item = repo::work_queue::Item;
   const service::Options& options() const { return services_->options; }
+  store::Database& db() { return services_->db; }
 
-  // Fragments wait in a queue per step; each one's timer drains everything
-  // due by then, so a burst is handled in a few transactions, not one per capture.
-  void schedule_organise(const std::string& user, const std::string& id, int64_t due, int attempt) {
-    organiseDue_.add({{user, id}, due, attempt});
-    worker_->schedule(due, [this] { drain_organise(); });
-  }
-
-  void schedule_deep(const std::string& user, const std::string& id, int64_t due) {
-    deepDue_.add({{user, id}, due, 1});
-    worker_->schedule(due, [this] { drain_deep(); });
-  }
-
-  void drain_organise() {
-    std::vector<Due> batch = ripe(organiseDue_, [this] { drain_organise(); });
-    if (batch.empty()) return;
-    try {
-      int64_t deep_at = service::now_ms() + options().deep_delay_ms;
-      for (const auto& done : pipeline_->organise(items(batch), service::now_ms())) schedule_deep(done.user, done.id, deep_at);
-    } catch (const std::exception& e) {
-      // Busy or full database: try again shortly; a restart picks up the rest.
-      std::fprintf(stderr, "[organise] batch of %zu failed: %s\n", batch.size(), e.what());
-      for (const auto& d : batch)
-        if (d.attempt < kAttempts)
-          schedule_organise(d.item.user, d.item.id, service::now_ms() + kRetryMs * d.attempt, d.attempt + 1);
-    }
-  }
-
-  void drain_deep() {
-    std::vector<Due> batch = ripe(deepDue_, [this] { drain_deep(); });
-    if (batch.empty()) return;
-    try {
-      pipeline_->deepen(items(batch), service::now_ms());
-    } catch (const std::exception& e) {
-      // The readings are queued again at the next start.
-      std::fprintf(stderr, "[organise] deeper reading of %zu failed: %s\n", batch.size(), e.what());
-    }
-  }
-
-  struct Due {
-    Pipeline::Item item;
-    int64_t at;
-    int attempt;
-  };
-  class DueQueue {
-   public:
-    void add(Due d) {
+  // Runs a round of work at `at`, unless one is due sooner already.
+  void wake(int64_t at) {
+    {
       std::lock_guard lock(mu_);
-      due_.push_back(std::move(d));
+      if (at >= next_round_) return;
+      next_round_ = at;
     }
-    // Up to `max` entries due by `now`, in the order they came; `more` when others are due too.
-    std::vector<Due> take(int64_t now, size_t max, bool& more) {
-      std::lock_guard lock(mu_);
-      auto end = std::stable_partition(due_.begin(), due_.end(), [&](const Due& d) { return d.at <= now; });
-      const size_t n = std::min(static_cast<size_t>(end - due_.begin()), max);
-      more = static_cast<size_t>(end - due_.begin()) > n;
-      std::vector<Due> out(due_.begin(), due_.begin() + static_cast<long>(n));
-      due_.erase(due_.begin(), due_.begin() + static_cast<long>(n));
-      return out;
-    }
-
-   private:
-    std::mutex mu_;
-    std::vector<Due> due_;
-  };
-
-  // The next batch of `queue`; when more is due, `again` runs right after.
-  template <class F>
-  std::vector<Due> ripe(DueQueue& queue, F again) {
-    bool more = false;
-    auto batch = queue.take(service::now_ms(), kBatch, more);
-    if (more) worker_->schedule(service::now_ms(), again);
-    return batch;
+    worker_->schedule(at, [this] { round(); });
   }
 
-  static std::vector<Pipeline::Item> items(const std::vector<Due>& batch) {
+  // Claims and does everything due, then sleeps until the next item falls due
+  // (or, over a shared database, until it is time to look again).
+  void round() {
+    {
+      std::lock_guard lock(mu_);
+      next_round_ = std::numeric_limits<int64_t>::max();
+    }
+    try {
+      while (step(kOrganise) + step(kDeep) + step(kRefresh) > 0) {
+      }
+      const int64_t now = service::now_ms();
+      int64_t next = now + (db().shared() ? kSharedPollMs : kAlonePollMs);
+      if (auto due = db().read([](store::Conn& c) { return repo::work_queue::next_due(c); }))
+        next = std::min(next, std::max(*due, now));
+      wake(next);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "[organise] round failed: %s\n", e.what());
+      wake(service::now_ms() + kRetryMs);
+    }
+  }
+
+  // One batch of a step; returns how many items it claimed.
+  size_t step(const char* name) {
+    const int64_t now = service::now_ms();
+    auto batch = db().write(
+        [&](store::Conn& c) {
+          return repo::work_queue::claim(c, name, now, kLeaseMs, name == kRefresh ? 1 : kBatch);
+        },
+        kBackground);
+    if (batch.empty()) return 0;
+    // Users in one order everywhere: two instances' batches then take the
+    // users' rows in the same order and never wait for each other in a circle.
+    std::sort(batch.begin(), batch.end(), [](const Item& a, const Item& b) { return a.user_id < b.user_id; });
+    try {
+      do_step(name, batch);
+    } catch (const std::exception& e) {
+      // Busy or full database: the batch is tried again later, by whichever instance comes first.
+      std::fprintf(stderr, "[organise] %s of %zu failed: %s\n", name, batch.size(), e.what());
+      db().write(
+          [&](store::Conn& c) {
+            for (const auto& item : batch)
+              repo::work_queue::retry(c, item, service::now_ms() + std::min(kMaxRetryMs, kRetryMs * item.attempts));
+          },
+          kBackground);
+    }
+    return batch.size();
+  }
+
+  void do_step(const std::string& name, const std::vector<Item>& batch) {
+    const int64_t now = service::now_ms();
+    if (name == kRefresh) {
+      for (const auto& item : batch) pipeline_->refresh(item.user_id, now);
+    } else if (name == kDeep) {
+      pipeline_->deepen(items(batch), now);
+    } else {
+      pipeline_->organise(items(batch), now);
+    }
+    db().write(
+        [&](store::Conn& c) {
+          for (const auto& item : batch) {
+            repo::work_queue::complete(c, item);
+            // Organised here or, before a claim ran out, by an instance that died after its commit.
+            if (name == kOrganise && repo::fragments::state(c, item.user_id, item.fragment_id).value_or("processing") !=
+                                         "processing")
+              repo::work_queue::add_if_absent(c, item.user_id, kDeep, item.fragment_id,
+                                              service::now_ms() + options().deep_delay_ms);
+          }
+        },
+        kBackground);
+  }
+
+  static std::vector<Pipeline::Item> items(const std::vector<Item>& batch) {
     std::vector<Pipeline::Item> out;
-    for (const auto& d : batch) out.push_back(d.item);
+    for (const auto& d : batch) out.push_back({d.user_id, d.fragment_id});
     return out;
   }
 
-  // Work that a stop interrupted: captures still processing, readings not yet deepened.
+  // Work from before the queue was kept in the database, or given up on:
+  // captures still processing and readings not yet deepened.
   void requeue() {
     struct Pending {
       std::string user, id;
       int64_t captured_ms;
       bool deep;
     };
-    auto pending = services_->db.read([](store::Conn& c) {
+    auto pending = db().read([](store::Conn& c) {
       std::vector<Pending> out;
       auto s = c.query(
           "SELECT user_id, id, captured_ms, state = 'ready' FROM fragments "
@@ -148,26 +176,24 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
       while (s.next()) out.push_back({s.text(0), s.text(1), s.integer(2), s.integer(3) != 0});
       return out;
     });
-    int64_t now = service::now_ms();
-    // Deletions whose upkeep a stop cut short: topics learn of them now.
-    auto users = services_->db.read([](store::Conn& c) {
-      std::vector<std::string> out;
-      auto s = c.query("SELECT DISTINCT user_id FROM org_topics");
-      while (s.next()) out.push_back(s.text(0));
-      return out;
-    });
-    for (const auto& user : users) worker_->schedule(now, [this, user] { pipeline_->refresh(user, service::now_ms()); });
-    for (const auto& p : pending) {
-      if (p.deep)
-        schedule_deep(p.user, p.id, now + options().deep_delay_ms);
-      else
-        schedule_organise(p.user, p.id, std::max(now, p.captured_ms + options().process_delay_ms), 1);
-    }
+    const int64_t now = service::now_ms();
+    db().write(
+        [&](store::Conn& c) {
+          for (const auto& p : pending) {
+            if (p.deep)
+              repo::work_queue::add_if_absent(c, p.user, kDeep, p.id, now + options().deep_delay_ms);
+            else
+              repo::work_queue::add_if_absent(c, p.user, kOrganise, p.id,
+                                              std::max(now, p.captured_ms + options().process_delay_ms));
+          }
+        },
+        kBackground);
   }
 
   service::Services* services_ = nullptr;
-  DueQueue organiseDue_, deepDue_;
   std::unique_ptr<Pipeline> pipeline_;
+  std::mutex mu_;
+  int64_t next_round_ = std::numeric_limits<int64_t>::max();
   std::unique_ptr<Worker> worker_ = std::make_unique<Worker>();
 };
 
