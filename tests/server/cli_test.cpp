@@ -46,11 +46,21 @@ TEST(CommandLine, HelpAndBadFlags) {
            {"--data /tmp/x --process-delay-ms -5", "--process-delay-ms must be a number"},
            {"--data /tmp/x --ui /nonexistent", "no index.html"},
            {"--data /tmp/x --client-built-at 2026-12-21", "--client-built-at needs the form"},
+           {"--data /tmp/x --database /tmp/x/other.db", "--database needs a postgresql:// address"},
        }) {
     auto r = run(c.args);
     EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
   }
+}
+
+TEST(CommandLine, AnUnreachableDatabaseIsReported) {
+  const auto dir = make_temp_dir("qlet-cli");
+  // Port 1 on loopback: nothing listens there.
+  auto r = run("--port 0 --data " + dir.string() + " --database postgresql://quillet@127.0.0.1:1/quillet");
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("cannot connect to PostgreSQL"), std::string::npos) << r.output;
 }
 
 TEST(CommandLine, AnUnwritableDataDirectoryIsReported) {
