@@ -58,6 +58,18 @@ class PgError : public Error {
 
 void quiet(void*, const char*) {}
 
+// `r` when it holds an answer; otherwise frees it and throws.
+PGresult* checked(PGconn* conn, PGresult* r, const char* what) {
+  const ExecStatusType st = PQresultStatus(r);
+  if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return r;
+  try {
+    fail(conn, r, what);
+  } catch (...) {
+    PQclear(r);
+    throw;
+  }
+}
+
 }  // namespace
 
 std::string postgres_placeholders(std::string_view sql) {
@@ -167,19 +179,7 @@ PgConn::~PgConn() {
   if (conn_) PQfinish(conn_);
 }
 
-void PgConn::exec(const char* sql) {
-  PGresult* r = PQexec(conn_, sql);
-  const ExecStatusType st = PQresultStatus(r);
-  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-    try {
-      fail(conn_, r, "exec");
-    } catch (...) {
-      PQclear(r);
-      throw;
-    }
-  }
-  PQclear(r);
-}
+void PgConn::exec(const char* sql) { PQclear(checked(conn_, PQexec(conn_, sql), "exec")); }
 
 void PgConn::rollback() noexcept { PQclear(PQexec(conn_, "ROLLBACK")); }
 
@@ -198,29 +198,14 @@ PGresult* PgConn::execute(const std::string& sql, const std::vector<Oid>& types,
   auto it = prepared_names_.find(key);
   if (it == prepared_names_.end()) {
     std::string name = "q" + std::to_string(prepared_names_.size());
-    PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(types.size()), types.data());
-    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-      try {
-        fail(conn_, r, "prepare");
-      } catch (...) {
-        PQclear(r);
-        throw;
-      }
-    }
-    PQclear(r);
+    PQclear(checked(conn_, PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(types.size()), types.data()),
+                    "prepare"));
     it = prepared_names_.emplace(std::move(key), std::move(name)).first;
   }
-  PGresult* r = PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
-                               nullptr, 0);
-  const ExecStatusType st = PQresultStatus(r);
-  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-    try {
-      fail(conn_, r, "step");
-    } catch (...) {
-      PQclear(r);
-      throw;
-    }
-  }
+  PGresult* r = checked(conn_,
+                        PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()), values.data(),
+                                       nullptr, nullptr, 0),
+                        "step");
   const char* n = PQcmdTuples(r);
   changes_ = n && *n ? std::atoi(n) : 0;
   return r;

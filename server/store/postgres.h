@@ -71,8 +71,7 @@ class PgDatabase final : public Database {
   std::atomic<std::size_t> waiting_{0};
 };
 
-// Whether `sql` (?1, ?2 ... parameters) reads the same with $1, $2 ...;
-// exposed for the tests: the placeholders outside quotes, renumbered.
+// `sql` with its ?1, ?2 ... parameters (outside quotes) written $1, $2 ...
 std::string postgres_placeholders(std::string_view sql);
 
 }  // namespace qlet::store

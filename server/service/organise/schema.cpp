@@ -107,101 +107,65 @@ CREATE TABLE org_usage (
 );
 )sql";
 
+constexpr const char* kIndexTables = R"sql(
+CREATE TABLE org_index (
+  fragment_id TEXT PRIMARY KEY REFERENCES fragments(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  category TEXT NOT NULL,
+  captured_ms INTEGER NOT NULL,
+  captured_at TEXT NOT NULL,
+  title TEXT NOT NULL,
+  mood_v REAL,
+  mood_a REAL,
+  mood_hits INTEGER NOT NULL
+);
+CREATE INDEX org_index_category ON org_index(user_id, category);
+CREATE INDEX org_index_time ON org_index(user_id, captured_ms);
+CREATE TABLE org_tags (
+  fragment_id TEXT NOT NULL REFERENCES fragments(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  tag TEXT NOT NULL,
+  position INTEGER NOT NULL,
+  PRIMARY KEY (fragment_id, tag)
+);
+CREATE INDEX org_tags_user ON org_tags(user_id, tag);
+)sql";
+// Filling the index from fragments organised before it: a PostgreSQL database
+// is made by a build that has these migrations, so it holds no fragments yet
+// when they run, and takes the tables alone.
+constexpr const char* kIndexFill = R"sql(
+INSERT INTO org_index SELECT id, user_id, coalesce(json_extract(derived, '$.category'), ''), captured_ms, captured_at,
+  coalesce(json_extract(derived, '$.title'), ''), json_extract(derived, '$.mood.v'), json_extract(derived, '$.mood.a'),
+  coalesce(json_extract(derived, '$.mood.hits'), 0) FROM fragments WHERE state != 'processing';
+INSERT OR IGNORE INTO org_tags SELECT f.id, f.user_id, j.value, j.key FROM fragments f, json_each(f.derived, '$.tags') j
+  WHERE f.state != 'processing' AND j.type = 'text';
+)sql";
+constexpr const char* kTagTables = R"sql(
+DROP TABLE org_tags;
+CREATE TABLE org_tags (
+  fragment_id TEXT NOT NULL REFERENCES fragments(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  tag TEXT NOT NULL,
+  position INTEGER NOT NULL,
+  category TEXT NOT NULL,
+  captured_ms INTEGER NOT NULL,
+  PRIMARY KEY (fragment_id, tag)
+);
+CREATE INDEX org_tags_user ON org_tags(user_id, captured_ms);
+)sql";
+constexpr const char* kTagFill = R"sql(
+INSERT OR IGNORE INTO org_tags SELECT f.id, f.user_id, j.value, j.key, coalesce(json_extract(f.derived, '$.category'), ''),
+  f.captured_ms FROM fragments f, json_each(f.derived, '$.tags') j WHERE f.state != 'processing' AND j.type = 'text';
+)sql";
+
 }  // namespace
 
 // Versions 100-199 belong to the organising engine.
 std::vector<store::Migration> migrations() {
   return {
       {100, "organising engine", kEngineTables, std::string(kEngineTables) + kPostgresJson},
-      {101, "organising index",
-       R"sql(
-CREATE TABLE org_index (
-  fragment_id TEXT PRIMARY KEY REFERENCES fragments(id) ON DELETE CASCADE,
-  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-  category TEXT NOT NULL,
-  captured_ms INTEGER NOT NULL,
-  captured_at TEXT NOT NULL,
-  title TEXT NOT NULL,
-  mood_v REAL,
-  mood_a REAL,
-  mood_hits INTEGER NOT NULL
-);
-CREATE INDEX org_index_category ON org_index(user_id, category);
-CREATE INDEX org_index_time ON org_index(user_id, captured_ms);
-CREATE TABLE org_tags (
-  fragment_id TEXT NOT NULL REFERENCES fragments(id) ON DELETE CASCADE,
-  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-  tag TEXT NOT NULL,
-  position INTEGER NOT NULL,
-  PRIMARY KEY (fragment_id, tag)
-);
-CREATE INDEX org_tags_user ON org_tags(user_id, tag);
-INSERT INTO org_index SELECT id, user_id, coalesce(json_extract(derived, '$.category'), ''), captured_ms, captured_at,
-  coalesce(json_extract(derived, '$.title'), ''), json_extract(derived, '$.mood.v'), json_extract(derived, '$.mood.a'),
-  coalesce(json_extract(derived, '$.mood.hits'), 0) FROM fragments WHERE state != 'processing';
-INSERT OR IGNORE INTO org_tags SELECT f.id, f.user_id, j.value, j.key FROM fragments f, json_each(f.derived, '$.tags') j
-  WHERE f.state != 'processing' AND j.type = 'text';
-)sql",
-       R"sql(
-CREATE TABLE org_index (
-  fragment_id TEXT PRIMARY KEY REFERENCES fragments(id) ON DELETE CASCADE,
-  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-  category TEXT NOT NULL,
-  captured_ms INTEGER NOT NULL,
-  captured_at TEXT NOT NULL,
-  title TEXT NOT NULL,
-  mood_v REAL,
-  mood_a REAL,
-  mood_hits INTEGER NOT NULL
-);
-CREATE INDEX org_index_category ON org_index(user_id, category);
-CREATE INDEX org_index_time ON org_index(user_id, captured_ms);
-CREATE TABLE org_tags (
-  fragment_id TEXT NOT NULL REFERENCES fragments(id) ON DELETE CASCADE,
-  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-  tag TEXT NOT NULL,
-  position INTEGER NOT NULL,
-  PRIMARY KEY (fragment_id, tag)
-);
-CREATE INDEX org_tags_user ON org_tags(user_id, tag);
-INSERT INTO org_index SELECT id, user_id, coalesce(json_extract(derived, '$.category'), ''), captured_ms, captured_at,
-  coalesce(json_extract(derived, '$.title'), ''), CAST(json_extract(derived, '$.mood.v') AS REAL), CAST(json_extract(derived, '$.mood.a') AS REAL),
-  coalesce(CAST(json_extract(derived, '$.mood.hits') AS INTEGER), 0) FROM fragments WHERE state != 'processing';
-INSERT INTO org_tags SELECT f.id, f.user_id, j.value, j.key FROM fragments f, json_each(f.derived, '$.tags') j
-  WHERE f.state != 'processing' AND j.type = 'text' ON CONFLICT DO NOTHING;
-)sql"},
-      {102, "tags carry their fragment's category and time",
-       R"sql(
-DROP TABLE org_tags;
-CREATE TABLE org_tags (
-  fragment_id TEXT NOT NULL REFERENCES fragments(id) ON DELETE CASCADE,
-  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-  tag TEXT NOT NULL,
-  position INTEGER NOT NULL,
-  category TEXT NOT NULL,
-  captured_ms INTEGER NOT NULL,
-  PRIMARY KEY (fragment_id, tag)
-);
-CREATE INDEX org_tags_user ON org_tags(user_id, captured_ms);
-INSERT OR IGNORE INTO org_tags SELECT f.id, f.user_id, j.value, j.key, coalesce(json_extract(f.derived, '$.category'), ''),
-  f.captured_ms FROM fragments f, json_each(f.derived, '$.tags') j WHERE f.state != 'processing' AND j.type = 'text';
-)sql",
-       R"sql(
-DROP TABLE org_tags;
-CREATE TABLE org_tags (
-  fragment_id TEXT NOT NULL REFERENCES fragments(id) ON DELETE CASCADE,
-  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-  tag TEXT NOT NULL,
-  position INTEGER NOT NULL,
-  category TEXT NOT NULL,
-  captured_ms INTEGER NOT NULL,
-  PRIMARY KEY (fragment_id, tag)
-);
-CREATE INDEX org_tags_user ON org_tags(user_id, captured_ms);
-INSERT INTO org_tags SELECT f.id, f.user_id, j.value, j.key, coalesce(json_extract(f.derived, '$.category'), ''),
-  f.captured_ms FROM fragments f, json_each(f.derived, '$.tags') j WHERE f.state != 'processing' AND j.type = 'text'
-  ON CONFLICT DO NOTHING;
-)sql"},
+      {101, "organising index", std::string(kIndexTables) + kIndexFill, kIndexTables},
+      {102, "tags carry their fragment's category and time", std::string(kTagTables) + kTagFill, kTagTables},
       {103, "latest organised fragments, for near-duplicates",
        R"sql(
 CREATE INDEX org_fragments_organised ON fragments(user_id, captured_ms DESC, id) WHERE state != 'processing';
