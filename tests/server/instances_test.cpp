@@ -203,5 +203,35 @@ TEST(Instances, SessionsCodesLimitsAndMediaHoldOnEveryInstance) {
   EXPECT_EQ(a.get("/api/me", token).status, 401);
 }
 
+// Each instance caches the derived collections it built; a change made on
+// another instance moves the user's revision in the database, so the cached
+// answer is not served again.
+TEST(Instances, ACollectionCachedOnOneInstanceFollowsAChangeMadeOnAnother) {
+  if (!TestDatabase::postgres()) GTEST_SKIP() << "needs QLET_TEST_POSTGRES (the test command's PostgreSQL cluster)";
+  ServiceProcess a({"--process-delay-ms", "0"});
+  ServiceProcess b(a, {"--process-delay-ms", "0"});
+  const std::string token = a.sign_in("cache@example.com");
+  ASSERT_EQ(a.capture(token, "下午和客户开会", "cache-1").status, 201);
+  auto work_topic = [&](const ServiceProcess& s) -> json {
+    for (const auto& t : s.get("/api/topics", token).body)
+      if (t["name"] == "工作" || t["name"] == "职场") return t;
+    return nullptr;
+  };
+  json topic;
+  for (int i = 0; i < 300 && topic.is_null(); ++i) {
+    topic = work_topic(a);
+    if (topic.is_null()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(topic.is_null()) << a.get("/api/topics", token).raw;
+  const int64_t rev = a.get("/api/sync?since=0", token).body["rev"];  // instance a has built and cached the topics
+  ASSERT_EQ(b.post("/api/topics/" + topic["id"].get<std::string>() + "/rename", {{"name", "职场"}}, token).status, 200);
+  EXPECT_EQ(work_topic(a)["name"], "职场");
+  json delta = a.get("/api/sync?since=" + std::to_string(rev), token).body;
+  ASSERT_TRUE(delta.contains("colls")) << delta;
+  bool renamed = false;
+  for (const auto& t : delta["colls"]["topics"]) renamed = renamed || t["name"] == "职场";
+  EXPECT_TRUE(renamed) << delta["colls"]["topics"];
+}
+
 }  // namespace
 }  // namespace qlet::test
