@@ -158,6 +158,15 @@ CREATE TABLE work_queue (
 );
 CREATE INDEX work_queue_due ON work_queue(step, due_ms);
 )sql"},
+      // A send retires the open code before adding its own, so at most one is
+      // open per use; as an index, two instances sending at once collide on
+      // it and the later one, run again, meets the resend limit.
+      {10, "one open code per use",
+       R"sql(
+UPDATE codes SET used = 1 WHERE used = 0 AND id NOT IN
+  (SELECT MAX(id) FROM codes WHERE used = 0 GROUP BY kind, target, purpose);
+CREATE UNIQUE INDEX codes_open ON codes(kind, target, purpose) WHERE used = 0;
+)sql"},
   };
 }
 

@@ -23,9 +23,10 @@ TEST(Export, BothFormsHoldEveryFragmentWithItsTopicsAndMemos) {
   }
   ASSERT_EQ(svc.post("/api/memos", {{"fragmentId", ids[2]}, {"at", "2026-12-02"}, {"what", "记得去超市"}}, token).status,
             201);
-  // Topics grow once the captures are organised.
-  json topics;
-  for (int i = 0; i < 200 && (topics = svc.get("/api/topics", token).body).empty(); ++i) std::this_thread::sleep_for(50ms);
+  // Topics grow once the captures are organised: all three, or the topics could grow between the reads below.
+  for (int i = 0; i < 200 && !svc.get("/api/fragments/pending", token).body["fragments"].empty(); ++i)
+    std::this_thread::sleep_for(50ms);
+  const json topics = svc.get("/api/topics", token).body;
   ASSERT_FALSE(topics.empty());
 
   const std::string md = svc.get("/api/me/export?format=markdown", token).body["content"];

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -181,6 +182,18 @@ TEST(Instances, SessionsCodesLimitsAndMediaHoldOnEveryInstance) {
   ASSERT_EQ(login.status, 200) << login.raw;
   const std::string token = login.body["token"]["token"];
   EXPECT_EQ(c.get("/api/me", token).status, 200);
+
+  // Asked for on all three at once, a code is sent once.
+  const json other = {{"kind", "email"}, {"target", "race@example.com"}, {"purpose", "login"}};
+  std::vector<int> statuses(3);
+  {
+    std::vector<std::thread> asks;
+    ServiceProcess* all[] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) asks.emplace_back([&, i] { statuses[i] = all[i]->post("/api/auth/code", other).status; });
+    for (auto& t : asks) t.join();
+  }
+  std::sort(statuses.begin(), statuses.end());
+  EXPECT_EQ(statuses, (std::vector<int>{200, 429, 429}));
 
   // Ten wrong passwords spread over the instances hold the address off on all of them.
   const json guess = {{"email", "nobody@example.com"}, {"password", "guess-guess"}, {"deviceId", "web-x"},
