@@ -90,4 +90,18 @@ void forget_password_failures_before(store::Conn& c, int64_t cutoff_ms) {
   c.run("DELETE FROM password_failures WHERE at_ms < ?1", cutoff_ms);
 }
 
+std::map<std::string, std::string> settings(store::Conn& c, const std::string& user_id) {
+  std::map<std::string, std::string> out;
+  auto s = c.query("SELECT key, value FROM account_settings WHERE user_id = ?1", user_id);
+  while (s.next()) out[s.text(0)] = s.text(1);
+  return out;
+}
+
+void set_setting(store::Conn& c, const std::string& user_id, const std::string& key, const std::string& value_json) {
+  c.run(
+      "INSERT INTO account_settings(user_id, key, value) VALUES(?1, ?2, ?3) "
+      "ON CONFLICT(user_id, key) DO UPDATE SET value = excluded.value",
+      user_id, key, value_json);
+}
+
 }  // namespace qlet::repo::accounts

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,5 +60,9 @@ int64_t password_failures_since(store::Conn& c, const std::string& address, int6
 void add_password_failure(store::Conn& c, const std::string& address, int64_t now_ms, int64_t forget_before_ms);
 
 void forget_password_failures_before(store::Conn& c, int64_t cutoff_ms);
+
+// The account's stored settings, key → the value's JSON text.
+std::map<std::string, std::string> settings(store::Conn& c, const std::string& user_id);
+void set_setting(store::Conn& c, const std::string& user_id, const std::string& key, const std::string& value_json);
 
 }  // namespace qlet::repo::accounts

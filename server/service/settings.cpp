@@ -4,6 +4,7 @@
 #include <map>
 
 #include "http/error.h"
+#include "repositories/accounts.h"
 
 namespace qlet::service {
 namespace {
@@ -36,11 +37,10 @@ const std::map<std::string, Setting>& known() {
 json read_settings(store::Conn& c, const std::string& user_id) {
   json out = json::object();
   for (const auto& [key, setting] : known()) out[key] = setting.fallback;
-  auto s = c.query("SELECT key, value FROM account_settings WHERE user_id = ?1", user_id);
-  while (s.next()) {
-    auto it = known().find(s.text(0));
+  for (const auto& [key, text] : repo::accounts::settings(c, user_id)) {
+    auto it = known().find(key);
     if (it == known().end()) continue;
-    json value = json::parse(s.text(1), nullptr, false);
+    json value = json::parse(text, nullptr, false);
     if (!value.is_discarded() && it->second.valid(value)) out[it->first] = value;
   }
   return out;
@@ -63,11 +63,7 @@ void add_settings_routes(http::Router& router, Services& services) {
       if (!it->second.valid(value)) http::bad_request("设置 " + key + " 的值不对");
     }
     return http::Reply(db.write([&](store::Conn& c) {
-      for (const auto& [key, value] : body.items())
-        c.run(
-            "INSERT INTO account_settings(user_id, key, value) VALUES(?1, ?2, ?3) "
-            "ON CONFLICT(user_id, key) DO UPDATE SET value = excluded.value",
-            req.user(), key, value.dump());
+      for (const auto& [key, value] : body.items()) repo::accounts::set_setting(c, req.user(), key, value.dump());
       return read_settings(c, req.user());
     }));
   });
