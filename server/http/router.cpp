@@ -1,5 +1,7 @@
 #include "http/router.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "http/error.h"
@@ -25,13 +27,22 @@ std::string bearer(const httplib::Request& raw) {
   const std::string h = raw.get_header_value("Authorization");
   constexpr std::string_view prefix = "Bearer ";
   if (h.size() <= prefix.size() || h.compare(0, prefix.size(), prefix) != 0) return {};
-  return h.substr(prefix.size());
+  // Only the token alphabet: a token with anything else after it (a NUL,
+  // junk) is no token at all.
+  const std::string token = h.substr(prefix.size());
+  const bool clean = std::all_of(token.begin(), token.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '+' || c == '/' || c == '=';
+  });
+  return clean ? token : std::string();
 }
 
 }  // namespace
 
 json Request::body() const {
   if (raw.body.empty()) return json::object();
+  // JSON text never holds a raw NUL; refusing it keeps a parser that stops
+  // there from ignoring whatever follows.
+  if (raw.body.find('\0') != std::string::npos) bad_request("请求内容不是有效的 JSON");
   json j = json::parse(raw.body, nullptr, false);
   if (j.is_discarded() || !j.is_object()) bad_request("请求内容不是有效的 JSON");
   return j;

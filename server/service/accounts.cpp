@@ -75,7 +75,7 @@ void add_auth_routes(http::Router& router, Services& services, Codes& codes, Cap
     if (!valid_purpose(purpose)) http::bad_request("验证码用途不对");
     // SMS costs money and invites abuse; e-mail codes go without the captcha.
     if (to.kind == "phone" && captcha.required()) captcha.redeem(body_string(body, "ticket"), body_string(body, "randstr"));
-    codes.send(to, purpose);
+    codes.send(to, purpose, req.raw.remote_addr);
     return Reply(json{{"ok", true}});
   });
 

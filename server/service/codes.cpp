@@ -21,10 +21,18 @@ void DevCodeFile::deliver(const Ident& to, const std::string& purpose, const std
 bool valid_purpose(const std::string& p) { return p == "login" || p == "bind" || p == "verify"; }
 
 Codes::Codes(store::Database& db, std::unique_ptr<CodeDelivery> delivery, std::string key)
-    : db_(db), delivery_(std::move(delivery)), key_(std::move(key)) {}
+    : db_(db),
+      delivery_(std::move(delivery)),
+      key_(std::move(key)),
+      per_client_(kCodeSendsPerClient, kCodeSendWindowMs),
+      overall_(kCodeSendsOverall, kCodeSendWindowMs) {}
 
-void Codes::send(const Ident& to, const std::string& purpose) {
+void Codes::send(const Ident& to, const std::string& purpose, const std::string& client) {
   if (!delivery_) throw http::Error(503, "验证码服务还没开通，暂时无法发送");
+  // A send refused by the overall limit still counts against its client, so
+  // one client cannot keep the whole service's budget used up unnoticed.
+  if (!per_client_.try_add(client)) throw http::Error(429, "验证码请求太多，请稍后再试");
+  if (!overall_.try_add("")) throw http::Error(429, "验证码服务繁忙，请稍后再试");
   const std::string code = random_digits(6);
   const int64_t now = now_ms();
   const repo::codes::Key key{to.kind, to.value, purpose};

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "service/identity.h"
+#include "service/rate_window.h"
 #include "store/db.h"
 
 namespace qlet::service {
@@ -39,7 +40,9 @@ class Codes {
   // `delivery` may be null: then every send fails with a clear error.
   Codes(store::Database& db, std::unique_ptr<CodeDelivery> delivery, std::string key);
 
-  void send(const Ident& to, const std::string& purpose);
+  // `client` is the sender's address: sends are limited per client and in
+  // all, so no one can spray codes across many targets.
+  void send(const Ident& to, const std::string& purpose, const std::string& client);
   // Inside the caller's write transaction; a success uses the code up. The
   // caller must commit before refusing, so wrong tries are counted.
   CodeCheck check(store::Conn& c, const Ident& to, const std::string& purpose, const std::string& code) const;
@@ -48,6 +51,8 @@ class Codes {
   store::Database& db_;
   std::unique_ptr<CodeDelivery> delivery_;
   std::string key_;
+  RateWindow per_client_;
+  RateWindow overall_;
 };
 
 // Throws the refusal that matches a failed check.
@@ -57,5 +62,8 @@ bool valid_purpose(const std::string& purpose);
 inline constexpr int kCodeMaxAttempts = 5;
 inline constexpr int64_t kCodeLifetimeMs = 10 * 60'000;
 inline constexpr int64_t kCodeResendMs = 60'000;
+inline constexpr size_t kCodeSendsPerClient = 20;  // in kCodeSendWindowMs
+inline constexpr size_t kCodeSendsOverall = 100;   // from all clients together, in kCodeSendWindowMs
+inline constexpr int64_t kCodeSendWindowMs = 10 * 60'000;
 
 }  // namespace qlet::service

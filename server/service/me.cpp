@@ -63,18 +63,24 @@ CodeCheck verify(store::Conn& c, const Codes& codes, const http::Principal& me, 
   return r;
 }
 
-// One identity per kind: binding a new one replaces the old.
-CodeCheck bind_identity(store::Conn& c, const Codes& codes, const std::string& user, const Ident& ident,
-                        const std::string& code) {
+// One identity per kind: binding a new one replaces the old. The code is
+// checked first, so whether an address belongs to another account is only
+// told to someone who has just proved they hold it.
+struct BindOutcome {
+  CodeCheck check;
+  bool taken = false;
+};
+BindOutcome bind_identity(store::Conn& c, const Codes& codes, const std::string& user, const Ident& ident,
+                          const std::string& code) {
+  const CodeCheck r = codes.check(c, ident, "bind", code);
+  if (r != CodeCheck::ok) return {r};
   auto owner = repo::accounts::owner(c, ident.kind, ident.value);
-  if (owner && owner->user_id != user)
-    throw http::Error(409, std::string("这个") + label(ident.kind) + "已绑定其他账号");
-  CodeCheck r = codes.check(c, ident, "bind", code);
-  if (r == CodeCheck::ok && !owner) {
+  if (owner && owner->user_id != user) return {r, true};
+  if (!owner) {
     repo::accounts::remove_identities(c, user, ident.kind);
     repo::accounts::add_identity(c, user, ident.kind, ident.value, now_iso());
   }
-  return r;
+  return {r};
 }
 
 void unbind_identity(store::Conn& c, const std::string& user, const std::string& kind) {
@@ -104,7 +110,9 @@ void add_me_routes(http::Router& router, Services& services, Codes& codes) {
     json body = req.body();
     const Ident ident = ident_of(body);
     const std::string code = body_string(body, "code");
-    refuse(db.write([&](store::Conn& c) { return bind_identity(c, codes, req.user(), ident, code); }));
+    const BindOutcome out = db.write([&](store::Conn& c) { return bind_identity(c, codes, req.user(), ident, code); });
+    refuse(out.check);
+    if (out.taken) throw http::Error(409, std::string("这个") + label(ident.kind) + "已绑定其他账号");
     return ok();
   });
 

@@ -169,6 +169,11 @@ TEST_F(Accounts, MalformedRequestsAreRefusedWithTheUsersText) {
       {"e-mail without at", code_request("email", "a.example.com"), 400, "请输入正确的邮箱"},
       {"e-mail with blank", code_request("email", "a b@example.com"), 400, "请输入正确的邮箱"},
       {"e-mail without dot", code_request("email", "a@example"), 400, "请输入正确的邮箱"},
+      {"e-mail with NUL", code_request("email", std::string("a\0b@example.com", 15)), 400, "请输入正确的邮箱"},
+      {"e-mail with a control", code_request("email", "a\x7f@example.com"), 400, "请输入正确的邮箱"},
+      {"e-mail with zero-width space", code_request("email", "a\u200b@example.com"), 400, "请输入正确的邮箱"},
+      {"e-mail with RTL override", code_request("email", "a\u202e@example.com"), 400, "请输入正确的邮箱"},
+      {"e-mail with BOM", code_request("email", "\ufeffa@example.com"), 400, "请输入正确的邮箱"},
       {"unknown kind", code_request("wechat", "x"), 400, "只支持手机号或邮箱"},
       {"unknown purpose", code_request("email", "e@example.com", "reset"), 400, "验证码用途不对"},
   };
@@ -179,6 +184,35 @@ TEST_F(Accounts, MalformedRequestsAreRefusedWithTheUsersText) {
   }
   auto not_json = svc.request("POST", "/api/auth/code", {}, {}, {{"Content-Type", "application/json"}});
   EXPECT_EQ(not_json.status, 400);
+}
+
+TEST_F(Accounts, InternationalAddressesStillPass) {
+  EXPECT_EQ(svc.post("/api/auth/code", code_request("email", "用户@例子.中国")).status, 200);
+}
+
+TEST_F(Accounts, CodeSendsAreLimitedPerClientAndOverall) {
+  // Distinct targets, so the per-target minute never applies.
+  int n = 0;
+  auto send_from = [&](const std::string& source) {
+    const std::string target = "t" + std::to_string(n++) + "@example.com";
+    return svc.request("POST", "/api/auth/code", code_request("email", target), {}, {}, source);
+  };
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(send_from("127.0.0.1").status, 200) << i;
+  auto refused = send_from("127.0.0.1");
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(refused.body["error"], "验证码请求太多，请稍后再试");
+  // Another client is not held back by the first one's sends...
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(send_from("127.0.0.2").status, 200) << i;
+  for (int c = 3; c <= 5; ++c)
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(send_from("127.0.0." + std::to_string(c)).status, 200) << c << ' ' << i;
+  // ...but all clients together have a ceiling.
+  auto busy = send_from("127.0.0.6");
+  EXPECT_EQ(busy.status, 429);
+  EXPECT_EQ(busy.body["error"], "验证码服务繁忙，请稍后再试");
+  // Both lift once the window has passed.
+  svc.advance_clock(10 * 60'000 + 1000);
+  EXPECT_EQ(send_from("127.0.0.1").status, 200);
+  EXPECT_EQ(send_from("127.0.0.6").status, 200);
 }
 
 TEST_F(Accounts, PhoneNumbersAreNormalised) {
@@ -307,6 +341,24 @@ TEST_F(Accounts, BindingAnIdentityOfAnotherAccountIsRefused) {
                                        {"code", svc.latest_code("13700137000", "bind")}}, token);
   EXPECT_EQ(res.status, 409);
   EXPECT_EQ(res.body["error"], "这个手机号已绑定其他账号");
+}
+
+TEST_F(Accounts, BindingWithoutTheCodeDoesNotTellWhetherTheAddressIsTaken) {
+  svc.sign_in("taken@example.com");
+  const std::string token = svc.sign_in("binder@example.com", "email", "web-bind0002");
+  for (const char* target : {"taken@example.com", "free@example.com"}) {
+    // No code was ever sent, then a wrong one.
+    auto none = svc.post("/api/me/bind", {{"kind", "email"}, {"target", target}, {"code", "123456"}}, token);
+    ASSERT_EQ(svc.post("/api/auth/code", code_request("email", target, "bind"), token).status, 200);
+    const std::string code = svc.latest_code(target, "bind");
+    auto wrong = svc.post("/api/me/bind",
+                          {{"kind", "email"}, {"target", target}, {"code", code == "000000" ? "111111" : "000000"}},
+                          token);
+    EXPECT_EQ(none.status, 400) << target;
+    EXPECT_EQ(none.body["error"], "验证码已失效，请重新获取") << target;
+    EXPECT_EQ(wrong.status, 400) << target;
+    EXPECT_EQ(wrong.body["error"], "验证码不对，请检查后重试") << target;
+  }
 }
 
 TEST_F(Accounts, SessionsListRevokeAndLogout) {

@@ -78,6 +78,29 @@ TEST(Errors, EveryUserRouteNeedsAValidToken) {
   }
 }
 
+TEST(Errors, ATokenWithAnythingAppendedIsNoToken) {
+  ServiceProcess svc;
+  const std::string token = svc.sign_in("junk@example.com");
+  ASSERT_EQ(svc.get("/api/me", token).status, 200);
+  for (const std::string& tail : {std::string(" junk"), std::string("\x01"), std::string("\xe2\x80\x8b")}) {
+    const std::string request = "GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + tail +
+                                "\r\nConnection: close\r\n\r\n";
+    const std::string answer = svc.exchange(request);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 401", 0), 0u) << testing::PrintToString(tail) << answer.substr(0, 40);
+  }
+}
+
+TEST(Errors, AJsonBodyFollowedByANulAndMoreIsRefused) {
+  ServiceProcess svc;
+  const std::string body = std::string(R"({"kind":"email","target":"nul@example.com","purpose":"login"})") +
+                           std::string("\0{\"x\":1}", 8);
+  auto res = svc.raw_post("/api/auth/code", body, "application/json", "");
+  EXPECT_EQ(res.status, 400);
+  EXPECT_EQ(res.body["error"], "请求内容不是有效的 JSON");
+  std::ifstream codes(svc.codes_file());
+  EXPECT_FALSE(codes.good() && codes.peek() != EOF) << "no code may be sent for a refused body";
+}
+
 TEST(AppVersion, BuiltAtUsesTheBuildStampForm) {
   ServiceProcess svc;
   auto res = svc.get("/api/app-version");

@@ -1,8 +1,9 @@
 #include "service_process.h"
 
-#include "store/postgres.h"
-
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "store/postgres.h"
 
 namespace qlet::test {
 namespace fs = std::filesystem;
@@ -138,9 +141,11 @@ std::string ServiceProcess::log() const {
 }
 
 Response ServiceProcess::request(const std::string& method, const std::string& path, const std::optional<json>& body,
-                                 const std::string& token, const httplib::Headers& headers) const {
+                                 const std::string& token, const httplib::Headers& headers,
+                                 const std::string& source) const {
   httplib::Client client("127.0.0.1", port_);
   client.set_read_timeout(30, 0);
+  if (!source.empty()) client.set_interface(source);  // a loopback address like 127.0.0.2
   httplib::Request req;
   req.method = method;
   req.path = path;
@@ -155,6 +160,30 @@ Response ServiceProcess::request(const std::string& method, const std::string& p
   Response r{res->status, json::parse(res->body, nullptr, false), res->body, res->headers};
   if (r.body.is_discarded()) r.body = nullptr;
   return r;
+}
+
+std::string ServiceProcess::exchange(const std::string& bytes) const {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port_));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    throw std::runtime_error("cannot connect to the service");
+  }
+  timeval timeout{30, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  for (size_t sent = 0; sent < bytes.size();) {
+    const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;  // the service may close early on a refused request
+    sent += static_cast<size_t>(n);
+  }
+  std::string answer;
+  char buf[4096];
+  for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) answer.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return answer;
 }
 
 Response ServiceProcess::raw_post(const std::string& path, const std::string& data, const std::string& content_type,

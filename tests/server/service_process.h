@@ -68,7 +68,8 @@ class ServiceProcess {
   std::string log() const;
 
   Response request(const std::string& method, const std::string& path, const std::optional<json>& body = {},
-                   const std::string& token = {}, const httplib::Headers& headers = {}) const;
+                   const std::string& token = {}, const httplib::Headers& headers = {},
+                   const std::string& source = {}) const;
   Response get(const std::string& path, const std::string& token = {}) const { return request("GET", path, {}, token); }
   Response post(const std::string& path, const json& body, const std::string& token = {}) const {
     return request("POST", path, body, token);
@@ -76,6 +77,9 @@ class ServiceProcess {
   Response del(const std::string& path, const std::string& token = {}) const {
     return request("DELETE", path, {}, token);
   }
+  // Sends `bytes` as they are on a fresh connection and returns everything
+  // the service answered until it closed (ask with "Connection: close").
+  std::string exchange(const std::string& bytes) const;
   Response raw_post(const std::string& path, const std::string& data, const std::string& content_type,
                     const std::string& token) const;
 
