@@ -2,6 +2,7 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
   // dominated capture latency. Keep the memory instead.
   mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  // The database, its -wal/-shm files, the development codes and pictures are
+  // one user's data: readable by this account alone.
+  umask(077);
   auto parsed = service::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   if (auto* err = std::get_if<std::string>(&parsed)) {
     std::cerr << "quillet-server: " << *err << "\nTry 'quillet-server --help'.\n";

@@ -20,6 +20,13 @@ void log_line(std::ostream& log, const std::string& line) {
 // API paths answer JSON even when nothing matches; everything else may be a page file.
 bool is_api(const std::string& path) { return path == "/api" || path.rfind("/api/", 0) == 0; }
 
+// The page loads only its own files and talks only to this origin; no other
+// site may frame it.
+constexpr const char* kPagePolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
+    "media-src 'self' blob:; font-src 'self' data:; connect-src 'self'; object-src 'none'; base-uri 'self'; "
+    "form-action 'self'; frame-ancestors 'none'";
+
 }  // namespace
 
 Reply error_reply(std::exception_ptr e, std::ostream& log) {
@@ -61,6 +68,16 @@ Server::Server(const Router& router, ServerOptions options, std::ostream& log)
   http_.set_keep_alive_max_count(1000);
   // Small JSON answers must not wait for Nagle's algorithm.
   http_.set_tcp_nodelay(true);
+  // Runs before the body is read: a compressed body is refused before the
+  // library could inflate it past the size limit.
+  http_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    const std::string encoding = req.get_header_value("Content-Encoding");
+    if (encoding.empty() || encoding == "identity") return httplib::Server::HandlerResponse::Unhandled;
+    res.status = 415;
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(json{{"error", "不支持压缩的请求内容"}}.dump(-1, ' ', false), "application/json");
+    return httplib::Server::HandlerResponse::Handled;
+  });
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
   http_.Get(".*", handler);
   http_.Post(".*", handler);
@@ -133,6 +150,9 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
     } else {
       res.set_content(r.body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
     }
+    // Answers hold one user's data: no cache along the way may keep them.
+    if (is_api(req.path)) res.set_header("Cache-Control", "no-store");
+    else if (ui_ && r.content_type.rfind("text/html", 0) == 0) res.set_header("Content-Security-Policy", kPagePolicy);
   }
   const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::ostringstream line;

@@ -13,7 +13,10 @@ bool owned(store::Conn& c, const std::string& id, const std::string& user_id) {
 }
 
 std::optional<std::string> content_type(store::Conn& c, const std::string& id) {
-  return c.text("SELECT content_type FROM media WHERE id = ?1", id);
+  // A deleted account's pictures stop answering at once, not only after the purge.
+  return c.text(
+      "SELECT m.content_type FROM media m JOIN users u ON u.id = m.user_id WHERE m.id = ?1 AND u.deleted_ms IS NULL",
+      id);
 }
 
 std::vector<std::string> remove_unlinked(store::Conn& c, const std::vector<std::string>& ids) {

@@ -15,6 +15,7 @@ namespace qlet::repo::media {
 void insert(store::Conn& c, const std::string& id, const std::string& user_id, const std::string& content_type,
             int64_t size, const std::string& created_at);
 bool owned(store::Conn& c, const std::string& id, const std::string& user_id);
+// Nothing when the picture is unknown or its account is deleted.
 std::optional<std::string> content_type(store::Conn& c, const std::string& id);
 
 // Removes those of `ids` that no fragment links to any more; returns them.

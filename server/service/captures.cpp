@@ -45,7 +45,10 @@ Capture parse_capture(const json& body) {
   c.content = body["content"].get<std::string>();
   std::string whole = c.content;
   c.original_length = truncate_chars(c.content, kMaxContentChars);
-  if (c.original_length > kMaxContentChars) c.original = std::move(whole);
+  if (c.original_length > kMaxContentChars) {
+    truncate_chars(whole, kMaxOriginalChars);
+    c.original = std::move(whole);
+  }
 
   c.client_id = optional_string(body, "clientId", 128, "clientId 格式不对");
   if (c.client_id && c.client_id->empty()) c.client_id.reset();

@@ -11,6 +11,9 @@ namespace qlet::service {
 class MediaStore;
 
 inline constexpr size_t kMaxContentChars = 20000;
+// What is kept of an over-long capture's whole text; the rest of a body up to
+// the request limit is dropped rather than stored.
+inline constexpr size_t kMaxOriginalChars = 200000;
 inline constexpr size_t kMaxAttachments = 9;
 // The answer (410) to a retry of a capture that was stored and then deleted.
 inline constexpr const char* kDeletedCaptureText = "这条记录已经删除了";

@@ -96,6 +96,27 @@ TEST_F(Captures, LongContentIsTruncatedAndSaysSo) {
             std::string::npos);
 }
 
+TEST_F(Captures, WhatIsKeptOfAHugeCaptureIsBounded) {
+  const std::string text(250000, 'x');
+  auto res = svc.capture(token, text, "c-huge");
+  ASSERT_EQ(res.status, 201);
+  EXPECT_EQ(res.body["fragment"]["originalLength"], 250000);
+  json doc = json::parse(svc.get("/api/me/export?format=json", token).body["content"].get<std::string>());
+  EXPECT_EQ(doc["fragments"][0]["originalContent"], text.substr(0, 200000));
+}
+
+TEST_F(Captures, CompressedBodiesAreRefusedUnread) {
+  // A gzip stream that would inflate to far more than the request limit is
+  // never opened; so is any other encoding.
+  for (const char* encoding : {"gzip", "deflate", "br"}) {
+    const std::string body = R"({"content":"zip","clientId":"c-zip"})";
+    auto res = svc.request("POST", "/api/fragments", json::parse(body), token, {{"Content-Encoding", encoding}});
+    EXPECT_EQ(res.status, 415) << encoding;
+    EXPECT_EQ(res.header("Cache-Control"), "no-store");
+  }
+  EXPECT_EQ(svc.get("/api/fragments", token).body.size(), 0u);
+}
+
 TEST_F(Captures, InvalidCapturesAreRejectedAs422) {
   struct Case {
     const char* name;

@@ -159,6 +159,34 @@ TEST_F(Page, FilesAreServedWithTheirTypes) {
   EXPECT_EQ(svc.get("/api/unknown").header("Content-Type"), "application/json");
 }
 
+TEST_F(Page, PagesCarryAPolicyAndApiAnswersAreNeverCached) {
+  for (const char* path : {"/", "/settings"}) {
+    const std::string csp = svc.get(path).header("Content-Security-Policy");
+    EXPECT_NE(csp.find("default-src 'self'"), std::string::npos) << path;
+    EXPECT_NE(csp.find("frame-ancestors 'none'"), std::string::npos) << path;
+  }
+  const std::string token = svc.sign_in("cache@example.com");
+  for (const Response& res : {svc.get("/api/me", token), svc.get("/api/me"), svc.get("/api/unknown"),
+                              svc.get("/api/app-version")}) {
+    EXPECT_EQ(res.header("Cache-Control"), "no-store") << res.raw;
+    EXPECT_EQ(res.header("Content-Security-Policy"), "");
+  }
+}
+
+TEST(Files, TheDataAndCodesFilesAreTheOwnersAlone) {
+  ServiceProcess svc;
+  svc.sign_in("mode@example.com");  // writes the database, its log and a code
+  const fs::path data = svc.dir() / "data";
+  std::vector<fs::path> files = {svc.codes_file()};
+  for (const auto& entry : fs::directory_iterator(data))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  ASSERT_GE(files.size(), 3u);  // the codes, the database and its -wal at least
+  for (const auto& f : files) {
+    const auto perms = fs::status(f).permissions();
+    EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none) << f;
+  }
+}
+
 TEST_F(Page, NothingOutsideTheDirectoryIsReachable) {
   for (const char* path : {"/../secret.txt", "/assets/../../secret.txt", "/%2e%2e/secret.txt",
                            "/assets/%2e%2e/%2e%2e/secret.txt", "/..%2fsecret.txt"}) {

@@ -37,6 +37,18 @@ TEST_F(Media, AnUploadedImageIsServedFromItsSignedAddress) {
   EXPECT_EQ(fetch(f["attachments"][0]["url"]).raw, kPng);
 }
 
+TEST_F(Media, ADeletedAccountsImagesStopAtOnceAndComeBackWithIt) {
+  auto up = svc.raw_post("/api/media", kPng, "image/png", token);
+  ASSERT_EQ(up.status, 201) << up.raw;
+  svc.verify(token, "media@example.com");
+  ASSERT_EQ(svc.post("/api/me/delete", json::object(), token).status, 200);
+  EXPECT_EQ(fetch(up.body["url"]).status, 404);
+  // Signing in within the grace period restores the account and its pictures.
+  svc.advance_clock(61'000);
+  svc.sign_in("media@example.com", "email", "web-back0001");
+  EXPECT_EQ(fetch(up.body["url"]).status, 200);
+}
+
 TEST_F(Media, TypeIsTakenFromTheBytesNotTheHeader) {
   const std::string jpeg = std::string("\xff\xd8\xff\xe0", 4) + std::string(64, 'j');
   auto up = svc.raw_post("/api/media", jpeg, "application/octet-stream", token);
