@@ -1,11 +1,13 @@
 // quillet-server: the reference service. See server/README.md.
+#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <thread>
 
@@ -19,17 +21,27 @@ using namespace qlet;
 
 namespace {
 
-// Creates the data directory and proves it is writable before anything is opened there.
-std::string prepare_data_dir(const std::string& dir) {
+// Creates the data directory and proves it is writable before anything is
+// opened there. A full disk is no reason to stay down: reads still work and
+// writes answer 503 until space returns, so it only sets `full`.
+std::string prepare_data_dir(const std::string& dir, bool& full) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return "cannot create the data directory " + dir + ": " + ec.message();
   const fs::path probe = fs::path(dir) / ".write-test";
-  {
-    std::ofstream out(probe);
-    if (!(out << "ok") || !out.flush()) return "the data directory " + dir + " is not writable";
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0 && errno != ENOSPC && errno != EDQUOT) return "the data directory " + dir + " is not writable";
+  bool written = false;
+  int err = errno;
+  if (fd >= 0) {
+    written = ::write(fd, "ok", 2) == 2 && ::fsync(fd) == 0;
+    err = errno;
+    ::close(fd);
   }
   fs::remove(probe, ec);
+  if (written) return {};
+  if (err != ENOSPC && err != EDQUOT) return "the data directory " + dir + " is not writable";
+  full = true;
   return {};
 }
 
@@ -54,10 +66,14 @@ int main(int argc, char** argv) {
     std::cout << service::usage();
     return 0;
   }
-  if (auto err = prepare_data_dir(cl.app.service.data_dir); !err.empty()) {
+  bool disk_full = false;
+  if (auto err = prepare_data_dir(cl.app.service.data_dir, disk_full); !err.empty()) {
     std::cerr << "quillet-server: " << err << "\n";
     return 1;
   }
+  if (disk_full)
+    std::cerr << "quillet-server: the disk of " << cl.app.service.data_dir
+              << " is full: serving reads, writes answer 503 until space returns\n";
 
   // Signals are taken by one thread with sigwait; every other thread blocks them.
   sigset_t stop_signals;

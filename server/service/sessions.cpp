@@ -22,8 +22,14 @@ std::optional<http::Principal> Authenticator::operator()(const std::string& toke
   const int64_t now = now_ms();
   auto found = db_.read([&](store::Conn& c) { return repo::sessions::by_token_hash(c, hash); });
   if (!found || now - found->last_seen_ms > kSessionIdleMs) return std::nullopt;
-  if (now - found->last_seen_ms > kSeenResolutionMs)
-    db_.write([&](store::Conn& c) { repo::sessions::touch(c, found->id, now); });
+  if (now - found->last_seen_ms > kSeenResolutionMs) {
+    // Only a hint for the device list: a full disk must not stop reads.
+    try {
+      db_.write([&](store::Conn& c) { repo::sessions::touch(c, found->id, now); });
+    } catch (const store::Error& e) {
+      if (!e.unavailable()) throw;
+    }
+  }
   return http::Principal{found->user_id, found->id, found->verified_ms};
 }
 

@@ -79,6 +79,26 @@ class SqliteConn::Prepared final : public Statement {
   sqlite3_stmt* s_;
 };
 
+namespace {
+
+// Replaces SQLite's auto-checkpoint, which only ever runs passively: with
+// readers always somewhere in the log it never gets to start the log afresh,
+// and the -wal file grew without end. Past kWalCapFrames the checkpoint waits
+// briefly for the readers still inside the old log and then truncates it.
+int checkpoint_after_commit(void*, sqlite3* db, const char* name, int frames) {
+  if (frames < kCheckpointFrames) return SQLITE_OK;
+  if (frames < kWalCapFrames) {
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+  }
+  sqlite3_busy_timeout(db, kWalTruncateWaitMs);
+  sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  return SQLITE_OK;  // a busy log is tried again after the next commit
+}
+
+}  // namespace
+
 SqliteConn::SqliteConn(const std::string& path, bool read_only) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
@@ -91,13 +111,20 @@ SqliteConn::SqliteConn(const std::string& path, bool read_only) {
     throw e;
   }
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  // Keep the -wal and -shm files when the last connection closes (the log is
+  // cut to nothing): opening again then needs no new disk space, so the
+  // service can start, and serve reads, on a full disk.
+  int persist = 1;
+  sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
   exec("PRAGMA foreign_keys = ON");
   if (read_only) {
     exec("PRAGMA query_only = ON");
   } else {
     exec("PRAGMA journal_mode = WAL");
     exec("PRAGMA synchronous = FULL");
+    exec(("PRAGMA journal_size_limit = " + std::to_string(kWalCapFrames * 4096LL)).c_str());
+    sqlite3_wal_hook(db_, checkpoint_after_commit, nullptr);
   }
 }
 

@@ -15,6 +15,14 @@
 
 namespace qlet::store {
 
+inline constexpr int kBusyTimeoutMs = 5000;
+// The write-ahead log: checkpointed every kCheckpointFrames pages (SQLite's
+// own default), and truncated once it holds kWalCapFrames (32 MiB of 4 KiB
+// pages), waiting at most kWalTruncateWaitMs for readers to leave it.
+inline constexpr int kCheckpointFrames = 1000;
+inline constexpr int kWalCapFrames = 8192;
+inline constexpr int kWalTruncateWaitMs = 200;
+
 class SqliteConn final : public Conn {
  public:
   SqliteConn(const std::string& path, bool read_only);

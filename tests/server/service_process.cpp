@@ -119,8 +119,10 @@ void ServiceProcess::start() {
   while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
   close(out[0]);
   const auto colon = line.rfind(':');
-  if (line.rfind("listening on ", 0) != 0 || colon == std::string::npos)
-    throw std::runtime_error("service did not start: '" + line + "' " + log());
+  if (line.rfind("listening on ", 0) != 0 || colon == std::string::npos) {
+    const int status = stop();
+    throw std::runtime_error("service did not start (exit " + std::to_string(status) + "): '" + line + "' " + log());
+  }
   port_ = std::stoi(line.substr(colon + 1));
 }
 

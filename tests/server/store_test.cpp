@@ -167,5 +167,27 @@ TEST_F(Store, AFullDiskIsReportedAsUnavailableAndAnswers503) {
   EXPECT_EQ(count(db), 1);  // the failed job left nothing behind
 }
 
+TEST_F(Store, TheWriteAheadLogStaysBoundedWhileReadersNeverAllStop) {
+  store::Database db(path, {kItems});
+  std::atomic<bool> writing{true};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t)
+    readers.emplace_back([&] {
+      while (writing) count(db);
+    });
+  const fs::path wal = path + "-wal";
+  const uintmax_t cap = uintmax_t(store::kWalCapFrames) * 4096;
+  uintmax_t largest = 0;
+  // Twice the cap in all, half a mebibyte a commit.
+  for (int i = 0; i < 128; ++i) {
+    db.write([&](store::Conn& c) { c.run("INSERT INTO items(v) VALUES(?1)", std::to_string(i) + std::string(512 * 1024, 'w')); });
+    largest = std::max(largest, fs::file_size(wal));
+  }
+  writing = false;
+  for (auto& r : readers) r.join();
+  EXPECT_LE(largest, cap + cap / 4);
+  EXPECT_EQ(count(db), 128);
+}
+
 }  // namespace
 }  // namespace qlet::test
