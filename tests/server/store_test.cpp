@@ -168,7 +168,7 @@ TEST_F(Store, AFullDiskIsReportedAsUnavailableAndAnswers503) {
 }
 
 TEST_F(Store, TheWriteAheadLogStaysBoundedWhileReadersNeverAllStop) {
-  store::Database db(path, {kItems});
+  store::SqliteDatabase db(path, {kItems});
   std::atomic<bool> writing{true};
   std::vector<std::thread> readers;
   for (int t = 0; t < 4; ++t)
