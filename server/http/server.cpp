@@ -61,22 +61,33 @@ Server::Server(const Router& router, ServerOptions options, std::ostream& log)
   http_.set_payload_max_length(12 * 1024 * 1024);
   // httplib's default also sets SO_REUSEPORT, which would let a second
   // instance share a busy port silently.
-  http_.set_socket_options([](socket_t sock) {
+  http_.set_socket_options([this](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listen_socket_ = sock;
   });
   http_.set_keep_alive_max_count(1000);
+  // An idle kept-alive connection holds a worker: let it go soon.
+  http_.set_keep_alive_timeout(kKeepAliveIdleSeconds);
+  http_.set_read_timeout(kReadTimeoutSeconds, 0);
   // Small JSON answers must not wait for Nagle's algorithm.
   http_.set_tcp_nodelay(true);
   // Runs before the body is read: a compressed body is refused before the
   // library could inflate it past the size limit.
   http_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    auto refuse = [&res](int status, const char* error) {
+      res.status = status;
+      res.set_header("Cache-Control", "no-store");
+      res.set_content(json{{"error", error}}.dump(-1, ' ', false), "application/json");
+      return httplib::Server::HandlerResponse::Handled;
+    };
+    size_t header_bytes = 0;
+    for (const auto& [k, v] : req.headers) header_bytes += k.size() + v.size() + 4;
+    if (req.headers.size() > kMaxHeaderCount || header_bytes > kMaxHeaderBytes)
+      return refuse(431, "请求头太大");
     const std::string encoding = req.get_header_value("Content-Encoding");
     if (encoding.empty() || encoding == "identity") return httplib::Server::HandlerResponse::Unhandled;
-    res.status = 415;
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(json{{"error", "不支持压缩的请求内容"}}.dump(-1, ' ', false), "application/json");
-    return httplib::Server::HandlerResponse::Handled;
+    return refuse(415, "不支持压缩的请求内容");
   });
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
   http_.Get(".*", handler);
@@ -102,6 +113,9 @@ int Server::bind() {
                                " (the port is in use or the address is not available)");
     port_ = options_.port;
   }
+  // The library listens with a backlog of 5; a burst of new clients must
+  // queue, not be refused. Listening again only raises the backlog.
+  if (listen_socket_ >= 0) ::listen(listen_socket_, kListenBacklog);
   const std::string port = std::to_string(port_);
   cors_.allow(origin());
   cors_.allow("http://127.0.0.1:" + port);

@@ -18,6 +18,12 @@
 
 namespace qlet::http {
 
+inline constexpr int kListenBacklog = 1024;
+inline constexpr time_t kKeepAliveIdleSeconds = 2;
+inline constexpr time_t kReadTimeoutSeconds = 5;  // for each read of a request
+inline constexpr size_t kMaxHeaderCount = 100;
+inline constexpr size_t kMaxHeaderBytes = 64 * 1024;
+
 struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 0;  // 0 picks a free port
@@ -53,6 +59,7 @@ class Server {
   Interceptor interceptor_;
   httplib::Server http_;
   int port_ = 0;
+  socket_t listen_socket_ = -1;
 };
 
 // The JSON error body for a failure thrown by a handler.

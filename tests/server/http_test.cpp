@@ -90,6 +90,24 @@ TEST(Errors, ATokenWithAnythingAppendedIsNoToken) {
   }
 }
 
+TEST(Errors, RequestHeadsBeyondTheCapsAreRefused) {
+  ServiceProcess svc;
+  struct Case {
+    const char* name;
+    int count;
+    size_t value_bytes;
+    const char* status;
+  };
+  for (const Case& c : std::vector<Case>{{"ordinary", 20, 100, "HTTP/1.1 200"},
+                                         {"too many", 150, 10, "HTTP/1.1 431"},
+                                         {"too large", 20, 4000, "HTTP/1.1 431"}}) {
+    std::string request = "GET /api/app-version HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    for (int i = 0; i < c.count; ++i) request += "X-Pad-" + std::to_string(i) + ": " + std::string(c.value_bytes, 'p') + "\r\n";
+    const std::string answer = svc.exchange(request + "\r\n");
+    EXPECT_EQ(answer.rfind(c.status, 0), 0u) << c.name << ": " << answer.substr(0, 40);
+  }
+}
+
 TEST(Errors, AJsonBodyFollowedByANulAndMoreIsRefused) {
   ServiceProcess svc;
   const std::string body = std::string(R"({"kind":"email","target":"nul@example.com","purpose":"login"})") +
