@@ -134,6 +134,11 @@ void Host::setup() {
   bridge_.listen(protocol::event::kCaptureClosed, [this](const std::string&) {
     app_.shell.post([this] { hide_capture_from_page(app_); });
   });
+  bridge_.listen(protocol::event::kUnsentCount, [this](const std::string& payload) {
+    auto count = nlohmann::json::parse(payload, nullptr, /*allow_exceptions=*/false);
+    const int n = count.is_number_integer() ? count.get<int>() : 0;
+    app_.shell.post([this, n] { show_unsent(app_, n); });
+  });
   bridge_.listen(protocol::event::kCaptureReady, [this](const std::string&) {
     app_.shell.post([this] { capture_ready(app_); });
   });

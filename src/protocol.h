@@ -46,6 +46,8 @@ inline constexpr char kHotkeyStatus[] = "qlet:hotkey-status";
 inline constexpr char kHotkeyRecording[] = "qlet:hotkey-recording";
 // Capture page -> every page; the host only carries it.
 inline constexpr char kCaptured[] = "qlet:captured";
+// Main page -> host: how many captures the service does not have yet (a number).
+inline constexpr char kUnsentCount[] = "qlet:unsent-count";
 // Capture page -> host: its editing area has the keyboard focus.
 inline constexpr char kCaptureReady[] = "qlet:capture-ready";
 // Host -> every page: a download a page started was saved ({"name"}) or not ({"error"}).

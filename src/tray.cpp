@@ -26,4 +26,13 @@ platform::Status build_tray(App& app) {
   return app.shell.tray().build(spec);
 }
 
+void show_unsent(App& app, int count) {
+  if (count <= 0) {
+    app.shell.tray().set_status("", "");
+    return;
+  }
+  const std::string n = std::to_string(count);
+  app.shell.tray().set_status(n, n + " 条还没送到服务器");
+}
+
 }  // namespace qlet

@@ -164,6 +164,9 @@ class Tray {
  public:
   virtual ~Tray() = default;
   virtual Status build(const TraySpec& spec) = 0;
+  // A short text beside the icon and an inactive line above the menu's items;
+  // an empty text shows nothing. Main thread.
+  virtual Status set_status(const std::string& label, const std::string& line) = 0;
 };
 
 // Raw clipboard flavours; decoding is the host's job.

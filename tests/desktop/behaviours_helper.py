@@ -4,7 +4,7 @@
   watcher STATE        a StatusNotifierWatcher on the session bus; writes the
                        bus name and object path of each registered item to STATE
   tray STATE props     prints the item's Title, IconName, IconThemePath,
-                       Status and its menu items (id, label) as JSON
+                       Status, label and its menu items (id, label) as JSON
   tray STATE click L   sends a dbusmenu "clicked" Event to the item labelled L
   grab KEY MODS...     another X client holding a key grab (e.g. "space Mod4
                        Shift"); prints "grabbed" once the server has it
@@ -94,7 +94,8 @@ def _menu_items(bus, service, menu_path):
     for child in children:
         child_id, props, _ = child
         items.append({"id": child_id, "label": props.get("label", ""),
-                      "enabled": props.get("enabled", True), "type": props.get("type", "standard")})
+                      "enabled": props.get("enabled", True), "type": props.get("type", "standard"),
+                      "visible": props.get("visible", True)})
     return items
 
 
@@ -109,6 +110,7 @@ def tray(state_file, action, label=None):
             "icon": _prop(bus, service, path, iface, "IconName"),
             "icon_theme_path": _prop(bus, service, path, iface, "IconThemePath"),
             "status": _prop(bus, service, path, iface, "Status"),
+            "label": _prop(bus, service, path, iface, "XAyatanaLabel"),
             "items": items,
         }, ensure_ascii=False))
         return

@@ -23,7 +23,7 @@ check_eq "tray icon is the application icon" '"com.quillet.app"' "$(jq -c .icon 
 check "tray icon comes from the icon's folder" test -f "$(jq -r .icon_theme_path <<<"$props")/com.quillet.app.png"
 check_eq "tray is shown" '"Active"' "$(jq -c .status <<<"$props")"
 check_eq "three plain enabled items in order" '["显示速记窗","打开Quillet","退出"]' \
-  "$(jq -c '[.items[] | select(.type == "standard" and .enabled) | .label]' <<<"$props")"
+  "$(jq -c '[.items[] | select(.type == "standard" and .enabled and .visible) | .label]' <<<"$props")"
 
 activate_other
 press_shortcut

@@ -51,6 +51,29 @@ TEST_F(Tray, QuitEndsWithStatusZeroEvenWithTheCaptureShown) {
   EXPECT_FALSE(fs::exists(config_dir() / "capture-pos.json"));
 }
 
+TEST_F(Tray, TellsHowManyCapturesTheServiceDoesNotHaveYet) {
+  struct Case {
+    const char* payload;
+    const char* label;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"3", "3", "3 条还没送到服务器"},
+      {"1", "1", "1 条还没送到服务器"},
+      {"0", "", ""},
+      {"-2", "", ""},
+      {"\"7\"", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.payload);
+    shell().page_sends(kMainLabel, std::string(R"({"kind":"emit","event":"qlet:unsent-count","payload":")") +
+                                       c.payload + "\"}");
+    shell().drain();
+    EXPECT_EQ(shell().tray_impl.label, c.label);
+    EXPECT_EQ(shell().tray_impl.line, c.line);
+  }
+}
+
 TEST_F(Tray, BuildFailureIsReturned) {
   shell().tray_impl.fail_with = "no status area";
   EXPECT_EQ(build_tray(app()).error, "no status area");

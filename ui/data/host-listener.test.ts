@@ -7,9 +7,13 @@ const bridge = vi.hoisted(() => ({
   handlers: new Map<string, (event: { payload: unknown }) => void>(),
   journal: [] as Record<string, unknown>[],
   drops: [] as string[][],
+  counts: [] as unknown[],
 }));
 vi.mock("./host", () => ({
   hasHostBridge: () => bridge.present,
+  emit: async (event: string, payload: unknown) => {
+    if (event === "qlet:unsent-count") bridge.counts.push(payload);
+  },
   invoke: async (command: string, args: { clientIds?: string[] }) => {
     if (command === "read_capture_journal") return structuredClone(bridge.journal);
     if (command === "journal_drop") {
@@ -49,6 +53,7 @@ beforeEach(() => {
   bridge.handlers.clear();
   bridge.journal = [];
   bridge.drops = [];
+  bridge.counts = [];
   svc = fakeService();
   svc.on("GET /api/fragments/pending", { body: { fragments: [] } });
   svc.on("POST /api/fragments", { status: 503, body: {} });
@@ -174,5 +179,24 @@ describe("host-event listener", () => {
       expect(bridge.journal).toEqual([]);
       expect(captures()).toBe(1);
     });
+  });
+
+  it("tells the host how many captures the service does not have yet, on every change", async () => {
+    signIn();
+    svc.on("POST /api/fragments", { status: 503, body: {} });
+    uninstall = installHostEventListener();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(bridge.counts).toEqual([0]);
+    bridge.handlers.get("qlet:captured")!({ payload: { text: "一", mediaIds: [] } });
+    bridge.handlers.get("qlet:captured")!({ payload: { text: "二", mediaIds: [] } });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(bridge.counts).toEqual([0, 1, 2]);
+    svc.on("POST /api/fragments", (r) => {
+      const body = r.body as { clientId: string };
+      return { status: 201, body: { fragment: fragment("s-" + body.clientId, { clientId: body.clientId }) } };
+    });
+    window.dispatchEvent(new Event("online"));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(bridge.counts).toEqual([0, 1, 2, 1, 0]);
   });
 });

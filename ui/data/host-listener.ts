@@ -1,11 +1,11 @@
 // The main window's listener for captures and the moments to send them.
 
-import { listen, hasHostBridge } from "./host";
+import { emit, listen, hasHostBridge } from "./host";
 import { onPageEvent } from "./page-events";
 import { HostEvent, PageEvent } from "./protocol";
-import { flushOutbox, queueCaptureEvent, queueJournaled, queueLeftHandovers, reconcileOutbox } from "./outbox";
+import { flushOutbox, queueCaptureEvent, queueJournaled, queueLeftHandovers, reconcileOutbox, unsentTotal } from "./outbox";
 import { watchPass } from "./processing";
-import { publish } from "./sync-status";
+import { publish, subscribe } from "./sync-status";
 
 export const FLUSH_EVERY_MS = 60000;
 
@@ -23,6 +23,17 @@ export function installHostEventListener(): () => void {
       removed = true;
       unlisten?.();
     });
+    // The tray shows how many captures the service does not have yet; every change of the
+    // outbox is published, so the count follows the broadcast.
+    let told = -1;
+    const tell = () => {
+      const n = unsentTotal();
+      if (n === told) return;
+      told = n;
+      void emit(HostEvent.unsentCount, n);
+    };
+    removals.push(subscribe(tell));
+    tell();
   }
   removals.push(
     onPageEvent(PageEvent.hydrated, () => {

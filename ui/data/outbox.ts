@@ -79,6 +79,12 @@ export function persistPending(): boolean {
   return memoryOnly.size === 0 || writeWithRoom(readOutbox());
 }
 
+/** Captures of the signed-in account that the service does not have yet, refused ones included. */
+export function unsentTotal(): number {
+  const identifier = accountIdentifier();
+  return readOutbox().filter((e) => belongsToAccount(e, identifier)).length;
+}
+
 export function unsavedCount(): number {
   return memoryOnly.size;
 }

@@ -30,6 +30,8 @@ export const HostEvent = {
   hotkeyRecording: "qlet:hotkey-recording",
   /** Capture page → every page; the host only carries it. */
   captured: "qlet:captured",
+  /** Main page → host: how many captures the service does not have yet, for the tray. */
+  unsentCount: "qlet:unsent-count",
   /** Capture page → host: its editing area has the keyboard focus; keys held since the show go to it. */
   captureReady: "qlet:capture-ready",
   /** Host → every page: a download a page started was saved ({name}) or not ({error}). */

@@ -144,6 +144,13 @@ Status FakeTray::build(const platform::TraySpec& spec) {
   return Status::success();
 }
 
+Status FakeTray::set_status(const std::string& new_label, const std::string& new_line) {
+  shell_.note("tray.set_status '" + new_label + "' '" + new_line + "'");
+  label = new_label;
+  line = new_line;
+  return Status::success();
+}
+
 void FakeTray::choose(const std::string& id) {
   if (built && built->on_item) built->on_item(id);
 }

@@ -94,10 +94,13 @@ class FakeTray : public platform::Tray {
  public:
   explicit FakeTray(FakeShell& shell) : shell_(shell) {}
   platform::Status build(const platform::TraySpec& spec) override;
+  platform::Status set_status(const std::string& label, const std::string& line) override;
   // Simulates choosing a menu item.
   void choose(const std::string& id);
 
   std::optional<platform::TraySpec> built;
+  std::string label;
+  std::string line;
   std::string fail_with;
 
  private:

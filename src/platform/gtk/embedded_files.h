@@ -13,9 +13,11 @@ struct EmbeddedFile {
 };
 
 // Served under quillet://localhost/: the page build and the bridge modules
-// ("__host/"). Paths under "__inject/" are the scripts the shell injects and
-// are never served.
+// ("__host/"). Paths under "__inject/" are the scripts the shell injects, and
+// "__icon/" holds the program's icon; neither is ever served.
 std::vector<EmbeddedFile> embedded_file_list();
+
+inline constexpr std::string_view kBuiltinIconPath = "__icon/com.quillet.app.png";
 
 // nullptr when no such file.
 const EmbeddedFile* find_embedded(std::string_view path);

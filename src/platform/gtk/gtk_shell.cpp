@@ -83,7 +83,9 @@ platform::Status GtkShell::start() {
     windows_[spec.label] = std::move(window);
   }
   install_accelerators();
-  if (config_->icon) gtk_window_set_default_icon_from_file(config_->icon->c_str(), nullptr);
+  if (auto icon = config_->icon ? config_->icon : builtin_icon_file()) {
+    gtk_window_set_default_icon_from_file(icon->c_str(), nullptr);
+  }
   // Hidden windows do not keep a GtkApplication alive; the program runs
   // until it is told to quit.
   g_application_hold(G_APPLICATION(app_));

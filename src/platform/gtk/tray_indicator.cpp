@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
+#include "platform/gtk/embedded_files.h"
 #include "platform/xdg.h"
 
 namespace qlet::gtk {
@@ -19,6 +20,21 @@ void on_activate(GtkMenuItem* item, gpointer data) {
 
 }  // namespace
 
+// The icon built into the program, written where the tray host can read it
+// (the binary may run from anywhere, with no icon beside it).
+std::optional<std::filesystem::path> builtin_icon_file() {
+  const EmbeddedFile* png = find_embedded(std::string(kBuiltinIconPath));
+  auto cache = platform::xdg_base_dir("XDG_CACHE_HOME", ".cache");
+  if (!png || !cache) return std::nullopt;
+  const auto dir = *cache / platform::kAppIdentifier / "icons";
+  const auto file = dir / (std::string(platform::kAppIdentifier) + ".png");
+  if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) return std::nullopt;
+  if (!g_file_set_contents(file.c_str(), png->data.data(), static_cast<gssize>(png->data.size()), nullptr)) {
+    return std::nullopt;
+  }
+  return file;
+}
+
 IndicatorTray::IndicatorTray() = default;
 
 IndicatorTray::~IndicatorTray() {
@@ -33,6 +49,9 @@ platform::Status IndicatorTray::build(const platform::TraySpec& spec) {
   GtkWidget* menu = gtk_menu_new();
   if (!menu) return platform::Status::failure("cannot create the tray menu");
   g_object_ref_sink(menu);
+  GtkWidget* status_line = gtk_menu_item_new_with_label("");
+  gtk_widget_set_sensitive(status_line, FALSE);
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), status_line);
   for (const auto& item : spec.items) {
     GtkWidget* entry = gtk_menu_item_new_with_label(item.label.c_str());
     if (!entry) {
@@ -44,14 +63,17 @@ platform::Status IndicatorTray::build(const platform::TraySpec& spec) {
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
   }
   gtk_widget_show_all(menu);
+  gtk_widget_hide(status_line);
 
   // An icon file is served through a theme path of its own folder, which
-  // StatusNotifier hosts understand; without one the item has no image.
+  // StatusNotifier hosts understand; without one the program's built-in icon
+  // is written out for it.
   std::string icon_name;
   std::string theme_path;
-  if (spec.icon) {
-    icon_name = spec.icon->stem().string();
-    theme_path = spec.icon->parent_path().string();
+  auto icon = spec.icon ? spec.icon : builtin_icon_file();
+  if (icon) {
+    icon_name = icon->stem().string();
+    theme_path = icon->parent_path().string();
   }
   AppIndicator* indicator = app_indicator_new(platform::kAppIdentifier, icon_name.c_str(),
                                               APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
@@ -66,6 +88,15 @@ platform::Status IndicatorTray::build(const platform::TraySpec& spec) {
 
   indicator_ = indicator;
   menu_ = menu;
+  status_line_ = status_line;
+  return platform::Status::success();
+}
+
+platform::Status IndicatorTray::set_status(const std::string& label, const std::string& line) {
+  if (!indicator_) return platform::Status::failure("the tray is not built");
+  app_indicator_set_label(indicator_, label.c_str(), "000");
+  gtk_menu_item_set_label(GTK_MENU_ITEM(status_line_), line.c_str());
+  gtk_widget_set_visible(status_line_, !line.empty());
   return platform::Status::success();
 }
 

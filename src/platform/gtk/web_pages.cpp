@@ -17,6 +17,7 @@ constexpr const char* kScheme = "quillet";
 constexpr const char* kBridgeWorld = "qlet-bridge";
 constexpr const char* kHandlerName = "qletHost";
 constexpr std::string_view kInjectedPrefix = "__inject/";
+constexpr std::string_view kIconPrefix = "__icon/";
 
 WebKitWebsiteDataManager* data_manager(const std::string& identifier) {
   auto data = platform::xdg_base_dir("XDG_DATA_HOME", ".local/share");
@@ -121,7 +122,8 @@ void WebPages::serve(WebKitURISchemeRequest* request, gpointer data) {
   if (host != "localhost") return fail_request(request, "unknown host");
   while (path.starts_with("/")) path.erase(0, 1);
   if (path.empty()) path = "index.html";
-  const EmbeddedFile* file = path.starts_with(kInjectedPrefix) ? nullptr : find_embedded(path);
+  const EmbeddedFile* file =
+      path.starts_with(kInjectedPrefix) || path.starts_with(kIconPrefix) ? nullptr : find_embedded(path);
   if (!file) return fail_request(request, "not found: " + path);
 
   GInputStream* stream = g_memory_input_stream_new_from_data(file->data.data(), static_cast<gssize>(file->data.size()),
