@@ -120,7 +120,8 @@ describe("capture hand-over to the main window", () => {
       expect(await withText(text)).toHaveLength(1);
       await vi.waitFor(async () => {
         const events = await capture.evaluate(() => (window as unknown as { __hostEmitted: { event: string }[] }).__hostEmitted.map((e) => e.event));
-        expect(events).toEqual(["qlet:captured", "qlet:capture-closed"]);
+        // The card also tells the host when its editing area has the focus; that is not part of the hand-over.
+        expect(events.filter((e) => e !== "qlet:capture-ready")).toEqual(["qlet:captured", "qlet:capture-closed"]);
       }, WAIT);
     }));
 
