@@ -73,7 +73,11 @@ for mode in $MODES; do
         sleep_ms "$step"
         if [ "$mode" = web ]; then kill -9 "$(web_process_pid)"; else kill_app; fi
         case $condition in
-          offline) service_start ;;
+          offline)
+            service_start
+            # The port is shared with whoever else runs the service here: a run that lost it
+            # to another service measures nothing.
+            [ -n "$(service_pid)" ] || { echo "bench: another service took port 47780; rerun" >&2; exit 1; } ;;
           stalled) kill -CONT "$(service_pid)" ;;
         esac
         if [ "$mode" = app ]; then host_start >/dev/null || exit 1
