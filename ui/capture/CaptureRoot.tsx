@@ -21,22 +21,9 @@ function useFocusOnShow(onShown: () => void) {
   useEffect(() => {
     const timers = new Set<ReturnType<typeof setTimeout>>();
     // The host holds what is typed from the shortcut's press until the editing area has the
-    // keyboard focus, which needs the window to have it first.
-    let onWindowFocus: (() => void) | null = null;
+    // focus, and hands it over then (X reports the window's focus only once the hold ends).
     const announceReady = () => {
-      if (!hasHostBridge()) return;
-      if (onWindowFocus) window.removeEventListener("focus", onWindowFocus);
-      onWindowFocus = null;
-      if (document.hasFocus()) {
-        void emit(HostEvent.captureReady);
-        return;
-      }
-      onWindowFocus = () => {
-        onWindowFocus = null;
-        focusFirstEditor();
-        void emit(HostEvent.captureReady);
-      };
-      window.addEventListener("focus", onWindowFocus, { once: true });
+      if (hasHostBridge()) void emit(HostEvent.captureReady);
     };
     const focusSoon = () => {
       const timer = setTimeout(() => {
@@ -62,7 +49,6 @@ function useFocusOnShow(onShown: () => void) {
       gone = true;
       unlisten?.();
       timers.forEach(clearTimeout);
-      if (onWindowFocus) window.removeEventListener("focus", onWindowFocus);
     };
   }, [onShown]);
 }
