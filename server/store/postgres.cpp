@@ -197,7 +197,9 @@ PGresult* PgConn::execute(const std::string& sql, const std::vector<Oid>& types,
   for (Oid t : types) key += std::to_string(t) + ",";
   auto it = prepared_names_.find(key);
   if (it == prepared_names_.end()) {
-    std::string name = "q" + std::to_string(prepared_names_.size());
+    // Appended, not "q" + ...: GCC 12 warns falsely (-Wrestrict) on that form.
+    std::string name = std::to_string(prepared_names_.size());
+    name.insert(0, 1, 'q');
     PQclear(checked(conn_, PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(types.size()), types.data()),
                     "prepare"));
     it = prepared_names_.emplace(std::move(key), std::move(name)).first;
