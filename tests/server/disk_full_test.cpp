@@ -46,6 +46,9 @@ class FullDisk {
 };
 
 TEST(DiskFull, TheServiceStartsServesReadsAndRefusesWritesUntilSpaceReturns) {
+  // With PostgreSQL the captures are written to the database server, not
+  // into the data directory that this test fills.
+  if (TestDatabase::postgres()) GTEST_SKIP() << "the database is not in the data directory";
   ServiceProcess svc;
   const std::string token = svc.sign_in("full@example.com");
   ASSERT_EQ(svc.capture(token, "写满之前", "c-before").status, 201);
