@@ -8,7 +8,7 @@ import tseslint from "typescript-eslint";
 
 export default defineConfig(
   // The host and the service are C++; the bridge script is the host's and ships as it is.
-  { ignores: ["build/**", "**/dist/**", "node_modules/**", "src/**", "server/**", "docs/**"] },
+  { ignores: ["build/**", "build-*/**", "**/dist/**", "node_modules/**", "src/**", "server/**", "docs/**"] },
   js.configs.recommended,
   tseslint.configs.recommended,
   {

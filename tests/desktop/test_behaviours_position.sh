@@ -26,6 +26,8 @@ check "the first show is centred" centred
 xdotool windowmove "$(win_id capture)" 300 200
 check "the window moved" wait_until 5 at 300,200
 hide_capture
+# Under load the hide can come after the wait above; the file follows it.
+wait_until 10 test -s "$(pos_file)"
 check_eq "hiding writes the position" '{"x":300,"y":200}' "$(cat "$(pos_file)")"
 
 host_stop
