@@ -8,8 +8,12 @@
 
 namespace qlet {
 
+namespace {
+std::string icon_file() { return std::string(platform::kAppIdentifier) + ".png"; }
+}  // namespace
+
 std::optional<std::filesystem::path> app_icon() {
-  const std::string file = std::string(platform::kAppIdentifier) + ".png";
+  const std::string file = icon_file();
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
@@ -25,7 +29,7 @@ std::optional<std::filesystem::path> app_icon() {
 }
 
 std::optional<std::filesystem::path> themed_app_icon(const std::vector<std::filesystem::path>& shares) {
-  const std::string file = std::string(platform::kAppIdentifier) + ".png";
+  const std::string file = icon_file();
   std::error_code ec;
   for (const auto& share : shares) {
     auto themed = share / "icons" / "hicolor" / "256x256" / "apps" / file;
