@@ -16,7 +16,7 @@ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_FLAGS="$(flags CFLAGS) $(flags CPPFLAGS)" \
   -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" "$@" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" \
+MAKEFLAGS="-l $(nproc)" cmake --build "$build_dir" -j "$(scripts/build-jobs.sh)" \
   --target quillet quillet-server quillet_packaging_docs quillet_packaging_icons
 rm -rf "$build_dir/packages"
 (cd "$build_dir" && cpack -G DEB -B "$PWD/packages" >/dev/null)
