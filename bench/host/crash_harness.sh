@@ -19,6 +19,18 @@ STEPS=${STEPS:-0 5 50 200 600 2000}
 export QLET_HOST_BIN=$(realpath -m "${QLET_HOST_BIN:-$root/build/quillet}")
 results=$(realpath -m "${QLET_BENCH_RESULTS:-$root/build/bench-crash.json}")
 
+# The page speaks to the service on the build's fixed port, which anyone else running the
+# service here may hold: the run gets a loopback of its own when a network namespace can be
+# made (as root, or through a user namespace), and else shares the machine's.
+if [ -z "${QLET_BENCH_NETNS:-}" ]; then
+  export QLET_BENCH_NETNS=1
+  own_net=(unshare -n)
+  [ "$(id -u)" = 0 ] || own_net=(unshare -rn)
+  if "${own_net[@]}" true 2>/dev/null; then
+    exec "${own_net[@]}" sh -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+  fi
+  echo "bench: no network namespace here; sharing port 47780 with the machine" >&2
+fi
 if [ -z "${QLET_BENCH_IN_SESSION:-}" ]; then
   exec env QLET_BENCH_IN_SESSION=1 dbus-run-session -- "$0" "$@"
 fi
@@ -48,9 +60,8 @@ main_settled() {
   [ "$(page_eval main 'return JSON.parse(localStorage.getItem("qlet.outbox") || "[]").length' 2>/dev/null)" = 0 ] &&
     [ ! -s "$(capture_journal)" ]
 }
-sleep_ms() { [ "$1" -gt 0 ] && sleep "$(printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)))"; return 0; }
 
-texts=$QLET_TMP/texts.tsv  # mode condition step text draft
+texts=$QLET_TMP/texts.tsv  # mode condition step text draft killed-after-ms
 : >"$texts"
 n=0
 for mode in $MODES; do
@@ -69,9 +80,13 @@ for mode in $MODES; do
           offline) kill "$(service_pid)"; wait_until 10 eval '[ -z "$(service_pid)" ]' ;;
           stalled) kill -STOP "$(service_pid)" ;;
         esac
-        xdotool key ctrl+Return
-        sleep_ms "$step"
-        if [ "$mode" = web ]; then kill -9 "$(web_process_pid)"; else kill_app; fi
+        # The processes to kill are named before the key goes out, so the kill follows the
+        # key's delivery by STEP ms and nothing else.
+        if [ "$mode" = web ]; then victims=$(web_process_pid)
+        else victims="$QLET_HOST_PID $(pgrep -P "$QLET_HOST_PID" | tr '\n' ' ')"; fi
+        killed_after=$(/usr/bin/python3 "$here/key_then_kill.py" "$step" $victims)
+        for pid in $victims; do wait_until 5 eval '! kill -0 '"$pid"' 2>/dev/null'; done
+        [ "$mode" = app ] && { wait "$QLET_HOST_PID" 2>/dev/null || true; }
         case $condition in
           offline)
             service_start
@@ -86,8 +101,8 @@ for mode in $MODES; do
         [ "$(stored_draft | grep -cF "$text")" -gt 0 ] && draft=1
         clear_card
         window_mapped capture && { xdotool key Escape; wait_until 5 window_unmapped capture; }
-        printf '%s\t%s\t%s\t%s\t%s\n' "$mode" "$condition" "$step" "$text" "$draft" >>"$texts"
-        echo "bench: $n $mode $condition ${step} ms draft=$draft" >&2
+        printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$mode" "$condition" "$step" "$text" "$draft" "$killed_after" >>"$texts"
+        echo "bench: $n $mode $condition ${step} ms (killed after $killed_after ms) draft=$draft" >&2
       done
     done
   done
@@ -100,13 +115,15 @@ sleep 2
 api GET "/api/fragments?limit=5000" | jq -r '.. | objects | select(.content? != null) | .content' >"$QLET_TMP/on-service.txt"
 
 /usr/bin/python3 - "$texts" "$QLET_TMP/on-service.txt" "$load_before / $(cut -d' ' -f1-3 /proc/loadavg)" <<'PY' | tee "$results"
-import collections, json, sys
+import collections, json, statistics, sys
 rows = [l.rstrip("\n").split("\t") for l in open(sys.argv[1]) if l.strip()]
 stored = collections.Counter(l.rstrip("\n") for l in open(sys.argv[2]))
 cells = collections.OrderedDict()
-for mode, condition, step, text, draft in rows:
+killed = collections.defaultdict(list)
+for mode, condition, step, text, draft, killed_after in rows:
     c = cells.setdefault((mode, condition, int(step)), {"captures": 0, "once": 0, "twice": 0, "draft": 0, "lost": 0})
     c["captures"] += 1
+    killed[mode, condition, int(step)].append(float(killed_after or "nan"))
     k = stored[text]
     if k == 1: c["once"] += 1
     elif k > 1: c["twice"] += 1
@@ -114,5 +131,6 @@ for mode, condition, step, text, draft in rows:
     else: c["lost"] += 1
 total = {k: sum(c[k] for c in cells.values()) for k in ("captures", "once", "twice", "draft", "lost")}
 print(json.dumps({"load": sys.argv[3], "total": total,
-                  "cells": [dict(kill=m, service=cond, afterMs=s, **c) for (m, cond, s), c in cells.items()]}, indent=1))
+                  "cells": [dict(kill=m, service=cond, afterMs=s, killedAfterMsMedian=statistics.median(killed[m, cond, s]), **c)
+                            for (m, cond, s), c in cells.items()]}, indent=1))
 PY

@@ -46,6 +46,8 @@ settled_text() {
   local last="" now
   for _ in $(seq 40); do
     now=$(editor_text)
+    # The whole word is all there can be; anything short of it may still be on its way.
+    [ "$now" = "$WORD" ] && { echo "$now"; return; }
     [ -n "$now" ] && [ "$now" = "$last" ] && { echo "$now"; return; }
     last=$now
     sleep 0.25
