@@ -8,6 +8,7 @@
 #
 #   bench/host/lost_keys.sh                    TRIALS=10 per cell, DELAYS="0 20 50"
 #   TRIALS=200 bench/host/lost_keys.sh
+#   SITUATIONS=start-up DELAYS=20 bench/host/lost_keys.sh    one cell (runs can go side by side)
 #
 # QLET_HOST_BIN is the host under test (default build/quillet); BEFORE_BIN, when set, is
 # run through the same cells first, as the anchor.
@@ -16,6 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 TRIALS=${TRIALS:-10}
 DELAYS=${DELAYS:-0 20 50}
+SITUATIONS=${SITUATIONS:-open hidden start-up}
 WORD=${WORD:-quickbrownfox}
 export QLET_HOST_BIN=$(realpath -m "${QLET_HOST_BIN:-$root/build/quillet}")
 results=$(realpath -m "${QLET_BENCH_RESULTS:-$root/build/bench-lost-keys.json}")
@@ -97,7 +99,7 @@ rows=()
 QLET_HOST_PID=
 run_cells() {  # run_cells LABEL BINARY
   local label=$1 bin=$2 situation delay lost leaked keys bad n l k
-  for situation in open hidden start-up; do
+  for situation in $SITUATIONS; do
     for delay in $DELAYS; do
       lost=0; leaked=0; keys=0; bad=0
       for n in $(seq "$TRIALS"); do

@@ -3,7 +3,7 @@
 window being the active window, and to the capture page's editing area
 having the focus.
 
-  press_latency.py CAPTURE_WIN OTHER_WIN HOOKS_DIR PRESSES OUT_JSON
+  press_latency.py CAPTURE_WIN OTHER_WIN HOOKS_DIR PRESSES OUT_JSON [--active-only]
 
 Each round activates the other client, blurs the capture page's editor,
 sends Super+Shift+Space through XTEST and waits for the window manager to
@@ -13,6 +13,8 @@ CLOCK_MONOTONIC in milliseconds, so that stamp minus the monotonic time
 just before the key went out is the first figure. The page records the
 wall-clock time of the editor's focusin; minus the wall-clock time before
 the key went out, that is the second. A second press hides the window.
+With --active-only (a page without an editing area, such as the anchor's
+empty page) only the first figure is taken.
 """
 import ctypes
 import json
@@ -166,18 +168,20 @@ def percentile(values, p):
 
 def main():
     capture, other, hooks, presses, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], int(sys.argv[4]), sys.argv[5]
+    with_editor = "--active-only" not in sys.argv[6:]
     desk = Desktop()
     active_ms, focus_ms = [], []
     for _ in range(presses):
         subprocess.run(["xdotool", "windowactivate", "--sync", str(other)], check=True, capture_output=True)
-        page_eval(hooks, "capture", INSTALL)
+        if with_editor:
+            page_eval(hooks, "capture", INSTALL)
         time.sleep(0.05)
         desk.drain()
         sent_mono = monotonic_ms()
         sent_wall = time.time() * 1000.0
         desk.press_shortcut()
         active_at = desk.wait_active(capture)
-        focused_at = page_eval(hooks, "capture", FOCUSED)
+        focused_at = page_eval(hooks, "capture", FOCUSED) if with_editor else None
         active_ms.append(server_ms_since(active_at, sent_mono))
         if focused_at is not None:
             focus_ms.append(focused_at - sent_wall)

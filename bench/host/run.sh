@@ -54,14 +54,23 @@ else
 fi
 
 # --- 1. shortcut latency ----------------------------------------------------
-fresh_dirs latency
-host_start || exit 1
-wait_until 10 log_has "registered"
-# The first show realises the capture window; measure from then on.
-press_shortcut; wait_until 5 window_mapped capture; press_shortcut; wait_until 5 window_unmapped capture
-latency=$(/usr/bin/python3 "$here/press_latency.py" "$(win_id capture)" "$OTHER_WIN" "$QLET_HOOKS_DIR" "$PRESSES" \
-  "$QLET_TMP/latency.json") || { echo "bench: latency run failed" >&2; exit 1; }
-host_stop
+# press_latency BINARY NAME [--active-only]: prints the figures of PRESSES presses.
+press_latency() {
+  fresh_dirs "$2"
+  QLET_HOST_BIN=$1 host_start >&2 || return 1
+  wait_until 10 log_has "registered"
+  # The first show realises the capture window; measure from then on.
+  press_shortcut; wait_until 5 window_mapped capture; press_shortcut; wait_until 5 window_unmapped capture
+  /usr/bin/python3 "$here/press_latency.py" "$(win_id capture)" "$OTHER_WIN" "$QLET_HOOKS_DIR" "$PRESSES" \
+    "$QLET_TMP/$2.json" "${@:3}"
+  local status=$?
+  host_stop
+  return $status
+}
+latency=$(press_latency "$QLET_HOST_BIN" latency) || { echo "bench: latency run failed" >&2; exit 1; }
+# The anchor: the same shell showing its card with the empty page in it.
+latency_anchor=$(press_latency "$EMPTY_HOST_BIN" latency-anchor --active-only) ||
+  { echo "bench: anchor latency run failed" >&2; exit 1; }
 
 # --- 2. start-up and memory -------------------------------------------------
 : >"$QLET_TMP/rounds"
@@ -84,13 +93,14 @@ breakdown() {  # medians per process kind, MiB
     "$(field "$1" 7 | median | mib)"
 }
 
-jq -n --argjson latency "$latency" --arg service "$service" --arg empty_title "$empty_title" \
+jq -n --argjson latency "$latency" --argjson latency_anchor "$latency_anchor" --arg service "$service" --arg empty_title "$empty_title" \
   --arg load "$load_before -> $(cut -d' ' -f1-3 /proc/loadavg)" \
   --argjson ours_parts "$(breakdown ours)" --argjson empty_parts "$(breakdown empty)" \
   --argjson rounds "$ROUNDS" --argjson ours_ms "$ours_ms" --argjson empty_ms "$empty_ms" \
   --argjson ours_kib "$ours_kib" --argjson empty_kib "$empty_kib" '{
     load_average: $load,
     latency: $latency,
+    latency_empty_page: $latency_anchor,
     startup: {rounds: $rounds, service: $service, empty_page_title: $empty_title,
               ours_ms: $ours_ms, empty_ms: $empty_ms, ratio: (($ours_ms / $empty_ms * 100 | round) / 100)},
     pss: {ours_mib: (($ours_kib / 1024 * 10 | round) / 10), empty_mib: (($empty_kib / 1024 * 10 | round) / 10),
