@@ -9,6 +9,7 @@
 #
 #   bench/host/crash_harness.sh                  PER_CELL=2 (2 x 3 x 6 cells)
 #   PER_CELL=6 bench/host/crash_harness.sh       216 captures
+#   STOP_AT=$(date -d 10:30 +%s) PER_CELL=6 ...  as many rounds as fit
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -63,11 +64,14 @@ main_settled() {
 
 texts=$QLET_TMP/texts.tsv  # mode condition step text draft killed-after-ms
 : >"$texts"
+# Every cell once per round, so a run cut short by STOP_AT (epoch seconds; no capture
+# starts after it) still covers them all.
 n=0
-for mode in $MODES; do
-  for condition in $CONDITIONS; do
-    for step in $STEPS; do
-      for _ in $(seq "$PER_CELL"); do
+for _ in $(seq "$PER_CELL"); do
+  for mode in $MODES; do
+    for condition in $CONDITIONS; do
+      for step in $STEPS; do
+        [ -n "${STOP_AT:-}" ] && [ "$(date +%s)" -ge "$STOP_AT" ] && break 4
         n=$((n + 1))
         text="crash $mode $condition $step $n $RANDOM"
         activate_other

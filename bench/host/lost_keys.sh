@@ -9,6 +9,7 @@
 #   bench/host/lost_keys.sh                    TRIALS=10 per cell, DELAYS="0 20 50"
 #   TRIALS=200 bench/host/lost_keys.sh
 #   SITUATIONS=start-up DELAYS=20 bench/host/lost_keys.sh    one cell (runs can go side by side)
+#   STOP_AT=$(date -d 10:30 +%s) TRIALS=200 bench/host/lost_keys.sh   as many trials as fit
 #
 # QLET_HOST_BIN is the host under test (default build/quillet); BEFORE_BIN, when set, is
 # run through the same cells first, as the anchor.
@@ -97,12 +98,16 @@ trial() {
 
 rows=()
 QLET_HOST_PID=
+# Within a situation the delays take turns, trial by trial, so a run cut short by STOP_AT
+# (epoch seconds; no new trial starts after it) leaves every cell with about as many trials.
 run_cells() {  # run_cells LABEL BINARY
-  local label=$1 bin=$2 situation delay lost leaked keys bad n l k
+  local label=$1 bin=$2 situation delay n l k
+  local -A lost leaked trials bad
   for situation in $SITUATIONS; do
-    for delay in $DELAYS; do
-      lost=0; leaked=0; keys=0; bad=0
-      for n in $(seq "$TRIALS"); do
+    for delay in $DELAYS; do lost[$delay]=0; leaked[$delay]=0; trials[$delay]=0; bad[$delay]=0; done
+    for n in $(seq "$TRIALS"); do
+      for delay in $DELAYS; do
+        [ -n "${STOP_AT:-}" ] && [ "$(date +%s)" -ge "$STOP_AT" ] && break 2
         if [ "$situation" = start-up ] || [ -z "${QLET_HOST_PID:-}" ] || ! kill -0 "$QLET_HOST_PID" 2>/dev/null; then
           host_stop 2>/dev/null
           start_host_quietly "$bin"
@@ -115,12 +120,17 @@ run_cells() {  # run_cells LABEL BINARY
         if [ "$situation" = hidden ]; then window_op main hide; wait_until 5 window_unmapped main
         elif [ "$situation" = open ]; then window_op main show; wait_until 5 window_mapped main; fi
         read -r l k < <(trial "$delay")
-        lost=$((lost + l)); leaked=$((leaked + k)); keys=$((keys + ${#WORD}))
-        [ "$l" -gt 0 ] && bad=$((bad + 1))
+        lost[$delay]=$((lost[$delay] + l)); leaked[$delay]=$((leaked[$delay] + k)); trials[$delay]=$((trials[$delay] + 1))
+        [ "$l" -gt 0 ] && bad[$delay]=$((bad[$delay] + 1))
+        echo "bench: trial $n, $label main $situation, ${delay} ms: $l lost, $k reached the xterm" >&2
       done
-      echo "bench: $label main $situation, ${delay} ms: $lost of $keys keys lost ($bad of $TRIALS trials), $leaked reached the xterm" >&2
-      rows+=("$(jq -nc --arg host "$label" --arg main "$situation" --argjson delay "$delay" --argjson trials "$TRIALS" \
-        --argjson keys "$keys" --argjson lost "$lost" --argjson bad "$bad" --argjson leaked "$leaked" \
+    done
+    for delay in $DELAYS; do
+      echo "bench: $label main $situation, ${delay} ms: ${lost[$delay]} of $((trials[$delay] * ${#WORD})) keys lost" \
+        "(${bad[$delay]} of ${trials[$delay]} trials), ${leaked[$delay]} reached the xterm" >&2
+      rows+=("$(jq -nc --arg host "$label" --arg main "$situation" --argjson delay "$delay" \
+        --argjson trials "${trials[$delay]}" --argjson keys "$((trials[$delay] * ${#WORD}))" --argjson lost "${lost[$delay]}" \
+        --argjson bad "${bad[$delay]}" --argjson leaked "${leaked[$delay]}" \
         '{host: $host, main: $main, delayMs: $delay, trials: $trials, keys: $keys, lost: $lost, trialsWithLoss: $bad, leakedToOther: $leaked}')")
     done
   done
