@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Desktop tests: the real host under Xvfb + openbox, each test file on a
-# private session bus (dbus-run-session) with its own display and home.
+# private session bus (dbus-run-session) with its own display and home, and
+# (tests of this folder, where the machine allows) a loopback of its own.
 #
 #   tests/desktop/run.sh [test_file...]     default: every test_*.sh / test_*.py here
 #
@@ -29,8 +30,11 @@ for t in "${tests[@]}"; do
     *.py) runner=(/usr/bin/python3 "$t") ;;
     *) runner=(bash "$t") ;;
   esac
+  # This folder's tests get a loopback of their own; others (the package test) need the machine's.
+  isolate=()
+  [ "$(cd "$(dirname "$t")" && pwd)" = "$here" ] && isolate=("$here/private_net.sh")
   errors=$(mktemp)
-  if ! timeout 300 dbus-run-session -- "${runner[@]}" 2>"$errors"; then
+  if ! timeout 300 "${isolate[@]}" dbus-run-session -- "${runner[@]}" 2>"$errors"; then
     failed+=("$(basename "$t")")
     echo "--- stderr of $(basename "$t"):"
     grep -v -e '^dbus-daemon' -e 'portal' "$errors" | tail -40
