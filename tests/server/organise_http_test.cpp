@@ -275,6 +275,12 @@ TEST_F(Organise, EnglishCorrectionsTeachTheRulesForEnglishAndMixedNotes) {
   EXPECT_EQ(ready(add("周末 ukulele 弹一下"))["category"], "爱好");
   // "practice" belongs to the built-in rules and stays with them.
   EXPECT_EQ(ready(add("Practice English speaking"))["category"], "学习");
+  // Only the thing is learnt, not the adverb or verb around it.
+  const std::string banjo = add("Finally restrung the banjo");
+  ready(banjo);
+  correct(banjo, {{"field", "category"}, {"newValue", "爱好"}});
+  EXPECT_EQ(ready(add("Banjo night at the pub"))["category"], "爱好");
+  EXPECT_EQ(ready(add("Finally booked the hotel"))["category"], "旅行");
 }
 
 TEST_F(Organise, TagSummaryAndEntityCorrections) {

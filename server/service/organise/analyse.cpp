@@ -12,11 +12,14 @@ namespace {
 constexpr size_t kMaxTags = 5;
 
 // Hashtags first, then the user's existing tags the text mentions, then the
-// topic words among the rule keywords that scored, then the things and
-// projects the note names.
+// topic words among the rule keywords that scored (with the noun that makes
+// a compound of them), the places of a trip, the things and projects the note
+// names, and its other noun phrases. A feeling word is the topic only of a
+// note that names nothing else.
 std::vector<std::string> tags_for(const std::string& input, const std::string& lowered,
                                   const rules::Classified& classified, const std::vector<EntityMention>& entities,
-                                  const std::vector<std::string>& keywords, const UserContext& ctx) {
+                                  const std::vector<std::string>& words, const std::vector<std::string>& keywords,
+                                  const UserContext& ctx) {
   std::vector<std::string> tags;
   auto add = [&](const std::string& t) {
     if (t.empty() || tags.size() >= kMaxTags) return;
@@ -39,14 +42,25 @@ std::vector<std::string> tags_for(const std::string& input, const std::string& l
     std::string k = text::lower(known);
     if (text::length(k) >= 2 && lowered.find(k) != std::string::npos) add(known);
   }
+  std::string feeling;
   for (const auto& k : classified.matched) {
     if (tags.size() >= 3) break;
-    if (text::length(k) >= 2 && !rules::is_cue_word(k)) add(k);
+    if (rules::is_feeling_word(k)) {
+      if (feeling.empty()) feeling = k;
+      continue;
+    }
+    if (text::length(k) >= 2 && !rules::is_cue_word(k)) add(rules::compound_over(k, input));
   }
+  if (classified.category == "旅行")
+    for (const auto& p : rules::places(input))
+      if (tags.size() < 3) add(p);
   for (const auto& e : entities) {
     if (tags.size() >= 2) break;
     if (e.kind == "item" || e.kind == "project") add(e.name);
   }
+  for (const auto& p : rules::noun_phrases(input, words))
+    if (tags.size() < 2 && !rules::is_cue_word(p)) add(p);
+  if (tags.empty() && !feeling.empty()) add(feeling);
   // Nothing named the topic: the note's strongest noun-looking word does.
   if (tags.empty())
     for (const auto& k : keywords)
@@ -102,7 +116,7 @@ Analysis analyse(const std::string& input, const UserContext& ctx) {
   a.category_raw = classified.category.empty() ? classified.raw : "";
   a.keywords = rules::keywords(ws);
   a.entities = rules::entities(input, ws);
-  a.tags = tags_for(input, lowered, classified, a.entities, a.keywords, ctx);
+  a.tags = tags_for(input, lowered, classified, a.entities, ws, a.keywords, ctx);
   // Title, summary and reminder clauses read the tidied text, whose list
   // and heading marks they know how to drop.
   a.formatted = rules::tidy(input);

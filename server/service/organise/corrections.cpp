@@ -40,9 +40,16 @@ void mark_corrected(store::Conn& c, const std::string& id, const char* field) {
 // Words the built-in rules use stay theirs, so one correction does not pull
 // every "练习" or "会议" after it.
 void learn(store::Conn& c, const std::string& user, const std::string& content, const std::string& category) {
+  // English words are learnt when they name a thing: "finally" or "booked"
+  // would pull every later note that happens to use them.
+  auto learnable_word = [](const std::string& w) {
+    if (rules::is_rule_keyword(w)) return false;
+    bool latin = static_cast<unsigned char>(w[0]) < 0x80;
+    return !latin || (rules::topic_word(w) && !rules::is_verb(w) && !rules::is_feeling_word(w));
+  };
   std::vector<std::string> learnable;
   for (auto& w : rules::keywords(words(content)))
-    if (!rules::is_rule_keyword(w) && learnable.size() < kLearnedWords) learnable.push_back(rules::singular(w));
+    if (learnable_word(w) && learnable.size() < kLearnedWords) learnable.push_back(rules::singular(w));
   for (const auto& w : learnable)
     c.run("INSERT INTO org_learned (user_id, word, category) VALUES (?1, ?2, ?3) "
           "ON CONFLICT (user_id, word) DO UPDATE SET category = excluded.category",

@@ -167,7 +167,10 @@ bool place(const std::string& w) {
       "Prague", "Zurich", "Dublin", "Iceland", "York", "Boston", "Seattle", "Chicago", "Vancouver", "Toronto",
       "California", "Texas", "Japan", "China", "Korea", "Thailand", "Vietnam", "France", "Germany", "Italy",
       "Spain", "Portugal", "Europe", "Asia", "America", "Canada", "Australia", "Mexico", "India", "Yellow",
-      "Mountain", "River", "Lake", "Street", "Road", "Park", "Airport", "Station"};
+      "Mountain", "River", "Lake", "Street", "Road", "Park", "Airport", "Station", "Hanoi", "Dubai", "Istanbul",
+      "Athens", "Venice", "Florence", "Edinburgh", "Oslo", "Stockholm", "Copenhagen", "Helsinki", "Budapest",
+      "Cairo", "Phuket", "Hawaii", "Switzerland", "Norway", "Sweden", "Greece", "Egypt", "Turkey", "Malaysia",
+      "Indonesia", "Philippines", "Qingdao", "Sanya", "Lhasa", "Guilin", "Harbin", "Dali", "Lijiang", "Zhangjiajie"};
   return listed(places, w);
 }
 
@@ -431,7 +434,44 @@ void recurring_concepts(const std::vector<std::string>& words, Collector& out) {
   }
 }
 
+// Chinese names of the places people travel to most; the text is searched
+// for each, as ICU splits some of them.
+const std::vector<std::u32string>& chinese_places() {
+  static const std::vector<std::u32string> names = {
+      U"北京", U"上海", U"广州", U"深圳", U"杭州", U"成都", U"重庆", U"南京", U"武汉", U"西安", U"苏州", U"厦门",
+      U"昆明", U"大理", U"丽江", U"云南", U"西藏", U"拉萨", U"新疆", U"青岛", U"三亚", U"海南", U"桂林", U"哈尔滨",
+      U"长沙", U"天津", U"香港", U"澳门", U"台北", U"台湾", U"东京", U"京都", U"大阪", U"北海道", U"首尔", U"济州岛",
+      U"新加坡", U"曼谷", U"清迈", U"巴厘岛", U"悉尼", U"伦敦", U"巴黎", U"纽约", U"西湖", U"黄山", U"泰山",
+      U"日本", U"韩国", U"泰国", U"欧洲", U"美国", U"冰岛", U"内蒙古", U"敦煌", U"张家界", U"九寨沟"};
+  return names;
+}
+
 }  // namespace
+
+std::vector<std::string> places(const std::string& input) {
+  std::u32string s = decode(input);
+  std::vector<std::pair<size_t, std::string>> found;
+  for (const auto& name : chinese_places())
+    if (size_t at = s.find(name); at != std::u32string::npos) found.emplace_back(at, encode(name));
+  // English places are capitalised words of the list; "Yellow Mountain" is one.
+  auto toks = latin_tokens(s);
+  for (size_t i = 0; i < toks.size(); ++i) {
+    if (toks[i].text.empty() || !place(toks[i].text)) continue;
+    std::string name = toks[i].text;
+    while (i + 1 < toks.size() && !toks[i + 1].text.empty() && place(toks[i + 1].text)) name += " " + toks[++i].text;
+    // Words such as "Park" and "Station" are places only after a name.
+    if (name.find(' ') == std::string::npos &&
+        (name == "Mountain" || name == "River" || name == "Lake" || name == "Street" || name == "Road" ||
+         name == "Park" || name == "Airport" || name == "Station" || name == "Yellow"))
+      continue;
+    found.emplace_back(s.size() + i, name);
+  }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> out;
+  for (auto& [_, name] : found)
+    if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
+  return out;
+}
 
 std::vector<EntityMention> entities(const std::string& input, const std::vector<std::string>& words) {
   std::u32string s = decode(input);

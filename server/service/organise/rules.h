@@ -33,6 +33,21 @@ std::vector<std::string> keywords(const std::vector<std::string>& words);
 // "#标签" and "#tag" (also the closed "#话题#" form), in order, without "#".
 std::vector<std::string> hashtags(const std::string& text);
 
+// English words for feelings ("tired", "upset"): they name the category, and a
+// tag only when nothing else is named.
+bool is_feeling_word(const std::string& word);
+// A common English verb in its base, -s, -ed or irregular past form.
+bool is_verb(const std::string& word);
+// Topic phrases beyond the keyword lists, in the order found: English words
+// inside Chinese text, English nouns after a determiner, acronyms, Chinese
+// nouns after 的/把/measure words.
+std::vector<std::string> noun_phrases(const std::string& text, const std::vector<std::string>& words);
+// "bill" in "the electricity bill is due" → "electricity bill"; the keyword
+// itself when no noun or period adjective stands right before it.
+std::string compound_over(const std::string& keyword, const std::string& text);
+// Places the text names ("Lisbon", "厦门"), in the order found.
+std::vector<std::string> places(const std::string& text);
+
 std::vector<EntityMention> entities(const std::string& text, const std::vector<std::string>& words);
 std::vector<Reminder> reminders(const std::string& text, const civil::LocalMoment& now);
 Mood mood(const std::string& text);
