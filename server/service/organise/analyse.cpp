@@ -58,8 +58,14 @@ std::vector<std::string> tags_for(const std::string& input, const std::string& l
     if (tags.size() >= 2) break;
     if (e.kind == "item" || e.kind == "project") add(e.name);
   }
+  // A part of a named thing is no topic of its own ("戴森" of "戴森吹风机").
+  auto part_of_entity = [&](const std::string& p) {
+    return std::any_of(entities.begin(), entities.end(), [&](const EntityMention& e) {
+      return (e.kind == "item" || e.kind == "project") && text::lower(e.name).find(text::lower(p)) != std::string::npos;
+    });
+  };
   for (const auto& p : rules::noun_phrases(input, words))
-    if (tags.size() < 2 && !rules::is_cue_word(p)) add(p);
+    if (tags.size() < 2 && !rules::is_cue_word(p) && !part_of_entity(p)) add(p);
   if (tags.empty() && !feeling.empty()) add(feeling);
   // Nothing named the topic: the note's strongest noun-looking word does.
   if (tags.empty())

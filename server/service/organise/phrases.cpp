@@ -43,6 +43,7 @@ struct Word {
   std::string text;     // as written
   std::string lowered;
   bool capital = false;  // starts with a capital letter
+  bool start = false;    // opens a sentence, where a capital says nothing
   bool han_before = false;  // Han text or its punctuation right before it
   bool han_after = false;
   bool joined = false;  // only spaces between it and the word before
@@ -52,7 +53,7 @@ struct Word {
 // words breaks a phrase.
 std::vector<Word> latin_words(const std::u32string& s) {
   std::vector<Word> out;
-  bool han = false, gap_clean = false;
+  bool han = false, gap_clean = false, sentence = true;
   for (size_t i = 0; i < s.size();) {
     if (text::is_latin_letter(s[i]) || text::is_digit(s[i])) {
       size_t j = i;
@@ -65,10 +66,12 @@ std::vector<Word> latin_words(const std::u32string& s) {
       w.lowered = text::lower(w.text);
       w.capital = std::isupper(static_cast<unsigned char>(w.text[0])) != 0;
       w.han_before = han;
+      w.start = sentence;
       w.joined = gap_clean && !out.empty();
       out.push_back(std::move(w));
       han = false;
       gap_clean = true;
+      sentence = false;
       i = j;
       continue;
     }
@@ -77,6 +80,7 @@ std::vector<Word> latin_words(const std::u32string& s) {
       han = true;
       gap_clean = false;
     } else if (!text::is_space(s[i])) {
+      if (text::is_sentence_end(s[i]) || s[i] == '.' || s[i] == ':' || s[i] == U'：') sentence = true;
       if (s[i] > 0x2000 && !out.empty() && gap_clean) out.back().han_after = true;  // "offer，" in Chinese text
       han = han || s[i] > 0x2000;
       gap_clean = false;
@@ -88,7 +92,7 @@ std::vector<Word> latin_words(const std::u32string& s) {
 
 // A word that can stand in a noun phrase: a topic word in lower case.
 bool nominal(const Word& w) {
-  return !w.capital && topic_word(w.lowered) && !is_feeling_word(w.lowered) &&
+  return (!w.capital || w.start) && topic_word(w.lowered) && !is_feeling_word(w.lowered) &&
          std::none_of(w.lowered.begin(), w.lowered.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
@@ -96,11 +100,19 @@ void add(std::vector<std::string>& out, std::string phrase) {
   if (!phrase.empty() && std::find(out.begin(), out.end(), phrase) == out.end()) out.push_back(std::move(phrase));
 }
 
+// "at the station", "near the old town": where something happened, not what
+// the note is about.
+bool is_locative(const std::string& w) {
+  static const std::unordered_set<std::string> preps = {"at", "in", "near", "inside", "outside", "around",
+                                                        "along", "across", "behind", "beside"};
+  return preps.count(w) > 0;
+}
+
 // "the kitchen light bulb" → "light bulb": the head noun and at most one
 // noun or period adjective before it.
 void after_determiners(const std::vector<Word>& ws, std::vector<std::string>& out) {
   for (size_t i = 0; i < ws.size(); ++i) {
-    if (!is_determiner(ws[i].lowered)) continue;
+    if (!is_determiner(ws[i].lowered) || (i > 0 && ws[i].joined && is_locative(ws[i - 1].lowered))) continue;
     // Adjectives before the nouns are skipped ("the late coffee"); the
     // first word that is neither ends the phrase.
     std::vector<size_t> run;
@@ -125,7 +137,8 @@ void switched_runs(const std::vector<Word>& ws, std::vector<std::string>& out) {
     if (!ws[i].han_before) continue;
     size_t j = i;
     while (j + 1 < ws.size() && ws[j + 1].joined && !ws[j].han_after && j + 1 - i < 3) ++j;
-    if (!ws[j].han_after) continue;  // an English sentence, not a word in a Chinese one
+    // An English sentence, not a word in a Chinese one, unless the note ends with it.
+    if (!ws[j].han_after && j + 1 < ws.size()) continue;
     std::string phrase;
     for (size_t k = i; k <= j; ++k) {
       const Word& w = ws[k];
