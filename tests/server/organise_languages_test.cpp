@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "service/organise/engine.h"
+#include "service/organise/rules.h"
 
 namespace qlet::organise {
 namespace {
@@ -97,7 +98,7 @@ TEST(OrganiseLanguages, TagsAreTheNotesTopicWords) {
       {"Doctor said to take the pills twice a day", {"doctor", "pills"}},
       // Cue words score the category but name no topic.
       {"Idea: a shared playlist for focus time", {"playlist"}},
-      {"想法：做一个记账小程序", {}},
+      {"想法：做一个记账小程序", {"记账"}},
       // One tag per thing: the keyword already names the item.
       {"看中一款戴森吹风机，等双十二再买", {"吹风机"}},
       {"Thinking about switching from a Kindle Paperwhite to a Kobo Libra", {"Kindle Paperwhite", "Kobo Libra"}},
@@ -109,6 +110,41 @@ TEST(OrganiseLanguages, TagsAreTheNotesTopicWords) {
       {"周五前把 PPT 发给 client", {"ppt", "client"}},
   };
   for (const auto& c : cases) EXPECT_EQ(joined(analyse(c.text, now()).tags), joined(c.tags)) << c.text;
+}
+
+TEST(OrganiseLanguages, TagsFromNounPhrasesBeyondTheKeywordLists) {
+  const TagCase cases[] = {
+      // English nouns after a determiner; a verb form ends the phrase.
+      {"Lost my wallet yesterday, cancel the cards", {"wallet", "cards"}},
+      {"Frustrated that the build keeps failing", {"build"}},
+      // Where something happened is no topic.
+      {"Bumped into an old classmate at the station", {"classmate"}},
+      {"Great coffee at the corner cafe today", {"coffee"}},
+      // A keyword with the noun or period adjective that makes it a compound.
+      {"Electricity bill is due on the 22nd", {"electricity bill"}},
+      {"Weekly report due Friday", {"weekly report"}},
+      // A feeling is the topic only when nothing else is named.
+      {"Upset that the package got lost again", {"package"}},
+      {"I was tired yesterday", {"tired"}},
+      // English words inside Chinese text, acronyms, and a trip's places.
+      {"今天超 happy，拿到了 offer", {"offer"}},
+      {"周末把 side project 的 landing page 做完", {"side project", "landing page"}},
+      {"读到一篇讲 LLM 的 article，写得很清楚", {"article", "LLM"}},
+      {"Flight to Seoul got delayed by two hours", {"flight", "Seoul"}},
+      {"元旦去厦门，机票还没订", {"机票", "厦门"}},
+      {"Hiking trip to Yellow Mountain next month", {"trip", "Yellow Mountain"}},
+      // A Chinese noun after 的 or a measure word; a brand inside a named item is not a second tag.
+      {"楼下的桂花开了", {"桂花"}},
+      {"看中一款戴森吹风机，等双十二再买", {"吹风机"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(joined(analyse(c.text, now()).tags), joined(c.tags)) << c.text;
+  // A place outside a trip stays out of the tags.
+  EXPECT_EQ(joined(analyse("Submit the expense report for the Berlin trip", now()).tags), "expense report, trip");
+}
+
+TEST(OrganiseLanguages, EnglishVerbFormsAreKnown) {
+  for (const char* verb : {"keeps", "booked", "went", "cancels", "paid"}) EXPECT_TRUE(rules::is_verb(verb)) << verb;
+  for (const char* noun : {"ukulele", "bill", "review", "wallet"}) EXPECT_FALSE(rules::is_verb(noun)) << noun;
 }
 
 struct EntityCase {
