@@ -192,7 +192,8 @@ def main():
     for name, values in (("active_ms", active_ms), ("editor_focused_ms", focus_ms)):
         result[name] = {"n": len(values), "p50": round(statistics.median(values), 1) if values else None,
                         "p95": round(percentile(values, 0.95), 1) if values else None,
-                        "max": round(max(values), 1) if values else None}
+                        "max": round(max(values), 1) if values else None,
+                        "samples": [round(v, 2) for v in values]}
     with open(out, "w") as f:
         json.dump(result, f, indent=2)
     print(json.dumps(result))

@@ -8,6 +8,7 @@ import { subscribe, useSyncStatus, type SyncStatus } from "../data/sync-status";
 import { DayColumn } from "./DayColumn";
 import { MemoList } from "./MemoList";
 import { askQuestion, deliveryLine, eagerDayCount, groupByDay, streamFragments } from "./stream-model";
+import { markStreamPainted } from "./stream-painted";
 
 function AskBanner({ ask, onDone }: { ask: MemoAsk; onDone: () => void }) {
   return (
@@ -77,6 +78,9 @@ export function StreamScreen({ onOpen }: { onOpen: (fragment: Fragment) => void 
 
   const days = useMemo(() => groupByDay(streamFragments(fragments)), [fragments]);
   const eagerDays = eagerDayCount(days.map((d) => d.fragments.length));
+  useEffect(() => {
+    if (days.length) markStreamPainted();
+  }, [days.length]);
   const send = useCallback(({ text, mediaIds }: { text: string; mediaIds: string[] }) => void createCapture(text, mediaIds), []);
 
   return (
