@@ -31,7 +31,7 @@ fi
 
 echo "bench: building the app (service on port $port) and the bare shell in $app_build" >&2
 cmake -S "$root" -B "$app_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQLET_SERVICE_BASE_URL="http://127.0.0.1:$port" >/dev/null &&
-  cmake --build "$app_build" -j "$(nproc)" --target quillet quillet-server bench_bare_shell >/dev/null ||
+  MAKEFLAGS="-l $(nproc)" cmake --build "$app_build" -j "$("$root/scripts/build-jobs.sh")" --target quillet quillet-server bench_bare_shell >/dev/null ||
   { echo "bench: build failed" >&2; exit 1; }
 APP_BIN=$app_build/quillet
 BARE_BIN=$app_build/bench/host/bench_bare_shell
