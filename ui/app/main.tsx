@@ -3,7 +3,9 @@ import "../styles/app.css";
 import { CaptureRoot } from "../capture/CaptureRoot";
 import { bootPage } from "../data/boot";
 import { AppRoot } from "./AppRoot";
+import { markPlatform } from "./platform";
 
+markPlatform();
 const mount = () => createRoot(document.getElementById("root")!);
 
 void bootPage({

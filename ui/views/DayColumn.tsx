@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { monthDayText } from "../shared/time-labels";
 import type { Fragment } from "../data/records";
 import { StreamCard } from "./StreamCard";
@@ -24,8 +24,29 @@ interface DayColumnProps {
   /** Draw the cards at once; other days draw them when they come near the view. */
   eager: boolean;
   fragments: Fragment[];
+  /** What the day's cards show (`daySignature`); a day whose signature and place are unchanged is not drawn again. */
+  signature?: string;
   landing: ReadonlySet<string>;
   onOpen: (fragment: Fragment) => void;
+}
+
+/** The fields every card of the day shows, in store order. */
+export function daySignature(fragments: readonly Fragment[]): string {
+  return fragments.map(cardSignature).join("\u0003");
+}
+
+// The data layer merges records in place, so a broadcast hands every day a new
+// list of the same objects: the signature says whether anything shown changed.
+export function sameDay(a: DayColumnProps, b: DayColumnProps): boolean {
+  return (
+    a.signature !== undefined &&
+    a.signature === b.signature &&
+    a.offset === b.offset &&
+    a.index === b.index &&
+    a.eager === b.eager &&
+    a.landing === b.landing &&
+    a.onOpen === b.onOpen
+  );
 }
 
 /** Height kept for a day whose cards are not drawn yet. */
@@ -34,7 +55,9 @@ export function estimatedBoardHeight(cards: number): number {
 }
 
 /** One day of the wide stream: its heading and the board with the time rail. */
-export function DayColumn({ offset, index, eager, fragments, landing, onOpen }: DayColumnProps) {
+export const DayColumn = memo(DayColumnView, sameDay);
+
+function DayColumnView({ offset, index, eager, fragments, landing, onOpen }: DayColumnProps) {
   const { ref, revealed } = useReveal(offset);
   const near = useNearView(ref, eager);
   // A day draws its first cards with the first frame and the rest in the next one:

@@ -5,7 +5,7 @@ import { acceptAsk, declineAsk, mayShowAsk } from "../data/processing";
 import { isPlaceholderId, type Fragment, type MemoAsk } from "../data/records";
 import { store } from "../data/store";
 import { subscribe, useSyncStatus, type SyncStatus } from "../data/sync-status";
-import { DayColumn } from "./DayColumn";
+import { DayColumn, daySignature } from "./DayColumn";
 import { MemoList } from "./MemoList";
 import { askQuestion, deliveryLine, eagerDayCount, groupByDay, streamFragments } from "./stream-model";
 import { markStreamPainted } from "./stream-painted";
@@ -76,7 +76,7 @@ export function StreamScreen({ onOpen }: { onOpen: (fragment: Fragment) => void 
     if (ask && ask.fragmentId !== shownAsk?.fragmentId && mayShowAsk(ask.fragmentId)) setShownAsk(ask);
   }, [ask, shownAsk]);
 
-  const days = useMemo(() => groupByDay(streamFragments(fragments)), [fragments]);
+  const days = useMemo(() => groupByDay(streamFragments(fragments)).map((day) => ({ ...day, signature: daySignature(day.fragments) })), [fragments]);
   const eagerDays = eagerDayCount(days.map((d) => d.fragments.length));
   useEffect(() => {
     if (days.length) markStreamPainted();
@@ -93,7 +93,7 @@ export function StreamScreen({ onOpen }: { onOpen: (fragment: Fragment) => void 
       <MemoList memos={store.memos.slice()} onChange={redrawMemos} />
       <div className="mt-6 flex flex-col gap-6">
         {days.map((day, index) => (
-          <DayColumn key={day.offset} offset={day.offset} index={index} eager={index < eagerDays} fragments={day.fragments} landing={landing} onOpen={onOpen} />
+          <DayColumn key={day.offset} offset={day.offset} index={index} eager={index < eagerDays} fragments={day.fragments} signature={day.signature} landing={landing} onOpen={onOpen} />
         ))}
       </div>
     </div>
