@@ -115,7 +115,7 @@ launch() {
     [ "$held" -ge "$FRAGMENTS" ] || echo "bench: the app held $held fragments, not $FRAGMENTS" >&2
     host_stop
   else
-    kill "$pid"; wait "$pid" 2>/dev/null
+    kill "$pid"; wait "$pid" 2>/dev/null || true
   fi
 }
 
