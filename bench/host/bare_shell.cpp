@@ -4,9 +4,8 @@
 // each loading an empty page. Super+Shift+Space shows and activates the
 // second window with the key's own X time; the next press hides it.
 //
-// For each page it prints "loaded LABEL EPOCH_MS" once the page's load event
-// has ended (the page's own performance.timing.loadEventEnd), so the bench
-// reads the same figure from it as from the app.
+// For each page it prints "loaded LABEL EPOCH_MS" (wall clock) when WebKit
+// reports the page loaded.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
@@ -26,18 +25,10 @@ struct Shell {
   KeyCode space = 0;
 };
 
-void print_load_end(GObject* view, GAsyncResult* result, gpointer label) {
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-  if (!value) return;
-  std::printf("loaded %s %.0f\n", static_cast<const char*>(label), jsc_value_to_double(value));
-  std::fflush(stdout);
-  g_object_unref(value);
-}
-
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer label) {
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer label) {
   if (event != WEBKIT_LOAD_FINISHED) return;
-  webkit_web_view_evaluate_javascript(view, "performance.timing.loadEventEnd", -1, nullptr, nullptr, nullptr,
-                                      print_load_end, label);
+  std::printf("loaded %s %lld\n", static_cast<const char*>(label), static_cast<long long>(g_get_real_time() / 1000));
+  std::fflush(stdout);
 }
 
 GtkWidget* window_with(WebKitWebView* view, const char* role, int width, int height) {
