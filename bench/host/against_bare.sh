@@ -103,7 +103,7 @@ launch() {
     fi
     pid=$!
     wait_until 30 bare_loaded || { echo "bench: the bare shell did not load" >&2; kill "$pid"; return 1; }
-    ready=$(($(awk '/^loaded / {if ($3 > m) m = $3} END {printf "%d", m}' "$QLET_TMP/bare.out") - t0))
+    ready=$(($(awk '/^loaded / {if ($3 > m) m = $3} END {printf "%.0f", m}' "$QLET_TMP/bare.out") - t0))
   fi
   sleep_until_ms $((t0 + ready + 5000))
   pss=$(pss_kib "$pid")

@@ -76,7 +76,9 @@ export function StreamScreen({ onOpen }: { onOpen: (fragment: Fragment) => void 
     if (ask && ask.fragmentId !== shownAsk?.fragmentId && mayShowAsk(ask.fragmentId)) setShownAsk(ask);
   }, [ask, shownAsk]);
 
-  const days = useMemo(() => groupByDay(streamFragments(fragments)).map((day) => ({ ...day, signature: daySignature(day.fragments) })), [fragments]);
+  const grouped = useMemo(() => groupByDay(streamFragments(fragments)), [fragments]);
+  // Signed on every draw: records change in place, also under a list the screen already had.
+  const days = grouped.map((day) => ({ ...day, signature: daySignature(day.fragments) }));
   const eagerDays = eagerDayCount(days.map((d) => d.fragments.length));
   useEffect(() => {
     if (days.length) markStreamPainted();
