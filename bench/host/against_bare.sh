@@ -91,8 +91,14 @@ launch() {
     t0=$(now_ms)
     QLET_HOST_BIN=$APP_BIN host_start >&2 || return 1
     pid=$QLET_HOST_PID
-    wait_until 30 eval '[ "$(page_eval main "$painted_mark" 2)" != 0 ]' || { echo "bench: no stream painted" >&2; return 1; }
-    painted=$(page_eval main "$painted_mark")
+    # A page that is busy may not answer in time: ask until it gives the stamp.
+    painted=0
+    for _ in $(seq 150); do
+      painted=$(page_eval main "$painted_mark" 5 2>/dev/null)
+      [[ "$painted" =~ ^[1-9][0-9]*$ ]] && break
+      painted=0; sleep 0.2
+    done
+    [ "$painted" != 0 ] || { echo "bench: no stream painted" >&2; return 1; }
     ready=$((painted - t0))
   else
     t0=$(now_ms)
