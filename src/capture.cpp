@@ -4,6 +4,7 @@
 
 #include "bridge.h"
 #include "capture_pos.h"
+#include "capture_settings.h"
 #include "focus.h"
 #include "log.h"
 #include "protocol.h"
@@ -72,6 +73,8 @@ void toggle_capture(App& app) {
   if (visible.ok() && *visible.value) {
     hide_capture(app, *capture);
     guard_main_window(app);
+  } else if (auto listed = blocked_frontmost(app.shell.workspace())) {
+    app_log("[blocklist] capture not shown: " + *listed + " is frontmost");
   } else {
     show_capture(app, *capture);
   }

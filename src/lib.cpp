@@ -7,6 +7,7 @@
 #include "app_icon.h"
 #include "capture.h"
 #include "capture_pos.h"
+#include "capture_settings.h"
 #include "clipboard.h"
 #include "download.h"
 #include "log.h"
@@ -121,7 +122,7 @@ void Host::setup() {
   if (auto dir = app_.shell.data_dir()) journal_ = std::make_unique<CaptureJournal>(*dir);
   spike_boot_probes(app_);
   capture_pos::restore(app_);
-  if (auto tray = build_tray(app_); !tray.ok()) {
+  if (auto tray = build_tray(app_, [this] { clipboard_capture_.take_offer(); }); !tray.ok()) {
     std::cerr << "quillet: cannot build the tray: " << tray.error << "\n";
     app_.shell.exit(1);
     return;
@@ -142,6 +143,16 @@ void Host::setup() {
   bridge_.listen(protocol::event::kCaptureReady, [this](const std::string&) {
     app_.shell.post([this] { capture_ready(app_); });
   });
+  bridge_.listen(protocol::event::kCaptureSettings, [this](const std::string& payload) {
+    auto settings = parse_capture_settings(payload);
+    if (!settings) {
+      app_log("[settings] capture settings ignored: not {clipboard, blocklist}");
+      return;
+    }
+    set_capture_settings(std::move(*settings));
+    app_.shell.post([this] { clipboard_capture_.settings_changed(); });
+  });
+  clipboard_capture_.start();
 }
 
 void Host::close_requested(const std::string& label) {

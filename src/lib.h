@@ -5,6 +5,7 @@
 
 #include "app.h"
 #include "bridge.h"
+#include "clipboard_capture.h"
 #include "journal.h"
 
 namespace qlet {
@@ -42,6 +43,7 @@ class Host {
 
   Bridge bridge_;
   App app_;
+  ClipboardCapture clipboard_capture_{app_};
   std::unique_ptr<CaptureJournal> journal_;  // none without a data folder
 };
 

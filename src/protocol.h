@@ -52,6 +52,12 @@ inline constexpr char kUnsentCount[] = "qlet:unsent-count";
 inline constexpr char kCaptureReady[] = "qlet:capture-ready";
 // Host -> every page: a download a page started was saved ({"name"}) or not ({"error"}).
 inline constexpr char kDownloadSaved[] = "qlet:download-saved";
+// Main page -> host: the account's capture switches, at start and after
+// each change: {"clipboard": "off"|"confirm"|"all", "blocklist": [program names]}.
+inline constexpr char kCaptureSettings[] = "qlet:capture-settings";
+// Host -> every page: a copied text to capture, {"text", "sourceApp" (or
+// null)}; the main page queues it as a capture of the clipboard channel.
+inline constexpr char kClipboardCapture[] = "qlet:clipboard-capture";
 // Host -> page for the in-page capture sheet; this host never sends it.
 inline constexpr char kToggleCapture[] = "qlet:toggle-capture";
 }  // namespace event

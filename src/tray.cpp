@@ -5,7 +5,7 @@
 
 namespace qlet {
 
-platform::Status build_tray(App& app) {
+platform::Status build_tray(App& app, std::function<void()> take_offer) {
   platform::TraySpec spec;
   spec.tooltip = "Quillet";
   spec.icon = app_icon();
@@ -14,8 +14,10 @@ platform::Status build_tray(App& app) {
       {"open_main", "打开Quillet"},
       {"quit", "退出"},
   };
-  spec.on_item = [&app](const std::string& id) {
-    if (id == "show_capture") {
+  spec.on_item = [&app, take_offer = std::move(take_offer)](const std::string& id) {
+    if (id == platform::kTrayOfferId) {
+      if (take_offer) take_offer();
+    } else if (id == "show_capture") {
       toggle_capture(app);
     } else if (id == "open_main") {
       show_main(app);

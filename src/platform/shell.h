@@ -100,6 +100,10 @@ struct WindowSpec {
 struct RunningApp {
   int32_t pid = 0;
   std::string name;  // readable name; empty when the system gives none
+  // The names the program goes by, for matching it against a list of
+  // programs: the window's WM_CLASS instance and class and the process's
+  // command name (/proc/PID/comm), as far as the system tells them.
+  std::vector<std::string> programs{};
 };
 
 class Workspace {
@@ -160,10 +164,16 @@ struct TraySpec {
   std::function<void(const std::string& id)> on_item;  // main thread
 };
 
+// The id on_item gets for the item set_offer shows.
+inline constexpr char kTrayOfferId[] = "offer";
+
 class Tray {
  public:
   virtual ~Tray() = default;
   virtual Status build(const TraySpec& spec) = 0;
+  // An item the user can choose above the others (on_item gets kTrayOfferId);
+  // an empty label takes it away. Main thread.
+  virtual Status set_offer(const std::string& label) = 0;
   // A short text beside the icon and an inactive line above the menu's items;
   // an empty text shows nothing. Main thread.
   virtual Status set_status(const std::string& label, const std::string& line) = 0;
@@ -180,6 +190,10 @@ class Clipboard {
   virtual ~Clipboard() = default;
   // Fails only when the clipboard cannot be reached at all.
   virtual Result<ClipboardFlavours> read() = 0;
+  // Calls `changed` on the main thread each time something new is copied
+  // (the clipboard got a new owner); `ours` when this program copied it.
+  // The contents are not read for it. A second call replaces the first.
+  virtual Status watch(std::function<void(bool ours)> changed) = 0;
 };
 
 // The page side of the bridge: raw JSON messages between the host and the

@@ -89,7 +89,9 @@ std::optional<platform::RunningApp> FakeWorkspace::frontmost_application() {
   if (*frontmost == kOwnPid) return platform::RunningApp{kOwnPid, "Quillet"};
   auto it = apps.find(*frontmost);
   if (it == apps.end()) return std::nullopt;
-  return platform::RunningApp{it->first, it->second};
+  auto names = programs.find(it->first);
+  return platform::RunningApp{it->first, it->second,
+                              names == programs.end() ? std::vector<std::string>{it->second} : names->second};
 }
 
 std::optional<platform::RunningApp> FakeWorkspace::running_application(int32_t pid) {
@@ -151,13 +153,30 @@ Status FakeTray::set_status(const std::string& new_label, const std::string& new
   return Status::success();
 }
 
+Status FakeTray::set_offer(const std::string& new_offer) {
+  shell_.note("tray.set_offer '" + new_offer + "'");
+  offer = new_offer;
+  return Status::success();
+}
+
 void FakeTray::choose(const std::string& id) {
   if (built && built->on_item) built->on_item(id);
 }
 
 Result<platform::ClipboardFlavours> FakeClipboard::read() {
+  ++reads;
   if (!fail_with.empty()) return Result<platform::ClipboardFlavours>::failure(fail_with);
   return Result<platform::ClipboardFlavours>::success(contents);
+}
+
+Status FakeClipboard::watch(std::function<void(bool ours)> changed) {
+  changed_ = std::move(changed);
+  return Status::success();
+}
+
+void FakeClipboard::copy(const std::string& text, bool ours) {
+  contents = {text, std::nullopt};
+  if (changed_) changed_(ours);
 }
 
 void FakePages::post_to_all(const std::string& json) {

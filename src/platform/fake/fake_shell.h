@@ -63,6 +63,8 @@ class FakeWorkspace : public platform::Workspace {
 
   static constexpr int32_t kOwnPid = 4242;
   std::map<int32_t, std::string> apps;  // running applications other than us
+  // The program names of an app (RunningApp::programs); its name when absent.
+  std::map<int32_t, std::vector<std::string>> programs;
   std::optional<int32_t> frontmost;     // pid; kOwnPid for ourselves
   bool refuse_activation = false;
 
@@ -95,12 +97,14 @@ class FakeTray : public platform::Tray {
   explicit FakeTray(FakeShell& shell) : shell_(shell) {}
   platform::Status build(const platform::TraySpec& spec) override;
   platform::Status set_status(const std::string& label, const std::string& line) override;
+  platform::Status set_offer(const std::string& label) override;
   // Simulates choosing a menu item.
   void choose(const std::string& id);
 
   std::optional<platform::TraySpec> built;
   std::string label;
   std::string line;
+  std::string offer;
   std::string fail_with;
 
  private:
@@ -110,8 +114,16 @@ class FakeTray : public platform::Tray {
 class FakeClipboard : public platform::Clipboard {
  public:
   platform::Result<platform::ClipboardFlavours> read() override;
+  platform::Status watch(std::function<void(bool ours)> changed) override;
+  // Simulates a copy: someone else's unless `ours`; the watcher hears of it.
+  void copy(const std::string& text, bool ours = false);
+
   platform::ClipboardFlavours contents;
   std::string fail_with;
+  int reads = 0;
+
+ private:
+  std::function<void(bool)> changed_;
 };
 
 class FakePages : public platform::Pages {

@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_clipboard.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include "platform/gtk/main_thread.h"
@@ -8,6 +9,46 @@ namespace qlet::gtk {
 
 using Flavours = platform::ClipboardFlavours;
 using R = platform::Result<Flavours>;
+
+namespace {
+
+// A new owner that is a window of this process (WebKit's copies go through
+// it too); a foreign owner arrives wrapped as a foreign window.
+bool owned_here(GdkWindow* owner) { return owner && gdk_window_get_window_type(owner) != GDK_WINDOW_FOREIGN; }
+
+void on_owner_change(GtkClipboard*, GdkEventOwnerChange* event, gpointer data) {
+  // A closed or destroyed owner copies nothing new.
+  if (event->reason != GDK_OWNER_CHANGE_NEW_OWNER) return;
+  auto* changed = static_cast<std::function<void(bool)>*>(data);
+  // Out of the event's dispatch: reading the new contents waits on a loop of its own.
+  post_to_main([changed, ours = owned_here(event->owner)] {
+    if (*changed) (*changed)(ours);
+  });
+}
+
+}  // namespace
+
+GtkClipboardReader::~GtkClipboardReader() {
+  if (watched_ && handler_) g_signal_handler_disconnect(watched_, handler_);
+}
+
+platform::Status GtkClipboardReader::watch(std::function<void(bool ours)> changed) {
+  return ask_main([&] {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return platform::Status::failure("no display");
+    GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
+    if (!clipboard) return platform::Status::failure("no clipboard on this display");
+    if (!gdk_display_supports_selection_notification(display)) {
+      return platform::Status::failure("the display does not report new clipboard owners");
+    }
+    changed_ = std::move(changed);
+    if (!handler_) {
+      watched_ = clipboard;
+      handler_ = g_signal_connect(clipboard, "owner-change", G_CALLBACK(on_owner_change), &changed_);
+    }
+    return platform::Status::success();
+  });
+}
 
 R GtkClipboardReader::read() {
   return ask_main([] {

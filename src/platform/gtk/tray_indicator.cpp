@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
+#include <vector>
+
 #include "platform/gtk/embedded_files.h"
 #include "platform/xdg.h"
 
@@ -52,7 +54,10 @@ platform::Status IndicatorTray::build(const platform::TraySpec& spec) {
   GtkWidget* status_line = gtk_menu_item_new_with_label("");
   gtk_widget_set_sensitive(status_line, FALSE);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), status_line);
-  for (const auto& item : spec.items) {
+  std::vector<platform::TrayItem> items{{platform::kTrayOfferId, ""}};
+  items.insert(items.end(), spec.items.begin(), spec.items.end());
+  GtkWidget* offer = nullptr;
+  for (const auto& item : items) {
     GtkWidget* entry = gtk_menu_item_new_with_label(item.label.c_str());
     if (!entry) {
       g_object_unref(menu);
@@ -61,9 +66,11 @@ platform::Status IndicatorTray::build(const platform::TraySpec& spec) {
     g_object_set_data_full(G_OBJECT(entry), kItemId, g_strdup(item.id.c_str()), g_free);
     g_signal_connect(entry, "activate", G_CALLBACK(on_activate), &on_item_);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
+    if (!offer) offer = entry;
   }
   gtk_widget_show_all(menu);
   gtk_widget_hide(status_line);
+  gtk_widget_hide(offer);
 
   // An icon file is served through a theme path of its own folder, which
   // StatusNotifier hosts understand; without one the program's built-in icon
@@ -89,6 +96,7 @@ platform::Status IndicatorTray::build(const platform::TraySpec& spec) {
   indicator_ = indicator;
   menu_ = menu;
   status_line_ = status_line;
+  offer_ = offer;
   return platform::Status::success();
 }
 
@@ -97,6 +105,13 @@ platform::Status IndicatorTray::set_status(const std::string& label, const std::
   app_indicator_set_label(indicator_, label.c_str(), "000");
   gtk_menu_item_set_label(GTK_MENU_ITEM(status_line_), line.c_str());
   gtk_widget_set_visible(status_line_, !line.empty());
+  return platform::Status::success();
+}
+
+platform::Status IndicatorTray::set_offer(const std::string& label) {
+  if (!indicator_) return platform::Status::failure("the tray is not built");
+  gtk_menu_item_set_label(GTK_MENU_ITEM(offer_), label.c_str());
+  gtk_widget_set_visible(offer_, !label.empty());
   return platform::Status::success();
 }
 

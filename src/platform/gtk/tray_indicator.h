@@ -23,11 +23,13 @@ class IndicatorTray : public platform::Tray {
   // Main thread.
   platform::Status build(const platform::TraySpec& spec) override;
   platform::Status set_status(const std::string& label, const std::string& line) override;
+  platform::Status set_offer(const std::string& label) override;
 
  private:
   AppIndicator* indicator_ = nullptr;
   GtkWidget* menu_ = nullptr;
   GtkWidget* status_line_ = nullptr;  // first in the menu, hidden while empty
+  GtkWidget* offer_ = nullptr;        // next, hidden while nothing is offered
   std::function<void(const std::string&)> on_item_;
 };
 

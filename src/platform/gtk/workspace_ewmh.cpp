@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -49,15 +50,24 @@ class X {
     return value;
   }
 
-  // WM_CLASS is "instance\0Class\0"; the class part reads best ("XTerm").
-  std::optional<std::string> wm_class(Window w) const {
+  // WM_CLASS is "instance\0Class\0": both parts, the empty ones left out.
+  std::vector<std::string> wm_class_parts(Window w) const {
+    std::vector<std::string> parts;
     auto both = text(w, "WM_CLASS", XA_STRING);
-    if (!both) return std::nullopt;
-    const auto nul = both->find('\0');
-    if (nul == std::string::npos) return both;
-    std::string cls = both->substr(nul + 1);
-    if (auto end = cls.find('\0'); end != std::string::npos) cls.resize(end);
-    return cls.empty() ? std::optional<std::string>(both->substr(0, nul)) : cls;
+    if (!both) return parts;
+    for (size_t at = 0; at < both->size();) {
+      const auto nul = std::min(both->find('\0', at), both->size());
+      if (nul > at) parts.push_back(both->substr(at, nul - at));
+      at = nul + 1;
+    }
+    return parts;
+  }
+
+  // The class part reads best ("XTerm").
+  std::optional<std::string> wm_class(Window w) const {
+    auto parts = wm_class_parts(w);
+    if (parts.empty()) return std::nullopt;
+    return parts.back();
   }
 
   std::string name(Window w) const {
@@ -160,6 +170,14 @@ class X {
 
 bool process_alive(int32_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
+// The process's command name, as ps shows it; none when it is gone.
+std::optional<std::string> command_name(int32_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  if (!in || !std::getline(in, name) || name.empty()) return std::nullopt;
+  return name;
+}
+
 }  // namespace
 
 EwmhWorkspace::EwmhWorkspace(std::function<std::vector<unsigned long>()> own_toplevels)
@@ -180,7 +198,9 @@ std::optional<platform::RunningApp> EwmhWorkspace::frontmost_application() {
   if (!pid) return std::nullopt;  // a client that never says whose it is cannot be handed back to
   last_front_window_ = *active;
   last_front_pid_ = *pid;
-  return platform::RunningApp{*pid, x->name(*active)};
+  auto programs = x->wm_class_parts(*active);
+  if (auto command = command_name(*pid)) programs.push_back(*command);
+  return platform::RunningApp{*pid, x->name(*active), std::move(programs)};
 }
 
 std::optional<platform::RunningApp> EwmhWorkspace::running_application(int32_t pid) {
