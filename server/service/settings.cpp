@@ -1,7 +1,9 @@
 #include "service/settings.h"
 
 #include <functional>
+#include <cctype>
 #include <map>
+#include <set>
 
 #include "http/error.h"
 #include "repositories/accounts.h"
@@ -21,6 +23,29 @@ bool one_of(const json& v, std::initializer_list<const char*> choices) {
   return false;
 }
 
+// Password managers and money programs that run on Linux, by the program
+// name of their windows; the account starts with them listed.
+const json kBlocklistPresets = {"KeePassXC", "KeePass2", "Bitwarden", "1Password", "Enpass", "QtPass",
+                                "Seahorse", "KWalletManager", "GnuCash",
+                                "KMyMoney", "HomeBank", "Electrum"};
+
+constexpr size_t kMaxBlocklist = 100;
+constexpr size_t kMaxProgramName = 64;
+
+// Distinct names (ignoring case), each with something besides spaces.
+bool valid_blocklist(const json& v) {
+  if (!v.is_array() || v.size() > kMaxBlocklist) return false;
+  std::set<std::string> seen;
+  for (const auto& name : v) {
+    if (!name.is_string()) return false;
+    std::string key = name.get<std::string>();
+    if (key.size() > kMaxProgramName || key.find_first_not_of(" \t") == std::string::npos) return false;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!seen.insert(key).second) return false;
+  }
+  return true;
+}
+
 // The known keys with their defaults; anything else is refused, so a typo in
 // a client cannot grow the stored record.
 const std::map<std::string, Setting>& known() {
@@ -28,6 +53,7 @@ const std::map<std::string, Setting>& known() {
       {"clipboard", {"confirm", [](const json& v) { return one_of(v, {"confirm", "all", "off"}); }}},
       {"deliveryTime", {"周一 08:00", [](const json& v) { return one_of(v, {"周一 08:00", "周日 20:00"}); }}},
       {"moodCover", {true, [](const json& v) { return v.is_boolean(); }}},
+      {"blocklist", {kBlocklistPresets, valid_blocklist}},
   };
   return table;
 }

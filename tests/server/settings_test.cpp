@@ -6,7 +6,10 @@ namespace {
 
 using Settings = ServiceTest;
 
-const json kDefaults = {{"clipboard", "confirm"}, {"deliveryTime", "周一 08:00"}, {"moodCover", true}};
+const json kPresets = {"KeePassXC", "KeePass2", "Bitwarden",      "1Password", "Enpass",   "QtPass",
+                       "Seahorse",  "KWalletManager", "GnuCash", "KMyMoney", "HomeBank", "Electrum"};
+const json kDefaults = {
+    {"clipboard", "confirm"}, {"deliveryTime", "周一 08:00"}, {"moodCover", true}, {"blocklist", kPresets}};
 
 TEST_F(Settings, StartFromTheDefaultsAndKeepChangesForEveryDeviceOfTheAccount) {
   const std::string a = svc.sign_in("set@example.com", "email", "web-set00001");
@@ -48,6 +51,11 @@ TEST_F(Settings, AWrongKeyOrValueRefusesTheWholeChange) {
       {{{"digestDelivery", false}}, "不认识的设置：digestDelivery"},  // the digest's own subscription
       {{{"deliveryTime", "周二 09:00"}}, "设置 deliveryTime 的值不对"},
       {{{"moodCover", nullptr}}, "设置 moodCover 的值不对"},
+      {{{"blocklist", "KeePassXC"}}, "设置 blocklist 的值不对"},
+      {{{"blocklist", {"KeePassXC", "keepassxc"}}}, "设置 blocklist 的值不对"},  // the same program twice
+      {{{"blocklist", {"  "}}}, "设置 blocklist 的值不对"},
+      {{{"blocklist", {std::string(65, 'a')}}}, "设置 blocklist 的值不对"},
+      {{{"blocklist", {1}}}, "设置 blocklist 的值不对"},
   };
   for (const auto& c : cases) {
     auto res = svc.post("/api/me/settings", c.body, token);
@@ -55,6 +63,16 @@ TEST_F(Settings, AWrongKeyOrValueRefusesTheWholeChange) {
     EXPECT_EQ(res.body["error"], c.error) << c.body.dump();
   }
   EXPECT_EQ(svc.get("/api/me/settings", token).body, kDefaults);
+}
+
+TEST_F(Settings, TheBlocklistIsKeptWholeAndCanBeEmptied) {
+  const std::string token = svc.sign_in("list@example.com");
+  EXPECT_EQ(svc.get("/api/me/settings", token).body["blocklist"].size(), 12u);
+  const json mine = {"KeePassXC", "Proton Pass"};
+  EXPECT_EQ(svc.post("/api/me/settings", {{"blocklist", mine}}, token).body["blocklist"], mine);
+  EXPECT_EQ(svc.get("/api/me/settings", token).body["blocklist"], mine);
+  EXPECT_EQ(svc.post("/api/me/settings", {{"blocklist", json::array()}}, token).body["blocklist"], json::array());
+  EXPECT_EQ(svc.get("/api/me/settings", token).body["blocklist"], json::array()) << "an empty list is not the presets";
 }
 
 TEST_F(Settings, NeedASignIn) {

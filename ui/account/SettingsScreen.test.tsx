@@ -71,9 +71,9 @@ describe("the settings screen", () => {
     await show();
     expect(within(row("本地处理模式")).queryByRole("switch")).toBeNull();
     expect(within(row("本地处理模式")).getByText(NOT_YET.localMode)).toBeTruthy();
-    expect(within(row("应用黑名单")).queryByRole("button")).toBeNull();
+    expect(within(row("剪贴板感知")).queryByTestId("not-yet")).toBeNull();
+    expect(within(row("应用黑名单")).queryByTestId("not-yet")).toBeNull();
     for (const [name, text] of [
-      ["剪贴板感知", NOT_YET.clipboard],
       ["送达时刻", NOT_YET.deliveryTime],
       ["封面随心情变化", NOT_YET.moodCover],
     ]) expect(within(row(name)).getByText(text)).toBeTruthy();

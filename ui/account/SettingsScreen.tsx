@@ -8,6 +8,7 @@ import { subscribe } from "../data/sync-status";
 import { readSyncState } from "../data/sync";
 import { ShortcutRecorder } from "./ShortcutRecorder";
 import { AccountPanel } from "./AccountPanel";
+import { BlocklistDialog } from "./BlocklistDialog";
 import { DigestSubscriptionRow } from "./DigestSubscriptionRow";
 import { syncLine, usageLines } from "./account-rules";
 import { RowButton, Section, SettingsRow, Switch } from "./settings-controls";
@@ -21,12 +22,17 @@ const CLIPBOARD_CHOICES = [
   ["off", "关闭"],
 ] as const;
 
+// Where a copy goes under each choice, in the words of this desktop.
+const CLIPBOARD_HOW = {
+  confirm: "复制后，托盘菜单里出现「收下刚复制的」，点一下收下。",
+  all: "复制的文字直接收下，通道记为「剪贴板」。",
+  off: "不读剪贴板。",
+} as const;
+
 // Rows whose effect this version does not have yet: the choice is kept with
 // the account and the row says plainly what does not happen.
 export const NOT_YET = {
   localMode: "这一版没有本机模型：整理都在服务端进行，这台电脑上开不了。",
-  clipboard: "这一版还不读剪贴板：选择先记在账号里，接入后按它生效。",
-  blocklist: "名单还没接入：这一版前台是什么程序都不影响捕获。",
   deliveryTime: "这一版不按时刻送达：回礼每周生成，在「每周回礼」页里看；时刻先记在账号里。",
   moodCover: "这一版封面总随心情变化：开关先记在账号里，接入后按它生效。",
 } as const;
@@ -79,6 +85,7 @@ export function SettingsScreen() {
   const [settings, change] = useAccountSettings(say);
   const [insights, flipInsights] = useInsightsSwitch(say);
   const [panelOpen, setPanelOpen] = useState(false);
+  const [blocklistOpen, setBlocklistOpen] = useState(false);
   const sync = useSyncState();
   const account = LocalStore.get(Keys.email);
   const openPanel = () => setPanelOpen(true);
@@ -100,8 +107,14 @@ export function SettingsScreen() {
         </div>
         <SettingsRow
           name="剪贴板感知"
-          description="复制的内容可以自动收下。无论哪一档，内容都先过本机敏感过滤——疑似密码、验证码、银行卡号在本地直接丢弃，不落盘、不上传、不计数。"
-          pending={NOT_YET.clipboard}
+          description={
+            <>
+              复制的内容可以自动收下。无论哪一档，内容都先过本机敏感过滤——疑似密码、验证码、银行卡号在本地直接丢弃，不落盘、不上传、不计数。
+              <span className="mt-1 block text-ink-2" data-testid="clipboard-how">
+                {CLIPBOARD_HOW[settings.clipboard]}
+              </span>
+            </>
+          }
         >
           <div role="radiogroup" aria-label="剪贴板感知" className="flex shrink-0 rounded-full border border-line p-0.5">
             {CLIPBOARD_CHOICES.map(([value, text]) => (
@@ -121,8 +134,9 @@ export function SettingsScreen() {
         <SettingsRow
           name="应用黑名单"
           description="密码管理器、网银等程序在前台时，一切捕获通道都不工作。预置 12 个，可增删，即时生效。"
-          pending={NOT_YET.blocklist}
-        />
+        >
+          <RowButton onClick={() => setBlocklistOpen(true)}>管理名单</RowButton>
+        </SettingsRow>
         <div className="border-t border-line">
           <ShortcutRecorder />
         </div>
@@ -173,6 +187,9 @@ export function SettingsScreen() {
 
       <UsageSection />
       {panelOpen && <AccountPanel onClose={() => setPanelOpen(false)} />}
+      {blocklistOpen && (
+        <BlocklistDialog list={settings.blocklist} onChange={(next) => change("blocklist", next)} onClose={() => setBlocklistOpen(false)} />
+      )}
       {toast}
     </section>
   );

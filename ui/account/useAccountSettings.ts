@@ -1,12 +1,13 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { Keys, LocalStore } from "../data/local-store";
 import { requestSync } from "../data/page-events";
+import { DEFAULT_CAPTURE_SWITCHES, tellHostCaptureSwitches } from "../data/capture-settings";
 import { fetchSettings, saveSettings, toggleInsights, type AccountSettings } from "../data/service";
 import { refill, store } from "../data/store";
 import { messageOf } from "./account-rules";
 
 export const DEFAULT_SETTINGS: AccountSettings = {
-  clipboard: "confirm",
+  ...DEFAULT_CAPTURE_SWITCHES,
   deliveryTime: "周一 08:00",
   moodCover: true,
 };
@@ -24,7 +25,11 @@ export function useAccountSettings(say: (text: string) => void) {
   useEffect(() => {
     let live = true;
     fetchSettings().then(
-      (answer) => live && setSettings({ ...DEFAULT_SETTINGS, ...answer }),
+      (answer) => {
+        if (!live) return;
+        setSettings({ ...DEFAULT_SETTINGS, ...answer });
+        tellHostCaptureSwitches({ ...DEFAULT_SETTINGS, ...answer });
+      },
       // Signed out or offline: the defaults stay and a change will say why it failed.
       () => {},
     );
@@ -35,12 +40,19 @@ export function useAccountSettings(say: (text: string) => void) {
 
   const change = useCallback(
     <K extends keyof AccountSettings>(key: K, value: AccountSettings[K]) => {
-      const before = latest.current[key];
+      const before = latest.current;
+      const next = { ...before, [key]: value };
       setSettings((s) => ({ ...s, [key]: value }));
+      // In force at once; put back when the service refuses it.
+      tellHostCaptureSwitches(next);
       saveSettings({ [key]: value } as Partial<AccountSettings>).then(
-        (answer) => setSettings({ ...DEFAULT_SETTINGS, ...answer }),
+        (answer) => {
+          setSettings({ ...DEFAULT_SETTINGS, ...answer });
+          tellHostCaptureSwitches({ ...DEFAULT_SETTINGS, ...answer });
+        },
         (e) => {
-          setSettings((s) => ({ ...s, [key]: before }));
+          setSettings((s) => ({ ...s, [key]: before[key] }));
+          tellHostCaptureSwitches({ ...latest.current, [key]: before[key] });
           say(messageOf(e));
         },
       );

@@ -1,9 +1,18 @@
 // The main window's listener for captures and the moments to send them.
 
+import { loadCaptureSwitches } from "./capture-settings";
 import { emit, listen, hasHostBridge } from "./host";
 import { onPageEvent } from "./page-events";
 import { HostEvent, PageEvent } from "./protocol";
-import { flushOutbox, queueCaptureEvent, queueJournaled, queueLeftHandovers, reconcileOutbox, unsentTotal } from "./outbox";
+import {
+  createCapture,
+  flushOutbox,
+  queueCaptureEvent,
+  queueJournaled,
+  queueLeftHandovers,
+  reconcileOutbox,
+  unsentTotal,
+} from "./outbox";
 import { watchPass } from "./processing";
 import { publish, subscribe } from "./sync-status";
 
@@ -13,16 +22,26 @@ export const FLUSH_EVERY_MS = 60000;
 export function installHostEventListener(): () => void {
   const removals: (() => void)[] = [];
   if (hasHostBridge()) {
-    let unlisten: (() => void) | null = null;
-    let removed = false;
-    void listen(HostEvent.captured, ({ payload }) => queueCaptureEvent(payload)).then((off) => {
-      if (removed) off();
-      else unlisten = off;
+    const hear = <T>(event: string, handler: (payload: T) => void) => {
+      let unlisten: (() => void) | null = null;
+      let removed = false;
+      void listen<T>(event, ({ payload }) => handler(payload)).then((off) => {
+        if (removed) off();
+        else unlisten = off;
+      });
+      removals.push(() => {
+        removed = true;
+        unlisten?.();
+      });
+    };
+    hear(HostEvent.captured, queueCaptureEvent);
+    // A copy the host let through its sensitive filter, captured at once or taken from the tray.
+    hear<{ text?: unknown; sourceApp?: unknown }>(HostEvent.clipboardCapture, (payload) => {
+      if (typeof payload?.text !== "string") return;
+      const sourceApp = typeof payload.sourceApp === "string" && payload.sourceApp ? payload.sourceApp : undefined;
+      createCapture(payload.text, [], { channel: "clipboard", sourceApp });
     });
-    removals.push(() => {
-      removed = true;
-      unlisten?.();
-    });
+    void loadCaptureSwitches();
     // The tray shows how many captures the service does not have yet; every change of the
     // outbox is published, so the count follows the broadcast.
     let told = -1;

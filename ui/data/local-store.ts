@@ -92,4 +92,6 @@ export const Keys = {
   handoverPrefix: "qlet.handover.",
   /** The capture card's unsent text, as the editing area's markup. */
   captureDraft: "qlet.captureDraft",
+  /** The account's capture switches as last known, for the host before the service answers. */
+  captureSettings: "qlet.captureSettings",
 } as const;

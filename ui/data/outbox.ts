@@ -118,7 +118,7 @@ export function placeholderFor(entry: OutboxEntry): Fragment {
     mediaType: media.length ? "image" : "text",
     capturedAt: entry.capturedAt,
     ingestedAt: entry.capturedAt,
-    channel: "hotkey",
+    channel: entry.channel ?? "hotkey",
     isTruncated: false,
     state: "processing",
     tags: [],
@@ -127,6 +127,7 @@ export function placeholderFor(entry: OutboxEntry): Fragment {
     processLocation: "cloud",
   };
   if (media.length) placeholder.attachments = media.map((id) => ({ id, kind: "image", url: null }));
+  if (entry.sourceApp) placeholder.sourceApp = entry.sourceApp;
   return placeholder;
 }
 
@@ -152,6 +153,9 @@ export interface CaptureOptions {
   capturedAt?: string;
   /** The account the capture was made under, when the sender knows it. */
   email?: string;
+  /** Not by the capture window: "clipboard", with the program it was copied from when known. */
+  channel?: string;
+  sourceApp?: string;
 }
 
 function knownClientId(clientId: string): boolean {
@@ -174,6 +178,8 @@ function queueCapture(text: string, mediaIds: string[] = [], options: CaptureOpt
     tries: 0,
   };
   if (mediaIds.length) entry.mediaIds = mediaIds.slice();
+  if (options.channel) entry.channel = options.channel;
+  if (options.sourceApp) entry.sourceApp = options.sourceApp;
   const list = readOutbox();
   list.push(entry);
   if (!writeWithRoom(list)) memoryOnly.set(entry.clientId, entry);

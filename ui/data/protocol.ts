@@ -36,6 +36,10 @@ export const HostEvent = {
   captureReady: "qlet:capture-ready",
   /** Host → every page: a download a page started was saved ({name}) or not ({error}). */
   downloadSaved: "qlet:download-saved",
+  /** Main page → host, at start and after each change: {clipboard, blocklist}, the account's capture switches. */
+  captureSettings: "qlet:capture-settings",
+  /** Host → every page: a copied text to capture, {text, sourceApp}; the main page queues it. */
+  clipboardCapture: "qlet:clipboard-capture",
   /** Host → page: open or close the in-page capture sheet. */
   toggleCapture: "qlet:toggle-capture",
 } as const;

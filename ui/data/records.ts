@@ -188,6 +188,9 @@ export interface OutboxEntry extends Extra {
   email: string;
   tries: number;
   mediaIds?: string[];
+  /** How it was captured when not by the capture window ("clipboard"). */
+  channel?: string;
+  sourceApp?: string;
   lastError?: string;
   rejected?: string;
 }

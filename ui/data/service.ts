@@ -195,11 +195,12 @@ export async function sendCapture(entry: OutboxEntry): Promise<CaptureResult> {
   if (!storedToken()) return { ok: false, reason: "auth", error: NOT_SIGNED_IN_TEXT };
   const body: Record<string, unknown> = {
     content: entry.content,
-    channel: "hotkey",
+    channel: entry.channel ?? "hotkey",
     clientId: entry.clientId,
     capturedAt: entry.capturedAt,
   };
   if (entry.mediaIds?.length) body.attachments = entry.mediaIds;
+  if (entry.sourceApp) body.sourceApp = entry.sourceApp;
   const call = timedFetch(
     serviceUrl("/api/fragments"),
     { method: "POST", headers: bearerHeaders("application/json"), body: JSON.stringify(body) },
@@ -456,6 +457,8 @@ export interface AccountSettings {
   clipboard: "confirm" | "all" | "off";
   deliveryTime: "周一 08:00" | "周日 20:00";
   moodCover: boolean;
+  /** Programs in front of which nothing is captured, matched by the window's program name. */
+  blocklist: string[];
 }
 
 export const fetchSettings = () => get<AccountSettings>("/api/me/settings");
