@@ -8,11 +8,13 @@ const bridge = vi.hoisted(() => ({
   journal: [] as Record<string, unknown>[],
   drops: [] as string[][],
   counts: [] as unknown[],
+  switches: [] as unknown[],
 }));
 vi.mock("./host", () => ({
   hasHostBridge: () => bridge.present,
   emit: async (event: string, payload: unknown) => {
     if (event === "qlet:unsent-count") bridge.counts.push(payload);
+    if (event === "qlet:capture-settings") bridge.switches.push(payload);
   },
   invoke: async (command: string, args: { clientIds?: string[] }) => {
     if (command === "read_capture_journal") return structuredClone(bridge.journal);
@@ -54,6 +56,7 @@ beforeEach(() => {
   bridge.journal = [];
   bridge.drops = [];
   bridge.counts = [];
+  bridge.switches = [];
   svc = fakeService();
   svc.on("GET /api/fragments/pending", { body: { fragments: [] } });
   svc.on("POST /api/fragments", { status: 503, body: {} });
@@ -83,6 +86,45 @@ describe("host-event listener", () => {
       ["第二条", ["7"]],
     ]);
     expect(LocalStore.keys(Keys.handoverPrefix)).toEqual([]);
+  });
+
+  it("queues a copy the host let through as a capture of the clipboard, with its program", async () => {
+    signIn();
+    uninstall = installHostEventListener();
+    await vi.advanceTimersByTimeAsync(0);
+    bridge.handlers.get("qlet:clipboard-capture")!({ payload: { text: " 复制来的一句 ", sourceApp: "Gedit" } });
+    bridge.handlers.get("qlet:clipboard-capture")!({ payload: { text: "不知从哪来", sourceApp: null } });
+    bridge.handlers.get("qlet:clipboard-capture")!({ payload: { sourceApp: "Gedit" } });
+    expect(readOutbox().map((e) => [e.content, e.channel, e.sourceApp])).toEqual([
+      ["复制来的一句", "clipboard", "Gedit"],
+      ["不知从哪来", "clipboard", undefined],
+    ]);
+    expect(store.fragments.map((f) => [f.channel, f.sourceApp])).toEqual([
+      ["clipboard", undefined],
+      ["clipboard", "Gedit"],
+    ]);
+    await vi.advanceTimersByTimeAsync(0);
+    const sent = svc.to("POST /api/fragments")[0].body as Record<string, unknown>;
+    expect([sent.content, sent.channel, sent.sourceApp]).toEqual(["复制来的一句", "clipboard", "Gedit"]);
+  });
+
+  it("tells the host the last known capture switches at once, then the account's", async () => {
+    signIn();
+    const account = { clipboard: "all", deliveryTime: "周一 08:00", moodCover: true, blocklist: ["KeePassXC"] };
+    svc.on("GET /api/me/settings", { body: account });
+    uninstall = installHostEventListener();
+    expect(bridge.switches[0]).toEqual({ clipboard: "confirm", blocklist: expect.arrayContaining(["KeePassXC", "Bitwarden"]) });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(bridge.switches[1]).toEqual({ clipboard: "all", blocklist: ["KeePassXC"] });
+    expect(LocalStore.getJson(Keys.captureSettings)).toEqual({ clipboard: "all", blocklist: ["KeePassXC"] });
+
+    // Offline at the next start: the account's last known switches stay in force.
+    uninstall();
+    svc.on("GET /api/me/settings", { status: 503, body: {} });
+    bridge.switches = [];
+    uninstall = installHostEventListener();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(bridge.switches).toEqual([{ clipboard: "all", blocklist: ["KeePassXC"] }]);
   });
 
   it("does not subscribe to host events without the bridge", async () => {

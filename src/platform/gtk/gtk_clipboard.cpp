@@ -1,6 +1,5 @@
 #include "platform/gtk/gtk_clipboard.h"
 
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include "platform/gtk/main_thread.h"
