@@ -25,6 +25,15 @@ std::string program_key(std::string name) {
 
 }  // namespace
 
+const char* clipboard_mode_name(ClipboardMode mode) {
+  switch (mode) {
+    case ClipboardMode::All: return "all";
+    case ClipboardMode::Confirm: return "confirm";
+    case ClipboardMode::Off: return "off";
+  }
+  return "off";
+}
+
 std::optional<CaptureSettings> parse_capture_settings(const std::string& payload_json) {
   auto value = nlohmann::json::parse(payload_json, nullptr, /*allow_exceptions=*/false);
   if (!value.is_object() || !value["clipboard"].is_string() || !value["blocklist"].is_array()) return std::nullopt;

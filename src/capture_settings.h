@@ -15,6 +15,8 @@ namespace qlet {
 // "off", "confirm" (offered for one click) or "all" (captured at once).
 enum class ClipboardMode { Off, Confirm, All };
 
+const char* clipboard_mode_name(ClipboardMode mode);
+
 struct CaptureSettings {
   ClipboardMode clipboard = ClipboardMode::Off;
   std::vector<std::string> blocklist{};  // program names as the user wrote them

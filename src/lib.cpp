@@ -149,6 +149,8 @@ void Host::setup() {
       app_log("[settings] capture settings ignored: not {clipboard, blocklist}");
       return;
     }
+    app_log("[settings] capture settings: clipboard=" + std::string(clipboard_mode_name(settings->clipboard)) + ", " +
+            std::to_string(settings->blocklist.size()) + " listed");
     set_capture_settings(std::move(*settings));
     app_.shell.post([this] { clipboard_capture_.settings_changed(); });
   });

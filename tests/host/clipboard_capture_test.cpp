@@ -50,6 +50,7 @@ class ClipboardCaptureTest : public testing::HostTest {
 
 TEST_F(ClipboardCaptureTest, AllCapturesEachCopyAtOnceWithItsProgram) {
   page_sets("all");
+  clear_log();
   copy("明天问老王预算");
   copy("  second thought \n");
   ASSERT_EQ(captured.size(), 2u);
@@ -163,6 +164,7 @@ TEST_F(ClipboardCaptureTest, TheShortcutShowsNothingWhileAListedProgramIsInFront
 }
 
 TEST_F(ClipboardCaptureTest, MalformedSettingsAreIgnoredAndLogged) {
+  clear_log();
   page_sets("all", {"KeePassXC"});
   for (const char* payload : {R"({"clipboard":"sometimes","blocklist":[]})", R"({"clipboard":"all"})",
                               R"({"clipboard":"all","blocklist":[1]})", "null"}) {
@@ -170,6 +172,7 @@ TEST_F(ClipboardCaptureTest, MalformedSettingsAreIgnoredAndLogged) {
   }
   EXPECT_EQ(capture_settings().clipboard, ClipboardMode::All);
   EXPECT_EQ(capture_settings().blocklist, std::vector<std::string>{"KeePassXC"});
+  EXPECT_EQ(log().front(), "[settings] capture settings: clipboard=all, 1 listed");
   EXPECT_EQ(log().back(), "[settings] capture settings ignored: not {clipboard, blocklist}");
 }
 
