@@ -186,6 +186,16 @@ bool is_bare_code(std::string_view text) {
   return digits.size() >= 6 && digits.size() <= 8;
 }
 
+// "123e4567-e89b-12d3-a456-426614174000": an identifier, not a secret.
+bool is_uuid(std::string_view text) {
+  if (text.size() != 36) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? text[i] != '-' : !is_hex(text[i])) return false;
+  }
+  return true;
+}
+
 // One word of 8 to 64 printable ASCII characters mixing at least three of
 // lower case, upper case, digits and symbols, that is not an address, a
 // path or a file name.
@@ -201,6 +211,7 @@ bool is_bare_password(std::string_view text) {
   }
   if (lower + upper + digit + symbol < 3) return false;
   if (text.find("://") != std::string_view::npos || text.starts_with("www.")) return false;
+  if (is_uuid(text)) return false;
   if (text.front() == '/' || text.starts_with("~/") || text.starts_with("./")) return false;
   const size_t at = text.find('@');
   if (at != std::string_view::npos && at > 0 && text.find('.', at) != std::string_view::npos) return false;

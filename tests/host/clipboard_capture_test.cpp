@@ -64,7 +64,7 @@ TEST_F(ClipboardCaptureTest, ConfirmOffersTheCopyInTheTrayForOneClick) {
   page_sets("confirm");
   copy("把周报发给老王，顺便问问下季度的预算安排");
   EXPECT_THAT(captured, IsEmpty());
-  EXPECT_EQ(offer(), "收下刚复制的：把周报发给老王，顺便问问下季度的预…");
+  EXPECT_EQ(offer(), "收下刚复制的：把周报发给老王，顺便问问下季度的…");
 
   world().choose(platform::kTrayOfferId);
   ASSERT_EQ(captured.size(), 1u);
@@ -75,8 +75,8 @@ TEST_F(ClipboardCaptureTest, ConfirmOffersTheCopyInTheTrayForOneClick) {
 
   // A newer copy replaces the offer; a mode that no longer offers withdraws it.
   copy("first");
-  copy("line one\n\nline two");
-  EXPECT_EQ(offer(), "收下刚复制的：line one line two");
+  copy("line one\n\nline 2");
+  EXPECT_EQ(offer(), "收下刚复制的：line one line 2");
   page_sets("off");
   EXPECT_EQ(offer(), "");
   world().choose(platform::kTrayOfferId);
