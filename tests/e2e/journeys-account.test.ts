@@ -326,7 +326,7 @@ describe("the switches", () => {
 
     // What this version does not do is said, not switched.
     expect(await settings.getByRole("group", { name: "本地处理模式" }).getByRole("switch").count()).toBe(0);
-    expect(await settings.getByRole("group", { name: "应用黑名单" }).getByRole("button").count()).toBe(0);
+    expect(await settings.getByRole("group", { name: "应用黑名单" }).getByRole("button", { name: "管理名单" }).count()).toBe(1);
     expect(await settings.getByTestId("not-yet").count()).toBeGreaterThan(0);
 
     const saved = () => page.waitForResponse((r) => r.url().endsWith("/api/me/settings") && r.request().method() === "POST");
