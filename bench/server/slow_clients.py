@@ -1,17 +1,25 @@
 #!/usr/bin/env python3
-"""New clients' answer times while slow sockets hold connections open.
+"""New clients' answer times while slow or kept-alive clients hold connections.
 
-Starts quillet-server on loopback with a temporary data directory, opens
-SLOW sockets that each send one header line a second (never finishing their
-request), and meanwhile times fresh clients asking GET /api/app-version, each
-on a new connection. Prints p50/p99/max, failures and the load average, and
-the same figures with no slow sockets as the anchor of this run.
+Starts quillet-server on loopback with a temporary data directory and, in
+turn, holds open (the figures without them are the anchor of the same run):
+  slow     SLOW sockets that each send one header line a second and never
+           finish their request;
+  kept     KEPT clients on kept-alive connections, each asking
+           GET /api/app-version once a second and idle in between.
+Meanwhile fresh clients ask GET /api/app-version, each on a new connection.
+Each setting runs --rounds times; printed per setting: the median over the
+rounds of p50 and p99, the spread (lowest–highest p99 of the rounds), max,
+failures, and the load average before and after.
 
-  bench/server/slow_clients.py [build/quillet-server] [--slow 200] [--requests 200]
-Bounded: at most --slow sockets (<= 1000) and --requests probes (<= 2000),
-each probe times out after 10 s; loopback only.
+  bench/server/slow_clients.py [build/quillet-server] [--slow 200] [--kept 300]
+                               [--requests 200] [--rounds 3]
+Bounded: at most 1000 sockets of each kind and 2000 probes a round, each
+probe times out after 10 s; loopback only.
 """
 import argparse, os, shutil, socket, statistics, subprocess, tempfile, threading, time
+
+REQUEST = b"GET /api/app-version HTTP/1.1\r\nHost: 127.0.0.1\r\n"
 
 
 def start(binary):
@@ -26,65 +34,97 @@ def probe(port):
     t = time.monotonic()
     try:
         with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
-            s.sendall(b"GET /api/app-version HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+            s.sendall(REQUEST + b"Connection: close\r\n\r\n")
             ok = s.recv(16).startswith(b"HTTP/1.1 200")
     except OSError:
         ok = False
     return (time.monotonic() - t) * 1000, ok
 
 
-def run(port, slow, requests):
-    stop = threading.Event()
-    socks = []
-    for _ in range(slow):
-        try:
-            s = socket.create_connection(("127.0.0.1", port), timeout=10)
-            s.sendall(b"GET /api/app-version HTTP/1.1\r\n")
-            socks.append(s)
-        except OSError:
-            break
+class Holders:
+    """Sockets kept busy by one thread, once a second, until stopped."""
 
-    def drip():
-        n = 0
-        while not stop.wait(1.0):
-            n += 1
-            for s in socks:
+    def __init__(self, port, kind, count):
+        self.kind, self.socks, self.stop = kind, [], threading.Event()
+        for _ in range(count):
+            try:
+                s = socket.create_connection(("127.0.0.1", port), timeout=10)
+                s.setblocking(False)
+                self.socks.append(s)
+            except OSError:
+                break
+        self.tick(0)
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def tick(self, n):
+        for s in self.socks:
+            try:
+                if self.kind == "slow":
+                    s.send(REQUEST if n == 0 else b"X-Slow-%d: 1\r\n" % n)
+                else:
+                    while s.recv(65536):
+                        pass
+            except BlockingIOError:
+                pass
+            except OSError:
+                continue
+            if self.kind == "kept":
                 try:
-                    s.sendall(b"X-Slow-%d: 1\r\n" % n)
+                    s.send(REQUEST + b"\r\n")
                 except OSError:
                     pass
 
-    t = threading.Thread(target=drip, daemon=True)
-    t.start()
-    time.sleep(1.5 if slow else 0)
+    def run(self):
+        n = 0
+        while not self.stop.wait(1.0):
+            n += 1
+            self.tick(n)
+
+    def close(self):
+        self.stop.set()
+        self.thread.join()
+        for s in self.socks:
+            s.close()
+
+
+def round_(port, kind, count, requests):
+    holders = Holders(port, kind, count) if count else None
+    if holders:
+        time.sleep(1.5)
     times, failures = [], 0
     for _ in range(requests):
         ms, ok = probe(port)
         times.append(ms)
         failures += not ok
-    stop.set()
-    t.join()
-    for s in socks:
-        s.close()
+    opened = len(holders.socks) if holders else 0
+    if holders:
+        holders.close()
     times.sort()
-    p99 = times[min(len(times) - 1, int(0.99 * len(times)))]
-    return dict(open=len(socks), p50=statistics.median(times), p99=p99, max=times[-1], failures=failures)
+    return dict(open=opened, p50=statistics.median(times), p99=times[min(len(times) - 1, int(0.99 * len(times)))],
+                max=times[-1], failures=failures)
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("binary", nargs="?", default="build/quillet-server")
     ap.add_argument("--slow", type=int, default=200)
+    ap.add_argument("--kept", type=int, default=300)
     ap.add_argument("--requests", type=int, default=200)
+    ap.add_argument("--rounds", type=int, default=3)
     a = ap.parse_args()
-    a.slow, a.requests = min(a.slow, 1000), min(a.requests, 2000)
+    a.slow, a.kept, a.requests = min(a.slow, 1000), min(a.kept, 1000), min(a.requests, 2000)
     proc, port, data = start(a.binary)
     try:
-        print("load average %.1f %.1f %.1f" % os.getloadavg())
-        for slow in (0, a.slow):
-            r = run(port, slow, a.requests)
-            print("slow sockets %4d (open %4d): p50 %7.1f ms  p99 %7.1f ms  max %7.1f ms  failures %d"
-                  % (slow, r["open"], r["p50"], r["p99"], r["max"], r["failures"]))
+        for kind, count in (("none", 0), ("slow", a.slow), ("kept", a.kept)):
+            before = os.getloadavg()[0]
+            rs = [round_(port, kind, count, a.requests) for _ in range(max(1, a.rounds))]
+            p99s = [r["p99"] for r in rs]
+            print("%-4s %4d (open %4d): p50 %7.1f ms  p99 %7.1f ms  spread %.1f-%.1f ms  max %7.1f ms  "
+                  "failures %d  load %.1f-%.1f"
+                  % (kind, count, min(r["open"] for r in rs), statistics.median(r["p50"] for r in rs),
+                     statistics.median(p99s), min(p99s), max(p99s), max(r["max"] for r in rs),
+                     sum(r["failures"] for r in rs), before, os.getloadavg()[0]))
     finally:
         proc.terminate()
         proc.wait()

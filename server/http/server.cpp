@@ -1,5 +1,6 @@
 #include "http/server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <sstream>
@@ -49,73 +50,100 @@ Reply error_reply(std::exception_ptr e, std::ostream& log) {
   }
 }
 
+// httplib parses each request and writes its answer, exactly as it would on
+// its own sockets; it only never sees a connection, so none of its threads
+// waits on a client.
+class Server::Engine : public httplib::Server {
+ public:
+  // False when the connection must close after this answer.
+  bool process(httplib::Stream& stream, bool last) {
+    bool closed = false;
+    return process_request(stream, last, closed, nullptr) && !closed && !last;
+  }
+};
+
+namespace {
+
+// A request already read whole, and its answer going out through the
+// connection loop.
+class ExchangeStream final : public httplib::Stream {
+ public:
+  explicit ExchangeStream(Exchange& ex) : ex_(ex) {}
+  bool is_readable() const override { return true; }
+  bool is_writable() const override { return ex_.writable(); }
+  ssize_t read(char* ptr, size_t size) override {
+    const std::string& in = ex_.request();
+    const size_t n = std::min(size, in.size() - pos_);
+    std::copy_n(in.data() + pos_, n, ptr);
+    pos_ += n;
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t write(const char* ptr, size_t size) override {
+    return ex_.write(ptr, size) ? static_cast<ssize_t>(size) : -1;
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    ip = ex_.peer().ip;
+    port = ex_.peer().port;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    ip = ex_.local().ip;
+    port = ex_.local().port;
+  }
+  socket_t socket() const override { return ex_.socket(); }
+
+ private:
+  Exchange& ex_;
+  size_t pos_ = 0;
+};
+
+ConnectionLimits connection_limits() {
+  return ConnectionLimits{FramingLimits{kMaxHeaderBytes, kMaxHeaderCount, kMaxBodyBytes},
+                          kHeadDeadline,
+                          std::chrono::seconds(kKeepAliveIdleSeconds),
+                          kReadTimeout,
+                          kWriteTimeout,
+                          kKeepAliveMaxCount};
+}
+
+}  // namespace
+
 Server::Server(const Router& router, ServerOptions options, std::ostream& log)
-    : router_(router), options_(std::move(options)), log_(log) {
+    : router_(router),
+      options_(std::move(options)),
+      log_(log),
+      http_(std::make_unique<Engine>()),
+      loop_(connection_limits(), kListenBacklog, kWorkerThreads) {
   if (options_.ui_dir) ui_.emplace(*options_.ui_dir);
   cors_.allow("quillet://localhost");
   for (const auto& o : options_.allow_origins) cors_.allow(o);
 
-  // Every connection holds a worker while it is kept alive; size the pool for
-  // many concurrent clients.
-  http_.new_task_queue = [] { return new httplib::ThreadPool(128); };
-  http_.set_payload_max_length(12 * 1024 * 1024);
-  // httplib's default also sets SO_REUSEPORT, which would let a second
-  // instance share a busy port silently.
-  http_.set_socket_options([this](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    listen_socket_ = sock;
-  });
-  http_.set_keep_alive_max_count(1000);
-  // An idle kept-alive connection holds a worker: let it go soon.
-  http_.set_keep_alive_timeout(kKeepAliveIdleSeconds);
-  http_.set_read_timeout(kReadTimeoutSeconds, 0);
-  // Small JSON answers must not wait for Nagle's algorithm.
-  http_.set_tcp_nodelay(true);
-  // Runs before the body is read: a compressed body is refused before the
-  // library could inflate it past the size limit.
-  http_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-    auto refuse = [&res](int status, const char* error) {
-      res.status = status;
-      res.set_header("Cache-Control", "no-store");
-      res.set_content(json{{"error", error}}.dump(-1, ' ', false), "application/json");
-      return httplib::Server::HandlerResponse::Handled;
-    };
-    size_t header_bytes = 0;
-    for (const auto& [k, v] : req.headers) header_bytes += k.size() + v.size() + 4;
-    if (req.headers.size() > kMaxHeaderCount || header_bytes > kMaxHeaderBytes)
-      return refuse(431, "请求头太大");
-    const std::string encoding = req.get_header_value("Content-Encoding");
-    if (encoding.empty() || encoding == "identity") return httplib::Server::HandlerResponse::Unhandled;
-    return refuse(415, "不支持压缩的请求内容");
-  });
+  http_->set_payload_max_length(kMaxBodyBytes);
+  // Named in each answer's Keep-Alive header; the loop enforces both.
+  http_->set_keep_alive_max_count(kKeepAliveMaxCount);
+  http_->set_keep_alive_timeout(kKeepAliveIdleSeconds);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
-  http_.Get(".*", handler);
-  http_.Post(".*", handler);
-  http_.Put(".*", handler);
-  http_.Patch(".*", handler);
-  http_.Delete(".*", handler);
-  http_.Options(".*", handler);
-  http_.set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr e) {
+  http_->Get(".*", handler);
+  http_->Post(".*", handler);
+  http_->Put(".*", handler);
+  http_->Patch(".*", handler);
+  http_->Delete(".*", handler);
+  http_->Options(".*", handler);
+  http_->set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr e) {
     Reply r = error_reply(e, log_);
     res.status = r.status;
     res.set_content(r.body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
   });
 }
 
+Server::~Server() = default;
+
 int Server::bind() {
-  if (options_.port == 0) {
-    port_ = http_.bind_to_any_port(options_.host);
-    if (port_ <= 0) throw std::runtime_error("cannot listen on " + options_.host + ": no free port");
-  } else {
-    if (!http_.bind_to_port(options_.host, options_.port))
-      throw std::runtime_error("cannot listen on " + options_.host + ":" + std::to_string(options_.port) +
-                               " (the port is in use or the address is not available)");
-    port_ = options_.port;
+  port_ = loop_.listen(options_.host, options_.port);
+  if (port_ <= 0) {
+    if (options_.port == 0) throw std::runtime_error("cannot listen on " + options_.host + ": no free port");
+    throw std::runtime_error("cannot listen on " + options_.host + ":" + std::to_string(options_.port) +
+                             " (the port is in use or the address is not available)");
   }
-  // The library listens with a backlog of 5; a burst of new clients must
-  // queue, not be refused. Listening again only raises the backlog.
-  if (listen_socket_ >= 0) ::listen(listen_socket_, kListenBacklog);
   const std::string port = std::to_string(port_);
   cors_.allow(origin());
   cors_.allow("http://127.0.0.1:" + port);
@@ -128,9 +156,16 @@ std::string Server::origin() const {
   return "http://" + (v6 ? "[" + options_.host + "]" : options_.host) + ":" + std::to_string(port_);
 }
 
-void Server::run() { http_.listen_after_bind(); }
+void Server::run() {
+  loop_.run([this](Exchange& ex) { serve(ex); });
+}
 
-void Server::stop() { http_.stop(); }
+void Server::stop() { loop_.stop(); }
+
+void Server::serve(Exchange& exchange) {
+  ExchangeStream stream(exchange);
+  if (!http_->process(stream, exchange.last())) exchange.close_after();
+}
 
 Reply Server::route(const httplib::Request& req) {
   if (interceptor_)
