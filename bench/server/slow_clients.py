@@ -7,13 +7,15 @@ turn, holds open (the figures without them are the anchor of the same run):
            finish their request;
   kept     KEPT clients on kept-alive connections, each asking
            GET /api/app-version once a second and idle in between.
-Meanwhile fresh clients ask GET /api/app-version, each on a new connection.
+A socket the service closes (a head past its deadline, a connection idle
+too long) is opened again at once. Meanwhile fresh clients ask
+GET /api/app-version, each on a new connection, one every --interval s.
 Each setting runs --rounds times; printed per setting: the median over the
 rounds of p50 and p99, the spread (lowest–highest p99 of the rounds), max,
 failures, and the load average before and after.
 
   bench/server/slow_clients.py [build/quillet-server] [--slow 200] [--kept 300]
-                               [--requests 200] [--rounds 3]
+                               [--requests 200] [--rounds 3] [--interval 0.05]
 Bounded: at most 1000 sockets of each kind and 2000 probes a round, each
 probe times out after 10 s; loopback only.
 """
@@ -42,38 +44,44 @@ def probe(port):
 
 
 class Holders:
-    """Sockets kept busy by one thread, once a second, until stopped."""
+    """COUNT sockets kept busy once a second by one thread until closed; one
+    the service closes is opened again, as a persistent client would."""
 
     def __init__(self, port, kind, count):
-        self.kind, self.socks, self.stop = kind, [], threading.Event()
-        for _ in range(count):
-            try:
-                s = socket.create_connection(("127.0.0.1", port), timeout=10)
-                s.setblocking(False)
-                self.socks.append(s)
-            except OSError:
-                break
-        self.tick(0)
+        self.port, self.kind, self.stop = port, kind, threading.Event()
+        self.socks = [self.connect() for _ in range(count)]
+        self.reopened = 0
         self.thread = threading.Thread(target=self.run, daemon=True)
         self.thread.start()
 
+    def connect(self):
+        s = socket.create_connection(("127.0.0.1", self.port), timeout=10)
+        s.setblocking(False)
+        s.send(REQUEST if self.kind == "slow" else REQUEST + b"\r\n")
+        return s
+
     def tick(self, n):
-        for s in self.socks:
+        for i, s in enumerate(self.socks):
             try:
-                if self.kind == "slow":
-                    s.send(REQUEST if n == 0 else b"X-Slow-%d: 1\r\n" % n)
-                else:
-                    while s.recv(65536):
-                        pass
+                while True:
+                    if not s.recv(65536):
+                        raise ConnectionResetError
+                    if self.kind == "slow":
+                        raise ConnectionResetError  # answered or refused: start over
             except BlockingIOError:
                 pass
             except OSError:
-                continue
-            if self.kind == "kept":
+                s.close()
                 try:
-                    s.send(REQUEST + b"\r\n")
+                    self.socks[i] = self.connect()
+                    self.reopened += 1
                 except OSError:
                     pass
+                continue
+            try:
+                s.send(b"X-Slow-%d: 1\r\n" % n if self.kind == "slow" else REQUEST + b"\r\n")
+            except OSError:
+                pass
 
     def run(self):
         n = 0
@@ -88,7 +96,7 @@ class Holders:
             s.close()
 
 
-def round_(port, kind, count, requests):
+def round_(port, kind, count, requests, interval):
     holders = Holders(port, kind, count) if count else None
     if holders:
         time.sleep(1.5)
@@ -97,12 +105,13 @@ def round_(port, kind, count, requests):
         ms, ok = probe(port)
         times.append(ms)
         failures += not ok
-    opened = len(holders.socks) if holders else 0
+        time.sleep(interval)
+    reopened = holders.reopened if holders else 0
     if holders:
         holders.close()
     times.sort()
-    return dict(open=opened, p50=statistics.median(times), p99=times[min(len(times) - 1, int(0.99 * len(times)))],
-                max=times[-1], failures=failures)
+    return dict(reopened=reopened, p50=statistics.median(times),
+                p99=times[min(len(times) - 1, int(0.99 * len(times)))], max=times[-1], failures=failures)
 
 
 def main():
@@ -112,17 +121,18 @@ def main():
     ap.add_argument("--kept", type=int, default=300)
     ap.add_argument("--requests", type=int, default=200)
     ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--interval", type=float, default=0.05, help="seconds between probes")
     a = ap.parse_args()
     a.slow, a.kept, a.requests = min(a.slow, 1000), min(a.kept, 1000), min(a.requests, 2000)
     proc, port, data = start(a.binary)
     try:
         for kind, count in (("none", 0), ("slow", a.slow), ("kept", a.kept)):
             before = os.getloadavg()[0]
-            rs = [round_(port, kind, count, a.requests) for _ in range(max(1, a.rounds))]
+            rs = [round_(port, kind, count, a.requests, a.interval) for _ in range(max(1, a.rounds))]
             p99s = [r["p99"] for r in rs]
-            print("%-4s %4d (open %4d): p50 %7.1f ms  p99 %7.1f ms  spread %.1f-%.1f ms  max %7.1f ms  "
+            print("%-4s %4d (reopened %4d): p50 %7.1f ms  p99 %7.1f ms  spread %.1f-%.1f ms  max %7.1f ms  "
                   "failures %d  load %.1f-%.1f"
-                  % (kind, count, min(r["open"] for r in rs), statistics.median(r["p50"] for r in rs),
+                  % (kind, count, sum(r["reopened"] for r in rs), statistics.median(r["p50"] for r in rs),
                      statistics.median(p99s), min(p99s), max(p99s), max(r["max"] for r in rs),
                      sum(r["failures"] for r in rs), before, os.getloadavg()[0]))
     finally:
