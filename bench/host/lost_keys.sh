@@ -32,7 +32,7 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 desktop_start
 typed=$QLET_TMP/typed-into-xterm
 : >"$typed"
-xterm -geometry 80x24+40+40 -e sh -c "stty -icanon -echo; exec cat >'$typed'" &
+xterm -geometry 80x24+40+40 -e sh -c "stty -icanon -echo; exec cat >>'$typed'" &
 OTHER_PID=$!
 track "$OTHER_PID"
 wait_until 10 xdotool search --pid "$OTHER_PID" || { echo "bench: xterm did not map" >&2; exit 1; }
@@ -93,7 +93,7 @@ trial() {
   clear_card
   xdotool key Escape
   wait_until 5 window_unmapped capture
-  echo "$(lost_of "$got") $leaked"
+  echo "$(lost_of "$got") $leaked $got"
 }
 
 rows=()
@@ -101,7 +101,7 @@ QLET_HOST_PID=
 # Within a situation the delays take turns, trial by trial, so a run cut short by STOP_AT
 # (epoch seconds; no new trial starts after it) leaves every cell with about as many trials.
 run_cells() {  # run_cells LABEL BINARY
-  local label=$1 bin=$2 situation delay n l k
+  local label=$1 bin=$2 situation delay n l k got
   local -A lost leaked trials bad
   for situation in $SITUATIONS; do
     for delay in $DELAYS; do lost[$delay]=0; leaked[$delay]=0; trials[$delay]=0; bad[$delay]=0; done
@@ -119,10 +119,10 @@ run_cells() {  # run_cells LABEL BINARY
         fi
         if [ "$situation" = hidden ]; then window_op main hide; wait_until 5 window_unmapped main
         elif [ "$situation" = open ]; then window_op main show; wait_until 5 window_mapped main; fi
-        read -r l k < <(trial "$delay")
+        read -r l k got < <(trial "$delay")
         lost[$delay]=$((lost[$delay] + l)); leaked[$delay]=$((leaked[$delay] + k)); trials[$delay]=$((trials[$delay] + 1))
         [ "$l" -gt 0 ] && bad[$delay]=$((bad[$delay] + 1))
-        echo "bench: trial $n, $label main $situation, ${delay} ms: $l lost, $k reached the xterm" >&2
+        echo "bench: trial $n, $label main $situation, ${delay} ms: $l lost, $k reached the xterm; the card had '$got'" >&2
       done
     done
     for delay in $DELAYS; do

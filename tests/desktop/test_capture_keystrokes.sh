@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Typing straight after the shortcut lands in the card, in order, whatever the timing: with
-# the main window open or hidden, and right after start-up before the pages have loaded.
+# the main window open or hidden, while the program is too busy to read its keys, and right
+# after start-up before the pages have loaded.
 # The program the user was in (an xterm writing what it receives to a file) gets nothing.
 . "$(dirname "$0")/behaviours_lib.sh"
 
@@ -11,17 +12,21 @@ editor_focused() { [ "$(capture_eval 'return document.hasFocus() && document.act
 desktop_start
 typed=$QLET_TMP/typed-into-xterm
 : >"$typed"
-xterm -geometry 80x24+40+40 -title other-client -e sh -c "stty -icanon -echo; exec cat >'$typed'" &
+xterm -geometry 80x24+40+40 -title other-client -e sh -c "stty -icanon -echo; exec cat >>'$typed'" &
 OTHER_PID=$!
 track "$OTHER_PID"
 wait_until 10 xdotool search --pid "$OTHER_PID" || { echo "desktop: xterm did not map" >&2; exit 1; }
 OTHER_WIN=$(xdotool search --pid "$OTHER_PID" | head -1)
 
-# trial NAME WORD: the shortcut and WORD in one burst of key events, then the checks.
+# trial NAME WORD [busy]: the shortcut and WORD in one burst of key events, then the checks.
+# busy: the program is stopped while the burst goes out, as a program busy with something
+# else would leave the keys unread; they must wait for it, not go to the other program.
 trial() {
-  local name=$1 word=$2
+  local name=$1 word=$2 busy=${3:-}
   activate_other
+  [ -n "$busy" ] && kill -STOP "$QLET_HOST_PID"
   xdotool key super+shift+space type --delay 0 "$word"
+  [ -n "$busy" ] && kill -CONT "$QLET_HOST_PID"
   check "$name: the card shows" wait_until 20 window_mapped capture
   check "$name: and its editing area has the focus" wait_until 20 editor_focused
   check "$name: every key landed in the card, in order" wait_until 10 eval '[ "$(editor_text)" = "$word" ]'
@@ -40,6 +45,7 @@ window_op main hide
 wait_until 5 window_unmapped main
 trial "main window hidden" "jumpsoverthe"
 trial "again" "lazydog"
+trial "while the program is busy" "overthefence" busy
 
 # Right after start-up: the shortcut is registered, the pages are still loading.
 host_stop

@@ -263,8 +263,11 @@ struct X11Shortcuts::Grabs {
     // server, so a grab another client holds is reported right here.
     // owner_events False: while the grab is active, the release comes to the
     // root window too, even when the capture window has taken the focus.
+    // The keyboard freezes at the press (keyboard mode Sync) until on_key has
+    // run the handler: what is typed while this process is busy waits in the
+    // server instead of going to the window that had the focus.
     gdk_x11_display_error_trap_push(gdk_display);
-    for (unsigned v : variants(g.modifiers)) XGrabKey(display, keycode, v, root, False, GrabModeAsync, GrabModeAsync);
+    for (unsigned v : variants(g.modifiers)) XGrabKey(display, keycode, v, root, False, GrabModeAsync, GrabModeSync);
     const int error = gdk_x11_display_error_trap_pop(gdk_display);
     if (error != 0) {
       ungrab(g);  // leave no half-grabbed variants behind
@@ -283,7 +286,24 @@ struct X11Shortcuts::Grabs {
     return next.type == KeyPress && next.xkey.keycode == release.keycode && next.xkey.time == release.time;
   }
 
+  // A press of a grabbed key froze the keyboard: let it go on once the
+  // handler has run (a keyboard hold it took has already thawed it).
+  GdkFilterReturn thaw_after(GdkFilterReturn result) {
+    XAllowEvents(display, AsyncKeyboard, CurrentTime);
+    XFlush(display);
+    return result;
+  }
+
   GdkFilterReturn on_key(XKeyEvent& key, bool pressed) {
+    if (pressed) {
+      for (const auto& g : grabs) {
+        if (g.keycode == key.keycode) return thaw_after(on_grabbed_key(key, true));
+      }
+    }
+    return on_grabbed_key(key, pressed);
+  }
+
+  GdkFilterReturn on_grabbed_key(XKeyEvent& key, bool pressed) {
     const unsigned relevant = ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
     const unsigned state = key.state & relevant & ~(LockMask | num_lock);
     for (auto& g : grabs) {
