@@ -12,6 +12,7 @@ namespace qlet::gtk {
 
 KeyHold::~KeyHold() {
   if (holding_) stop();
+  if (filtering_) gdk_window_remove_filter(gdk_get_default_root_window(), &KeyHold::filter, this);
 }
 
 platform::Status KeyHold::hold() {
@@ -32,16 +33,18 @@ platform::Status KeyHold::hold() {
                                     GrabModeAsync, time);
   gdk_x11_display_error_trap_pop_ignored(gdk);
   if (grabbed != GrabSuccess) return platform::Status::failure("another client holds the keyboard");
-  gdk_window_add_filter(root, &KeyHold::filter, this);
+  // The filter stays once added: see filter.
+  if (!filtering_) gdk_window_add_filter(root, &KeyHold::filter, this);
+  filtering_ = true;
   holding_ = true;
   keys_.clear();
+  down_.clear();
   timer_ = g_timeout_add(kLimitMs, &KeyHold::expire, this);
   return platform::Status::success();
 }
 
 void KeyHold::stop() {
   holding_ = false;
-  gdk_window_remove_filter(gdk_get_default_root_window(), &KeyHold::filter, this);
   if (timer_) g_source_remove(timer_);
   timer_ = 0;
   GdkDisplay* gdk = gdk_display_get_default();
@@ -54,17 +57,18 @@ void KeyHold::release() {
   stop();
   std::vector<Key> keys = std::move(keys_);
   keys_.clear();
-  // Releases of keys pressed before the hold (the shortcut's own) are not
-  // the window's business.
-  std::set<unsigned> down;
-  for (const Key& key : keys) {
-    if (key.press) {
-      down.insert(key.keycode);
-    } else if (!down.erase(key.keycode)) {
-      continue;
-    }
-    deliver(key);
+  for (const Key& key : keys) pass_on(key);
+}
+
+// Releases of keys pressed before the hold (the shortcut's own) are not the
+// window's business.
+void KeyHold::pass_on(const Key& key) {
+  if (key.press) {
+    down_.insert(key.keycode);
+  } else if (!down_.erase(key.keycode)) {
+    return;
   }
+  deliver(key);
 }
 
 gboolean KeyHold::expire(gpointer data) {
@@ -79,7 +83,12 @@ GdkFilterReturn KeyHold::filter(GdkXEvent* native, GdkEvent*, gpointer data) {
   auto* event = static_cast<XEvent*>(native);
   if (event->type != KeyPress && event->type != KeyRelease) return GDK_FILTER_CONTINUE;
   const XKeyEvent& key = event->xkey;
-  self->keys_.push_back({key.keycode, key.state, static_cast<uint32_t>(key.time), event->type == KeyPress});
+  const Key kept{key.keycode, key.state, static_cast<uint32_t>(key.time), event->type == KeyPress};
+  // Keys the server sent before the hold ended can still be waiting to be
+  // read when it ends; they were meant for the window as well, and come
+  // before anything typed into it since.
+  if (self->holding_) self->keys_.push_back(kept);
+  else self->pass_on(kept);
   return GDK_FILTER_REMOVE;
 }
 

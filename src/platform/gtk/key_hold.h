@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "platform/shell.h"
@@ -38,12 +39,15 @@ class KeyHold {
   static GdkFilterReturn filter(GdkXEvent* native, GdkEvent*, gpointer self);
   static gboolean expire(gpointer self);
   void stop();
+  void pass_on(const Key& key);
   void deliver(const Key& key);
 
   GtkWidget* window_;
   bool holding_ = false;
+  bool filtering_ = false;
   guint timer_ = 0;
   std::vector<Key> keys_;
+  std::set<unsigned> down_;  // keys pressed since the hold began and not yet released
 };
 
 }  // namespace qlet::gtk
