@@ -50,9 +50,13 @@ std::string prepare_data_dir(const std::string& dir, bool& full) {
 int main(int argc, char** argv) {
   // glibc hands freed memory back with madvise after almost every request
   // burst; on a VM each of those is a TLB shootdown across all CPUs, which
-  // dominated capture latency. Keep the memory instead.
-  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  // dominated capture latency. Keep the memory between bursts instead, in a
+  // few arenas rather than one per busy thread (up to 8 per CPU, each keeping
+  // its own), and hand what is free back every few seconds (the upkeep's
+  // malloc_trim).
+  mallopt(M_ARENA_MAX, 4);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
   // The database, its -wal/-shm files, the development codes and pictures are
   // one user's data: readable by this account alone.
   umask(077);

@@ -124,11 +124,6 @@ int64_t count(store::Conn& c, const std::string& user_id) {
   return *c.integer("SELECT COUNT(*) FROM fragments WHERE user_id = ?1", user_id);
 }
 
-std::vector<std::string> pending_ids(store::Conn& c, const std::string& user_id) {
-  return column(c.query("SELECT id FROM fragments WHERE user_id = ?1 AND state = 'processing' ORDER BY captured_ms, id",
-                        user_id));
-}
-
 std::optional<std::string> document(store::Conn& c, const std::string& user_id, const std::string& id) {
   return c.text("SELECT doc FROM fragments WHERE id = ?1 AND user_id = ?2", id, user_id);
 }
@@ -147,6 +142,24 @@ void each_document(store::Conn& c, const std::string& user_id, int64_t after_rev
                                "ORDER BY captured_ms DESC, id LIMIT ?2",
                                user_id, limit);
   while (s.next()) f(s.text(0), s.text(1));
+}
+
+void each_document_by_rev(store::Conn& c, const std::string& user_id, int64_t after_rev, int64_t limit,
+                          const std::function<void(const std::string& id, const std::string& doc, int64_t rev)>& f) {
+  auto s = c.query("SELECT id, doc, rev FROM fragments WHERE user_id = ?1 AND rev > ?2 ORDER BY rev LIMIT ?3", user_id,
+                   after_rev, limit);
+  while (s.next()) f(s.text(0), s.text(1), s.integer(2));
+}
+
+void each_pending_document(store::Conn& c, const std::string& user_id, int64_t after_ms, const std::string& after_id,
+                           int64_t limit,
+                           const std::function<void(const std::string& id, const std::string& doc, int64_t ms)>& f) {
+  if (limit < 0) limit = std::numeric_limits<int64_t>::max();
+  auto s = c.query(
+      "SELECT id, doc, captured_ms FROM fragments WHERE user_id = ?1 AND state = 'processing' "
+      "AND (captured_ms > ?2 OR (captured_ms = ?2 AND id > ?3)) ORDER BY captured_ms, id LIMIT ?4",
+      user_id, after_ms, after_id, limit);
+  while (s.next()) f(s.text(0), s.text(1), s.integer(2));
 }
 
 std::vector<std::string> attachment_ids(store::Conn& c, const std::string& id) {

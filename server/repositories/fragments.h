@@ -55,13 +55,21 @@ std::optional<std::string> state(store::Conn& c, const std::string& user_id, con
 void set_state(store::Conn& c, const std::string& id, const std::string& state);
 bool exists(store::Conn& c, const std::string& user_id, const std::string& id);
 int64_t count(store::Conn& c, const std::string& user_id);
-// Fragments still being organised, oldest capture first.
-std::vector<std::string> pending_ids(store::Conn& c, const std::string& user_id);
 
 std::optional<std::string> document(store::Conn& c, const std::string& user_id, const std::string& id);
 // The documents newest capture first; `after_rev` > 0 keeps only those changed since then.
 void each_document(store::Conn& c, const std::string& user_id, int64_t after_rev, int64_t limit,
                    const std::function<void(const std::string& id, const std::string& doc)>& f);
+// The documents changed after `after_rev`, in the order of their revisions
+// (each fragment's latest is unique to it), with that revision: pages that
+// miss nothing however the fragments change between them.
+void each_document_by_rev(store::Conn& c, const std::string& user_id, int64_t after_rev, int64_t limit,
+                          const std::function<void(const std::string& id, const std::string& doc, int64_t rev)>& f);
+// Fragments still being organised after the one at (`after_ms`, `after_id`)
+// in capture order, at most `limit` (all when negative).
+void each_pending_document(store::Conn& c, const std::string& user_id, int64_t after_ms, const std::string& after_id,
+                           int64_t limit,
+                           const std::function<void(const std::string& id, const std::string& doc, int64_t ms)>& f);
 std::vector<std::string> attachment_ids(store::Conn& c, const std::string& id);
 // Attachment media ids of all the user's fragments, by fragment id.
 std::map<std::string, std::vector<std::string>> attachments(store::Conn& c, const std::string& user_id);

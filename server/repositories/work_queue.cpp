@@ -44,6 +44,10 @@ void retry(store::Conn& c, const Item& item, int64_t due_ms) {
       item.user_id, item.step, item.fragment_id, item.gen, due_ms);
 }
 
+int64_t count(store::Conn& c, const std::string& step) {
+  return c.integer("SELECT COUNT(*) FROM work_queue WHERE step = ?1", step).value_or(0);
+}
+
 std::optional<int64_t> next_due(store::Conn& c) {
   return c.integer("SELECT MIN(CASE WHEN lease_ms > due_ms THEN lease_ms ELSE due_ms END) FROM work_queue");
 }

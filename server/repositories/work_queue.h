@@ -33,6 +33,8 @@ std::vector<Item> claim(store::Conn& c, const std::string& step, int64_t now_ms,
 void complete(store::Conn& c, const Item& item);
 // Not done: due again at `due_ms`, claimable by anyone.
 void retry(store::Conn& c, const Item& item, int64_t due_ms);
+// Items of `step` queued, due or not, claimed or not.
+int64_t count(store::Conn& c, const std::string& step);
 // When the next item falls due or its claim runs out; nothing when the queue is empty.
 std::optional<int64_t> next_due(store::Conn& c);
 

@@ -1,5 +1,8 @@
 #include "service/app.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "repositories/accounts.h"
@@ -25,6 +28,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kUpkeepEvery = std::chrono::hours(1);
+// Freed heap memory goes back to the system this often (the allocator keeps
+// it between request bursts, see main.cpp).
+constexpr auto kTrimEvery = std::chrono::seconds(10);
 // Clients that have not synced for this long get a reset instead of a delta.
 constexpr int64_t kTombstoneAgeMs = 180 * civil::kDay;
 // A capture's images are uploaded before it is sent; an outbox may hold it for days.
@@ -57,6 +63,11 @@ class App::Dispatch : public FragmentProcessor {
   }
   void queue_deleted(store::Conn& c, const std::string& user, const std::string& id) override {
     for (auto* p : processors_) p->queue_deleted(c, user, id);
+  }
+  int retry_after_seconds() override {
+    int most = 0;
+    for (auto* p : processors_) most = std::max(most, p->retry_after_seconds());
+    return most;
   }
 
  private:
@@ -133,8 +144,16 @@ void App::stop() {
 
 void App::upkeep() {
   std::unique_lock lock(mu_);
+  auto next_upkeep = std::chrono::steady_clock::now();
   while (!stopping_) {
     lock.unlock();
+    malloc_trim(0);
+    if (std::chrono::steady_clock::now() < next_upkeep) {
+      lock.lock();
+      cv_.wait_for(lock, kTrimEvery, [this] { return stopping_; });
+      continue;
+    }
+    next_upkeep = std::chrono::steady_clock::now() + kUpkeepEvery;
     try {
       purge_deleted_accounts(*db_, *media_);
       auto unattached = db_->write([](store::Conn& c) {
@@ -150,7 +169,7 @@ void App::upkeep() {
       // Upkeep is retried at the next round; serving goes on regardless.
     }
     lock.lock();
-    cv_.wait_for(lock, kUpkeepEvery, [this] { return stopping_; });
+    cv_.wait_for(lock, kTrimEvery, [this] { return stopping_; });
   }
 }
 

@@ -17,6 +17,8 @@ inline constexpr size_t kMaxOriginalChars = 200000;
 inline constexpr size_t kMaxAttachments = 9;
 // The answer (410) to a retry of a capture that was stored and then deleted.
 inline constexpr const char* kDeletedCaptureText = "这条记录已经删除了";
+// The answer while organising is too far behind to take new captures.
+inline constexpr const char* kBusyText = "服务暂时繁忙，请稍后重试";
 
 // Cuts UTF-8 text after `max_chars` code points; returns the original count.
 size_t truncate_chars(std::string& text, size_t max_chars);

@@ -37,6 +37,8 @@ Options:
                            its script is served at /dev/captcha.js
   --process-delay-ms N     wait before organising a capture (default 1500)
   --deep-delay-ms N        wait before the deeper reading (default 6000)
+  --organise-backlog N     organising work queued past which new captures answer 503
+                           with Retry-After until it has caught up (default 20000)
   --help                   show this text
 
 The first line on standard output is "listening on HOST:PORT"; one line per
@@ -97,7 +99,7 @@ std::variant<CommandLine, std::string> parse_command_line(const std::vector<std:
     }
     static const std::vector<std::string> with_value = {
         "--data", "--database", "--port", "--host", "--ui", "--allow-origin", "--dev-codes", "--captcha-app-id",
-        "--process-delay-ms", "--deep-delay-ms", "--client-built-at"};
+        "--process-delay-ms", "--deep-delay-ms", "--organise-backlog", "--client-built-at"};
     if (std::find(with_value.begin(), with_value.end(), a) == with_value.end())
       return "unknown option " + a;
     auto v = value();
@@ -128,6 +130,10 @@ std::variant<CommandLine, std::string> parse_command_line(const std::vector<std:
     } else if (a == "--client-built-at") {
       if (!valid_stamp(*v)) return "--client-built-at needs the form YYYY-MM-DD HH:mm, not " + *v;
       cl.app.client_built_at = *v;
+    } else if (a == "--organise-backlog") {
+      auto n = parse_int(*v, 1, 10'000'000);
+      if (!n) return "--organise-backlog must be a number from 1 to 10000000, not " + *v;
+      cl.app.service.organise_backlog = *n;
     } else {
       auto ms = parse_int(*v, 0, 3'600'000);
       if (!ms) return a + " must be a number of milliseconds from 0 to 3600000, not " + *v;

@@ -22,6 +22,9 @@ struct Options {
   bool dev = false;
   int process_delay_ms = 1500;  // organising starts this long after a capture
   int deep_delay_ms = 6000;     // the deeper reading follows this long after that
+  // Organising work queued (due or not) past which new captures are refused
+  // with 503 and Retry-After until the processor has caught up.
+  int organise_backlog = 20000;
   std::string data_dir;
 };
 
@@ -38,6 +41,9 @@ class FragmentProcessor {
   // the commit loses it.
   virtual void queue_accepted(store::Conn&, const std::string& /*user_id*/, const std::string& /*fragment_id*/) {}
   virtual void queue_deleted(store::Conn&, const std::string& /*user_id*/, const std::string& /*fragment_id*/) {}
+  // Seconds a new capture should wait before it is sent again, when the
+  // processor is too far behind to take more; 0 takes it.
+  virtual int retry_after_seconds() { return 0; }
 };
 
 // What a module gets to work with once the database is open.

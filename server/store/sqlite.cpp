@@ -120,6 +120,7 @@ SqliteConn::SqliteConn(const std::string& path, bool read_only) {
   exec("PRAGMA foreign_keys = ON");
   if (read_only) {
     exec("PRAGMA query_only = ON");
+    exec(("PRAGMA cache_size = -" + std::to_string(kReadCacheKiB)).c_str());
   } else {
     exec("PRAGMA journal_mode = WAL");
     exec("PRAGMA synchronous = FULL");
@@ -178,7 +179,7 @@ void SqliteDatabase::snapshot(std::function<void(Conn&)> run) {
     ~Return() {
       conn->rollback();  // ends the read transaction
       std::lock_guard lock(db.pool_mu_);
-      db.pool_.push_back(std::move(conn));
+      if (db.pool_.size() < kPooledReaders) db.pool_.push_back(std::move(conn));
     }
   };
   conn->exec("BEGIN");

@@ -22,6 +22,11 @@ inline constexpr int kBusyTimeoutMs = 5000;
 inline constexpr int kCheckpointFrames = 1000;
 inline constexpr int kWalCapFrames = 8192;
 inline constexpr int kWalTruncateWaitMs = 200;
+// Read connections kept for reuse; more run at once when needed and are
+// closed after use, so a burst does not leave its page caches behind. Each
+// keeps at most kReadCacheKiB of pages.
+inline constexpr size_t kPooledReaders = 16;
+inline constexpr int kReadCacheKiB = 2048;
 
 class SqliteConn final : public Conn {
  public:

@@ -139,6 +139,16 @@ class SlowOrganise : public Organise {
   SlowOrganise() : Organise({"--process-delay-ms", std::to_string(kDelayMs), "--deep-delay-ms", "60"}) {}
 };
 
+TEST_F(SlowOrganise, NearDuplicatesOrganisedInOneBatchShareAMergeGroup) {
+  // Both fall due at the same moment, so one batch organises them together.
+  const std::string a = add("记得明天下午三点和老王开会讨论预算");
+  const std::string b = add("记得明天下午三点和老王开会讨论一下预算");
+  svc.advance_clock(kDelayMs);
+  json fa = ready(a), fb = ready(b);
+  ASSERT_TRUE(fb.contains("mergeGroupId"));
+  EXPECT_EQ(fa["mergeGroupId"], fb["mergeGroupId"]);
+}
+
 TEST_F(SlowOrganise, WaitingFragmentsAreListedAndSurviveARestart) {
   const std::string id = add("下周一和客户开会");
   json p = svc.get("/api/fragments/pending", token).body;
@@ -162,6 +172,8 @@ TEST_F(Organise, ABurstOfCapturesIsOrganisedCompletely) {
   for (const auto& t : topics()) members += t["memberCount"].get<int64_t>();
   EXPECT_EQ(members, 100);
   EXPECT_TRUE(svc.get("/api/fragments/pending", token).body["fragments"].empty());
+  // Organised in batches, each fragment is still counted once in the ledger.
+  EXPECT_NE(svc.get("/api/usage", token).body["lastBatchLog"].get<std::string>().find("整理 100 次"), std::string::npos);
 }
 
 TEST_F(Organise, NearDuplicatesShareAMergeGroup) {

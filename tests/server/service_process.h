@@ -59,6 +59,8 @@ class ServiceProcess {
   void restart() { stop(); start(); }
 
   int port() const { return port_; }
+  // The running service's process id (-1 when stopped), for benchmarks that watch it.
+  int pid() const { return pid_; }
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
   const std::filesystem::path& dir() const { return dir_; }
   // The database the service keeps its data in: a file or a postgresql:// address.

@@ -255,11 +255,11 @@ json insights(store::Conn& c, const std::string& user, int64_t now_ms) {
   return {{"enabled", enabled}, {"items", items}};
 }
 
-void charge(store::Conn& c, const std::string& user, const std::string& task, int64_t now_ms) {
-  c.run("INSERT INTO org_usage (user_id, period, task, count, cost, last_ms) VALUES (?1, ?2, ?3, 1, ?4, ?5) "
-        "ON CONFLICT (user_id, period, task) DO UPDATE SET count = org_usage.count + 1, cost = org_usage.cost + excluded.cost, "
-        "last_ms = excluded.last_ms",
-        user, period(now_ms), task, kRuleTaskCost, now_ms);
+void charge(store::Conn& c, const std::string& user, const std::string& task, int64_t now_ms, int64_t times) {
+  c.run("INSERT INTO org_usage (user_id, period, task, count, cost, last_ms) VALUES (?1, ?2, ?3, ?6, ?4, ?5) "
+        "ON CONFLICT (user_id, period, task) DO UPDATE SET count = org_usage.count + excluded.count, "
+        "cost = org_usage.cost + excluded.cost, last_ms = excluded.last_ms",
+        user, period(now_ms), task, kRuleTaskCost * static_cast<double>(times), now_ms, times);
   repo::change_log::record_collection(c, user, "usage");
 }
 

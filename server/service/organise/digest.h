@@ -26,8 +26,8 @@ void set_insights(store::Conn& c, const std::string& user, bool enabled);
 // {enabled, items}; items stay empty while insights are off.
 json insights(store::Conn& c, const std::string& user, int64_t now_ms);
 
-// Counts one processing task ("整理", "深读") in this month's ledger.
-void charge(store::Conn& c, const std::string& user, const std::string& task, int64_t now_ms);
+// Counts `times` processing tasks ("整理", "深读") in this month's ledger.
+void charge(store::Conn& c, const std::string& user, const std::string& task, int64_t now_ms, int64_t times = 1);
 json usage(store::Conn& c, const std::string& user, int64_t now_ms);
 
 }  // namespace qlet::organise::digest

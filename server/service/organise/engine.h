@@ -8,6 +8,7 @@
 // `UserContext`; nothing here reads a database.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,6 +85,14 @@ std::vector<std::string> words(const std::string& text);
 
 // Near-duplicate score in 0..1 over character bigrams of the normalised texts.
 double similarity(const std::string& a, const std::string& b);
+// A text made ready for many comparisons: normalised once, its bigrams sorted.
+struct Shingles {
+  std::u32string text;
+  std::vector<uint64_t> bigrams;
+};
+Shingles shingles(const std::string& text);
+// The same score as similarity() on the two texts.
+double similarity(const Shingles& a, const Shingles& b);
 inline constexpr double kDuplicateThreshold = 0.82;
 
 }  // namespace qlet::organise

@@ -1,6 +1,7 @@
 // The organising engine as a service module: its tables, routes and
 // collections, and the processor that organises every accepted capture.
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <cstdio>
 #include <memory>
@@ -20,9 +21,16 @@ namespace qlet::organise {
 
 namespace {
 
-// Captures queued behind an organising transaction wait for its commit: a
-// few fragments per transaction keep that wait short.
-constexpr int64_t kBatch = 4;
+// Fragments per organising transaction: each commit is an fsync and each
+// batch reads its users' tags and recent fragments once, so larger batches
+// organise faster; captures queued behind the transaction wait for it, so it
+// must stay short (one background transaction at a time takes turns with the
+// captures' batches).
+constexpr int64_t kBatch = 32;
+// How long a count of the queued work is trusted before it is read again;
+// this instance's own new captures are added to it meanwhile.
+constexpr int64_t kBacklogRecountMs = 250;
+constexpr int kBusyRetryAfterSeconds = 5;
 constexpr int64_t kRetryMs = 2000;
 constexpr int64_t kMaxRetryMs = 60'000;
 // An instance that claimed work and died leaves it to the others after this.
@@ -64,7 +72,20 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
   void queue_deleted(store::Conn& c, const std::string& user, const std::string&) override {
     repo::work_queue::add(c, user, kRefresh, "", service::now_ms());
   }
-  void accepted(const std::string&, const std::string&) override { wake(service::now_ms() + options().process_delay_ms); }
+  void accepted(const std::string&, const std::string&) override {
+    backlog_ += 1;
+    wake(service::now_ms() + options().process_delay_ms);
+  }
+  int retry_after_seconds() override {
+    const int64_t now = service::now_ms();
+    if (int64_t at = counted_ms_; now - at >= kBacklogRecountMs || now < at) {
+      counted_ms_ = now;
+      backlog_ = db().read([](store::Conn& c) {
+        return repo::work_queue::count(c, kOrganise) + repo::work_queue::count(c, kDeep);
+      });
+    }
+    return backlog_ >= options().organise_backlog ? kBusyRetryAfterSeconds : 0;
+  }
   void deleted(const std::string&, const std::string&) override { wake(service::now_ms()); }
 
  private:
@@ -132,25 +153,26 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
 
   void do_step(const std::string& name, const std::vector<Item>& batch) {
     const int64_t now = service::now_ms();
+    // The queue's bookkeeping commits with the work itself.
+    auto done = [&](store::Conn& c) {
+      for (const auto& item : batch) {
+        repo::work_queue::complete(c, item);
+        // Organised here or, before a claim ran out, by an instance that died after its commit.
+        if (name == kOrganise &&
+            repo::fragments::state(c, item.user_id, item.fragment_id).value_or("processing") != "processing")
+          repo::work_queue::add_if_absent(c, item.user_id, kDeep, item.fragment_id,
+                                          service::now_ms() + options().deep_delay_ms);
+      }
+    };
     if (name == kRefresh) {
-      for (const auto& item : batch) pipeline_->refresh(item.user_id, now);
+      for (const auto& item : batch) pipeline_->refresh(item.user_id, now, [&](store::Conn& c) {
+        repo::work_queue::complete(c, item);
+      });
     } else if (name == kDeep) {
-      pipeline_->deepen(items(batch), now);
+      pipeline_->deepen(items(batch), now, done);
     } else {
-      pipeline_->organise(items(batch), now);
+      pipeline_->organise(items(batch), now, done);
     }
-    db().write(
-        [&](store::Conn& c) {
-          for (const auto& item : batch) {
-            repo::work_queue::complete(c, item);
-            // Organised here or, before a claim ran out, by an instance that died after its commit.
-            if (name == kOrganise && repo::fragments::state(c, item.user_id, item.fragment_id).value_or("processing") !=
-                                         "processing")
-              repo::work_queue::add_if_absent(c, item.user_id, kDeep, item.fragment_id,
-                                              service::now_ms() + options().deep_delay_ms);
-          }
-        },
-        kBackground);
   }
 
   static std::vector<Pipeline::Item> items(const std::vector<Item>& batch) {
@@ -194,6 +216,8 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
   std::unique_ptr<Pipeline> pipeline_;
   std::mutex mu_;
   int64_t next_round_ = std::numeric_limits<int64_t>::max();
+  // Organising and deep readings queued, as last counted plus this instance's captures since.
+  std::atomic<int64_t> backlog_{0}, counted_ms_{0};
   std::unique_ptr<Worker> worker_ = std::make_unique<Worker>();
 };
 

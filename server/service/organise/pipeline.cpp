@@ -1,10 +1,12 @@
 #include "service/organise/pipeline.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 #include <vector>
 
 #include "repositories/change_log.h"
+#include "repositories/fragments.h"
 #include "service/civil.h"
 #include "service/clock.h"
 #include "service/organise/digest.h"
@@ -24,10 +26,8 @@ constexpr auto kBackground = store::Database::Priority::background;
 // Near-duplicates are looked for among this many of the latest captures.
 constexpr int kDuplicateWindow = 300;
 
-UserContext context_for(store::Conn& c, const std::string& user, const service::Fragments::Text& t) {
+UserContext context_for(store::Conn& c, const std::string& user) {
   UserContext ctx;
-  ctx.captured_at = t.captured_at;
-  ctx.source_app = t.source_app;
   ctx.utc_offset_minutes = kUtcOffsetMinutes;
   auto tags = c.query("SELECT DISTINCT tag FROM org_tags WHERE user_id = ?1", user);
   while (tags.next()) ctx.known_tags.push_back(tags.text(0));
@@ -36,11 +36,22 @@ UserContext context_for(store::Conn& c, const std::string& user, const service::
   return ctx;
 }
 
+// The user's context for one fragment: the capture moment and app are its own.
+UserContext context_of(UserContext ctx, const service::Fragments::Text& t) {
+  ctx.captured_at = t.captured_at;
+  ctx.source_app = t.source_app;
+  return ctx;
+}
+
 json mood_json(const Mood& m) { return {{"v", m.v}, {"a", m.a}, {"confidence", m.confidence}, {"hits", m.hits}}; }
 
 constexpr const char* kCandidates =
     "SELECT id, content FROM fragments "
-    "WHERE user_id = ?1 AND id != ?2 AND state != 'processing' ORDER BY captured_ms DESC LIMIT ?3";
+    "WHERE user_id = ?1 AND state != 'processing' ORDER BY captured_ms DESC, id LIMIT ?2";
+// The same window without the texts: served by the index of organised fragments alone.
+constexpr const char* kCandidateIds =
+    "SELECT id FROM fragments "
+    "WHERE user_id = ?1 AND id != ?2 AND state != 'processing' ORDER BY captured_ms DESC, id LIMIT ?3";
 
 // Similarity scores worked out before the write transaction, by the other
 // fragment's id (a fragment's content never changes once captured).
@@ -48,17 +59,23 @@ using Scores = std::unordered_map<std::string, double>;
 
 // The merge group of the closest earlier near-duplicate, made on the spot when
 // that fragment had none. Scores worked out beforehand are reused, so the
-// transaction (which holds up every capture queued behind it) compares texts
-// only with fragments organised since.
+// transaction (which holds up every capture queued behind it) reads and
+// compares texts only of fragments organised since.
 std::string merge_group(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
-                        const std::string& content, const Scores& known) {
-  auto s = c.query(kCandidates, user, id, kDuplicateWindow);
+                        const Shingles& content, const Scores& known) {
+  std::vector<std::string> window;
+  {
+    auto s = c.query(kCandidateIds, user, id, kDuplicateWindow);
+    while (s.next()) window.push_back(s.text(0));
+  }
   double best = kDuplicateThreshold;
   std::string other_id;
-  while (s.next()) {
-    std::string other = s.text(0);
+  for (auto& other : window) {
     auto it = known.find(other);
-    double score = it != known.end() ? it->second : similarity(content, s.text(1));
+    double score = it != known.end()
+                       ? it->second
+                       : similarity(content, shingles(c.text("SELECT content FROM fragments WHERE id = ?1", other)
+                                                          .value_or("")));
     if (score < best) continue;
     best = score;
     other_id = std::move(other);
@@ -75,53 +92,69 @@ std::string merge_group(store::Conn& c, const service::Fragments& f, const std::
 
 }  // namespace
 
-Pipeline::Input Pipeline::read(const std::string& user, const std::string& id, bool with_candidates) {
-  Input in;
+std::vector<std::optional<service::Fragments::Text>> Pipeline::read(const std::vector<Item>& items,
+                                                                     bool with_candidates, Users& users) {
+  std::vector<std::optional<service::Fragments::Text>> texts;
   db_.read([&](store::Conn& c) {
-    in.text = fragments_.text(c, user, id);
-    if (!in.text) return;
-    in.ctx = context_for(c, user, *in.text);
-    if (!with_candidates) return;
-    auto s = c.query(kCandidates, user, id, kDuplicateWindow);
-    while (s.next()) in.candidates.emplace_back(s.text(0), s.text(1));
+    for (const auto& item : items) {
+      texts.push_back(fragments_.text(c, item.user, item.id));
+      if (!texts.back() || users.count(item.user)) continue;
+      UserInput& in = users[item.user];
+      in.ctx = context_for(c, item.user);
+      if (!with_candidates) continue;
+      auto s = c.query(kCandidates, item.user, kDuplicateWindow);
+      while (s.next()) in.candidates.emplace_back(s.text(0), shingles(s.text(1)));
+    }
   });
-  return in;
+  return texts;
 }
 
-std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, int64_t now_ms) {
+std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, int64_t now_ms, const Also& also) {
   struct Work {
     const Item* item;
     service::Fragments::Text text;
+    Shingles shingled;
     Analysis analysis;
     Scores scores;
   };
+  Users users;
+  auto texts = read(items, true, users);
   std::vector<Work> work;
-  for (const auto& item : items) {
-    auto in = read(item.user, item.id, true);
-    if (!in.text || in.text->state != "processing") continue;
-    Analysis a = analyse(in.text->content, in.ctx);
-    Scores scores;
-    for (const auto& [other, content] : in.candidates)
-      scores.try_emplace(other, similarity(in.text->content, content));
-    work.push_back({&item, std::move(*in.text), std::move(a), std::move(scores)});
+  for (size_t i = 0; i < items.size(); ++i) {
+    auto& text = texts[i];
+    if (!text || text->state != "processing") continue;
+    UserInput& in = users[items[i].user];
+    Shingles shingled = shingles(text->content);
+    Work w{&items[i], std::move(*text), std::move(shingled), {}, {}};
+    w.analysis = analyse(w.text.content, context_of(in.ctx, w.text));
+    // The tags this fragment brings are known to the next of its user's, as
+    // they would be had it been organised alone.
+    for (const auto& tag : w.analysis.tags)
+      if (std::find(in.ctx.known_tags.begin(), in.ctx.known_tags.end(), tag) == in.ctx.known_tags.end())
+        in.ctx.known_tags.push_back(tag);
+    for (const auto& [other, shingled] : in.candidates)
+      if (other != w.item->id) w.scores.try_emplace(other, similarity(w.shingled, shingled));
+    // Fragments of the batch become candidates for the ones after them.
+    for (const auto& earlier : work)
+      if (earlier.item->user == w.item->user)
+        w.scores.try_emplace(earlier.item->id, similarity(w.shingled, earlier.shingled));
+    work.push_back(std::move(w));
   }
-  if (work.empty()) return {};
-  // Fragments of the batch become candidates for the ones after them.
-  for (size_t i = 0; i < work.size(); ++i)
-    for (size_t j = 0; j < i; ++j)
-      if (work[j].item->user == work[i].item->user)
-        work[i].scores.try_emplace(work[j].item->id, similarity(work[i].text.content, work[j].text.content));
+  if (work.empty()) {
+    if (also) db_.write([&](store::Conn& c) { also(c); }, kBackground);
+    return {};
+  }
 
-  // One transaction (one commit) for the whole batch; topics are brought in
-  // line once per user at the end.
+  // One transaction (one commit) for the whole batch; topics, the ledger and
+  // the derived collections are brought in line once per user at the end.
   return db_.write([&](store::Conn& c) {
     std::vector<Item> done;
-    std::set<std::string> users;
+    std::map<std::string, int64_t> organised;  // by user
     for (const auto& w : work) {
       const std::string &user = w.item->user, &id = w.item->id;
       const Analysis& a = w.analysis;
-      auto now = fragments_.text(c, user, id);
-      if (!now || now->state != "processing") continue;
+      auto now = repo::fragments::state(c, user, id);
+      if (!now || *now != "processing") continue;
       json fields = {{"category", topics::resolve(c, user, a.category)},
                      {"categoryRaw", a.category_raw.empty() ? json(nullptr) : json(a.category_raw)},
                      {"tags", a.tags},
@@ -135,7 +168,7 @@ std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, i
                      {"processLocation", "cloud"},
                      {"modelVersion", kModelVersion},
                      {"promptVersion", kPromptVersion}};
-      if (auto group = merge_group(c, fragments_, user, id, w.text.content, w.scores); !group.empty())
+      if (auto group = merge_group(c, fragments_, user, id, w.shingled, w.scores); !group.empty())
         fields["mergeGroupId"] = group;
       // What the user corrected while the fragment waited stays as they left it.
       {
@@ -145,40 +178,46 @@ std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, i
       store_derived(c, fragments_, user, id, fields, "ready");
       int64_t captured_ms = civil::parse_iso(w.text.captured_at).value_or(now_ms);
       memos::save_reminders(c, user, id, captured_ms, a.reminders);
-      digest::charge(c, user, "整理", now_ms);
-      users.insert(user);
+      ++organised[user];
       done.push_back(*w.item);
     }
-    for (const auto& user : users) {
+    for (const auto& [user, n] : organised) {
+      digest::charge(c, user, "整理", now_ms, n);
       topics::reconcile(c, user, now_ms);
       touch_derived(c, user);
     }
+    if (also) also(c);
     return done;
   }, kBackground);
 }
 
-void Pipeline::deepen(const std::vector<Item>& items, int64_t now_ms) {
+void Pipeline::deepen(const std::vector<Item>& items, int64_t now_ms, const Also& also) {
+  Users users;
+  auto texts = read(items, false, users);
   std::vector<std::pair<const Item*, json>> readings;
-  for (const auto& item : items) {
-    auto in = read(item.user, item.id, false);
-    if (!in.text || in.text->state == "processing" || in.text->derived.contains("deep")) continue;
-    DeepReading d = deep_read(in.text->content, analyse(in.text->content, in.ctx));
-    readings.emplace_back(&item, json{{"title", d.title}, {"nature", d.nature}, {"style", d.style},
-                                      {"memoSuppressed", d.memo_suppressed}});
+  for (size_t i = 0; i < items.size(); ++i) {
+    const auto& text = texts[i];
+    if (!text || text->state == "processing" || text->derived.contains("deep")) continue;
+    DeepReading d = deep_read(text->content, analyse(text->content, context_of(users[items[i].user].ctx, *text)));
+    readings.emplace_back(&items[i], json{{"title", d.title}, {"nature", d.nature}, {"style", d.style},
+                                          {"memoSuppressed", d.memo_suppressed}});
   }
-  if (readings.empty()) return;
+  if (readings.empty() && !also) return;
   db_.write([&](store::Conn& c) {
+    std::map<std::string, int64_t> deepened;  // by user
     for (const auto& [item, deep] : readings)
-      if (store_derived(c, fragments_, item->user, item->id, json{{"deep", deep}}))
-        digest::charge(c, item->user, "深读", now_ms);
+      if (store_derived(c, fragments_, item->user, item->id, json{{"deep", deep}})) ++deepened[item->user];
+    for (const auto& [user, n] : deepened) digest::charge(c, user, "深读", now_ms, n);
+    if (also) also(c);
   }, kBackground);
 }
 
-void Pipeline::refresh(const std::string& user, int64_t now_ms) {
+void Pipeline::refresh(const std::string& user, int64_t now_ms, const Also& also) {
   db_.write([&](store::Conn& c) {
     topics::reconcile(c, user, now_ms);
     repo::change_log::record_collection(c, user, "memos");
     touch_derived(c, user);
+    if (also) also(c);
   }, kBackground);
 }
 

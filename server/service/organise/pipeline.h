@@ -1,9 +1,12 @@
-// The work done on one fragment: the first organising pass, the deeper
+// The work done on fragments: the first organising pass, the deeper
 // reading, and the upkeep after a deletion. Each step reads outside the
-// write transaction and writes everything it derived in one transaction.
+// write transaction and writes everything it derived for a whole batch in
+// one transaction.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,25 +25,31 @@ class Pipeline {
   struct Item {
     std::string user, id;
   };
+  // More work for the same transaction (the queue's bookkeeping), so that a
+  // batch costs one commit.
+  using Also = std::function<void(store::Conn&)>;
   // Organises a batch in one transaction; returns the items it organised
   // (the others were gone or organised already).
-  std::vector<Item> organise(const std::vector<Item>& items, int64_t now_ms);
+  std::vector<Item> organise(const std::vector<Item>& items, int64_t now_ms, const Also& also = {});
   // The deeper reading of a batch, stored in one transaction.
-  void deepen(const std::vector<Item>& items, int64_t now_ms);
+  void deepen(const std::vector<Item>& items, int64_t now_ms, const Also& also = {});
   // After deletions (the fragments' own rows went with them): topics note
   // their deaths and the collections built from fragments are marked changed.
-  void refresh(const std::string& user, int64_t now_ms);
+  void refresh(const std::string& user, int64_t now_ms, const Also& also = {});
 
  private:
-  // A fragment's text, what the rules should know of its user and, when
-  // asked for, the latest organised fragments it may be a near-duplicate of
-  // (id, content).
-  struct Input {
-    std::optional<service::Fragments::Text> text;
+  // What the rules should know of a user, read once per batch: the tags and
+  // learned words and, when asked for, the latest organised fragments a new
+  // one may be a near-duplicate of (id, text made ready for comparing).
+  struct UserInput {
     UserContext ctx;
-    std::vector<std::pair<std::string, std::string>> candidates;
+    std::vector<std::pair<std::string, Shingles>> candidates;
   };
-  Input read(const std::string& user, const std::string& id, bool with_candidates);
+  using Users = std::map<std::string, UserInput>;
+  // The texts of `items` in their order (nothing for those gone) and each
+  // of their users' input, read in one snapshot.
+  std::vector<std::optional<service::Fragments::Text>> read(const std::vector<Item>& items, bool with_candidates,
+                                                            Users& users);
 
   store::Database& db_;
   const service::Fragments& fragments_;

@@ -1,6 +1,9 @@
+#include <limits>
+
 #include "http/error.h"
 #include "repositories/fragments.h"
 #include "service/clock.h"
+#include "service/paging.h"
 #include "service/organise/comb.h"
 #include "service/organise/corrections.h"
 #include "service/organise/memos.h"
@@ -16,13 +19,22 @@ void add_fragment_routes(http::Router& router, service::Services& s) {
   store::Database& db = s.db;
   const service::Fragments& fragments = s.fragments;
 
+  // Whole, or paged with ?limit (capture order; the open reminders come with
+  // the first page, `next` with every page but the last).
   router.get("/api/fragments/pending", Access::user, [&db, &fragments](Request& req) {
-    return db.read([&](store::Conn& c) {
-      json waiting = json::array();
-      for (const auto& id : repo::fragments::pending_ids(c, req.user()))
-        if (auto f = fragments.get(c, req.user(), id)) waiting.push_back(std::move(*f));
-      return Reply(json{{"fragments", waiting}, {"reminders", memos::open_reminders(c, req.user(), service::now_ms())}});
-    });
+    const auto limit = service::page_limit(req);
+    const auto after = service::page_after(req);
+    return Reply::bytes(db.read([&](store::Conn& c) {
+      auto page = fragments.pending_text(c, req.user(), after ? after->n : std::numeric_limits<int64_t>::min(),
+                                         after ? after->rest : "",
+                                         limit.value_or(-1));
+      std::string out = "{\"fragments\":" + page.text;
+      if (!after)
+        out += ",\"reminders\":" + memos::open_reminders(c, req.user(), service::now_ms())
+                                        .dump(-1, ' ', false, json::error_handler_t::replace);
+      if (!page.next.empty()) out += ",\"next\":" + json(page.next).dump();
+      return out + "}";
+    }), "application/json");
   });
 
   router.post("/api/fragments/{id}/corrections", Access::user, [&db, &fragments](Request& req) {
