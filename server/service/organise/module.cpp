@@ -111,7 +111,8 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
       next_round_ = std::numeric_limits<int64_t>::max();
     }
     try {
-      while (step(kOrganise) + step(kDeep) + step(kRefresh) > 0) {
+      // A shutdown leaves the rest of a backlog to the next start.
+      while (!worker_->stopping() && step(kOrganise) + step(kDeep) + step(kRefresh) > 0) {
       }
       const int64_t now = service::now_ms();
       int64_t next = now + (db().shared() ? kSharedPollMs : kAlonePollMs);

@@ -31,6 +31,11 @@ void Worker::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
+bool Worker::stopping() {
+  std::lock_guard lock(mu_);
+  return stopping_;
+}
+
 void Worker::run() {
   std::unique_lock lock(mu_);
   while (!stopping_) {

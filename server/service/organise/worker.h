@@ -24,6 +24,8 @@ class Worker {
   void schedule(int64_t due_ms, std::function<void()> job);
   // Drops jobs not yet due and waits for the running one.
   void stop();
+  // True once stop() was called: a long job ends early.
+  bool stopping();
 
  private:
   struct Item {
