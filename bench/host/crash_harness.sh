@@ -48,6 +48,17 @@ host_start || exit 1
 page_sign_in >/dev/null
 wait_until 20 shortcut_settled "Cmd+Shift+Space"
 
+# relaunch: the program started again after a kill; a loaded machine can keep a page from
+# loading in host_start's time, which is no crash result: such a launch is ended and retried.
+relaunch() {
+  local try
+  for try in 1 2 3; do
+    host_start >/dev/null && return 0
+    echo "bench: launch $try did not load its pages; again" >&2
+    kill_app
+  done
+  return 1
+}
 capture_eval() { page_eval capture "$1"; }
 editor_text() { capture_eval 'return document.querySelector("[contenteditable]")?.textContent ?? ""' 2>/dev/null | jq -r .; }
 editor_focused() { [ "$(capture_eval 'return document.hasFocus() && document.activeElement?.isContentEditable === true')" = true ]; }
@@ -99,7 +110,7 @@ for _ in $(seq "$PER_CELL"); do
             [ -n "$(service_pid)" ] || { echo "bench: another service took port 47780; rerun" >&2; exit 1; } ;;
           stalled) kill -CONT "$(service_pid)" ;;
         esac
-        if [ "$mode" = app ]; then host_start >/dev/null || exit 1
+        if [ "$mode" = app ]; then relaunch || exit 1
         else wait_until 20 eval '[ -n "$(web_process_pid)" ] && pages_ready'; fi
         draft=0
         [ "$(stored_draft | grep -cF "$text")" -gt 0 ] && draft=1
