@@ -19,7 +19,7 @@ failures, and the load average before and after.
 Bounded: at most 1000 sockets of each kind and 2000 probes a round, each
 probe times out after 10 s; loopback only.
 """
-import argparse, os, shutil, socket, statistics, subprocess, tempfile, threading, time
+import argparse, multiprocessing, os, shutil, socket, statistics, subprocess, tempfile, time
 
 REQUEST = b"GET /api/app-version HTTP/1.1\r\nHost: 127.0.0.1\r\n"
 
@@ -44,15 +44,21 @@ def probe(port):
 
 
 class Holders:
-    """COUNT sockets kept busy once a second by one thread until closed; one
-    the service closes is opened again, as a persistent client would."""
+    """COUNT sockets kept busy once a second until closed; one the service
+    closes is opened again, as a persistent client would. They run in a
+    process of their own, so the probes never wait for them."""
 
     def __init__(self, port, kind, count):
-        self.port, self.kind, self.stop = port, kind, threading.Event()
-        self.socks = [self.connect() for _ in range(count)]
-        self.reopened = 0
-        self.thread = threading.Thread(target=self.run, daemon=True)
-        self.thread.start()
+        self.port, self.kind, self.count = port, kind, count
+        self.stop, self.ready = multiprocessing.Event(), multiprocessing.Event()
+        self.reopened_count = multiprocessing.Value("i", 0)
+        self.proc = multiprocessing.Process(target=self.run, daemon=True)
+        self.proc.start()
+        self.ready.wait()
+
+    @property
+    def reopened(self):
+        return self.reopened_count.value
 
     def connect(self):
         s = socket.create_connection(("127.0.0.1", self.port), timeout=10)
@@ -74,7 +80,8 @@ class Holders:
                 s.close()
                 try:
                     self.socks[i] = self.connect()
-                    self.reopened += 1
+                    with self.reopened_count.get_lock():
+                        self.reopened_count.value += 1
                 except OSError:
                     pass
                 continue
@@ -84,16 +91,18 @@ class Holders:
                 pass
 
     def run(self):
+        self.socks = [self.connect() for _ in range(self.count)]
+        self.ready.set()
         n = 0
         while not self.stop.wait(1.0):
             n += 1
             self.tick(n)
+        for s in self.socks:
+            s.close()
 
     def close(self):
         self.stop.set()
-        self.thread.join()
-        for s in self.socks:
-            s.close()
+        self.proc.join()
 
 
 def round_(port, kind, count, requests, interval):
