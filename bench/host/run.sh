@@ -29,8 +29,14 @@ fi
 build_empty_host() {
   local page=$empty_build/empty-page
   mkdir -p "$page" && rm -rf "${page:?}/"*
-  printf '<!doctype html><html><head><meta charset="utf-8"><title>empty</title></head><body></body></html>\n' \
-    >"$page/index.html"
+  # It says it is ready for keys when the card shows, as our card does, so the host's
+  # keyboard hold ends the same way (a hide during a hold is another path).
+  cat >"$page/index.html" <<'HTML'
+<!doctype html><html><head><meta charset="utf-8"><title>empty</title></head><body><script>
+addEventListener("load", () => window.__QLET_HOST__?.listen("qlet:capture-shown",
+  () => window.__QLET_HOST__.emit("qlet:capture-ready")));
+</script></body></html>
+HTML
   build_host_with_page "$empty_build" "$page"
 }
 echo "bench: building the empty-page host in $empty_build" >&2
