@@ -11,6 +11,8 @@ namespace qlet::civil {
 
 inline constexpr int64_t kMinute = 60'000;
 inline constexpr int64_t kDay = 24 * 60 * kMinute;
+// The users' wall clock where they have not said otherwise: China Standard Time.
+inline constexpr int kDefaultUtcOffsetMinutes = 480;
 
 struct Date {
   int y = 1970, m = 1, d = 1;

@@ -7,6 +7,8 @@
 
 #include "http/error.h"
 #include "repositories/accounts.h"
+#include "repositories/change_log.h"
+#include "service/civil.h"
 
 namespace qlet::service {
 namespace {
@@ -54,8 +56,23 @@ const std::map<std::string, Setting>& known() {
       {"deliveryTime", {"周一 08:00", [](const json& v) { return one_of(v, {"周一 08:00", "周日 20:00"}); }}},
       {"moodCover", {true, [](const json& v) { return v.is_boolean(); }}},
       {"blocklist", {kBlocklistPresets, valid_blocklist}},
+      {"weeklyDigest", {true, [](const json& v) { return v.is_boolean(); }}},
+      // The user's wall clock (local minus UTC, in minutes), which the page
+      // reports: the digest arrives at the delivery time of that clock.
+      {"utcOffset",
+       {civil::kDefaultUtcOffsetMinutes,
+        [](const json& v) { return v.is_number_integer() && v.get<int64_t>() >= -12 * 60 && v.get<int64_t>() <= 14 * 60; }}},
   };
   return table;
+}
+
+void check(const json& change) {
+  if (!change.is_object() || change.empty()) http::bad_request("没有要改的设置");
+  for (const auto& [key, value] : change.items()) {
+    auto it = known().find(key);
+    if (it == known().end()) http::bad_request("不认识的设置：" + key);
+    if (!it->second.valid(value)) http::bad_request("设置 " + key + " 的值不对");
+  }
 }
 
 }  // namespace
@@ -72,8 +89,20 @@ json read_settings(store::Conn& c, const std::string& user_id) {
   return out;
 }
 
+json write_settings(store::Conn& c, const std::string& user_id, const json& change) {
+  check(change);
+  for (const auto& [key, value] : change.items()) repo::accounts::set_setting(c, user_id, key, value.dump());
+  repo::change_log::record_collection(c, user_id, "settings");
+  // The digests carry whether they are still sent.
+  if (change.contains("weeklyDigest")) repo::change_log::record_collection(c, user_id, "digests");
+  return read_settings(c, user_id);
+}
+
 void add_settings_routes(http::Router& router, Services& services) {
   store::Database& db = services.db;
+  services.collections.provide("settings", [](store::Conn& c, const std::string& user, int64_t) {
+    return Built{read_settings(c, user), kForever};
+  });
 
   router.get("/api/me/settings", http::Access::user, [&db](http::Request& req) {
     return http::Reply(db.read([&](store::Conn& c) { return read_settings(c, req.user()); }));
@@ -82,16 +111,8 @@ void add_settings_routes(http::Router& router, Services& services) {
   // Changes only the keys it is given; the whole change is refused when one of them is wrong.
   router.post("/api/me/settings", http::Access::user, [&db](http::Request& req) {
     json body = req.body();
-    if (!body.is_object() || body.empty()) http::bad_request("没有要改的设置");
-    for (const auto& [key, value] : body.items()) {
-      auto it = known().find(key);
-      if (it == known().end()) http::bad_request("不认识的设置：" + key);
-      if (!it->second.valid(value)) http::bad_request("设置 " + key + " 的值不对");
-    }
-    return http::Reply(db.write([&](store::Conn& c) {
-      for (const auto& [key, value] : body.items()) repo::accounts::set_setting(c, req.user(), key, value.dump());
-      return read_settings(c, req.user());
-    }));
+    check(body);
+    return http::Reply(db.write([&](store::Conn& c) { return write_settings(c, req.user(), body); }));
   });
 }
 

@@ -1,65 +1,29 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
+import { applySettings, changeSetting, useSettings } from "../data/account-settings";
 import { Keys, LocalStore } from "../data/local-store";
 import { requestSync } from "../data/page-events";
-import { DEFAULT_CAPTURE_SWITCHES, tellHostCaptureSwitches } from "../data/capture-settings";
-import { fetchSettings, saveSettings, toggleInsights, type AccountSettings } from "../data/service";
+import type { AccountSettings } from "../data/records";
+import { fetchSettings, toggleInsights } from "../data/service";
 import { refill, store } from "../data/store";
 import { messageOf } from "./account-rules";
 
-export const DEFAULT_SETTINGS: AccountSettings = {
-  ...DEFAULT_CAPTURE_SWITCHES,
-  deliveryTime: "周一 08:00",
-  moodCover: true,
-};
-
 /**
- * The switches kept with the account: the defaults until the service answers,
- * then its values. A change shows at once and is sent; a refused change goes
- * back and is reported.
+ * The switches kept with the account, as this page last heard them (sync
+ * brings another device's changes), read again from the service on opening.
+ * A change shows at once and is sent; a refused change goes back and is reported.
  */
 export function useAccountSettings(say: (text: string) => void) {
-  const [settings, setSettings] = useState<AccountSettings>(DEFAULT_SETTINGS);
-  const latest = useRef(settings);
-  latest.current = settings;
-
+  const settings = useSettings();
   useEffect(() => {
-    let live = true;
-    fetchSettings().then(
-      (answer) => {
-        if (!live) return;
-        setSettings({ ...DEFAULT_SETTINGS, ...answer });
-        tellHostCaptureSwitches({ ...DEFAULT_SETTINGS, ...answer });
-      },
-      // Signed out or offline: the defaults stay and a change will say why it failed.
-      () => {},
-    );
-    return () => {
-      live = false;
-    };
+    // Signed out or offline: what the page holds stays and a change will say why it failed.
+    fetchSettings().then(applySettings, () => {});
   }, []);
-
   const change = useCallback(
     <K extends keyof AccountSettings>(key: K, value: AccountSettings[K]) => {
-      const before = latest.current;
-      const next = { ...before, [key]: value };
-      setSettings((s) => ({ ...s, [key]: value }));
-      // In force at once; put back when the service refuses it.
-      tellHostCaptureSwitches(next);
-      saveSettings({ [key]: value } as Partial<AccountSettings>).then(
-        (answer) => {
-          setSettings({ ...DEFAULT_SETTINGS, ...answer });
-          tellHostCaptureSwitches({ ...DEFAULT_SETTINGS, ...answer });
-        },
-        (e) => {
-          setSettings((s) => ({ ...s, [key]: before[key] }));
-          tellHostCaptureSwitches({ ...latest.current, [key]: before[key] });
-          say(messageOf(e));
-        },
-      );
+      changeSetting(key, value).catch((e: unknown) => say(messageOf(e)));
     },
     [say],
   );
-
   return [settings, change] as const;
 }
 

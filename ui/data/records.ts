@@ -141,6 +141,19 @@ export interface Digest extends Extra {
   entries: DigestEntry[];
 }
 
+/** The account's switches of the settings screen, kept on the service and sent by sync. */
+export interface AccountSettings extends Extra {
+  clipboard: "confirm" | "all" | "off";
+  deliveryTime: "周一 08:00" | "周日 20:00";
+  moodCover: boolean;
+  /** Programs in front of which nothing is captured, matched by the window's program name. */
+  blocklist: string[];
+  /** Whether the service writes the weekly digest; the digest screen's unsubscribe turns it off. */
+  weeklyDigest: boolean;
+  /** The user's wall clock (local minus UTC, minutes): the digest arrives at the delivery time on it. */
+  utcOffset: number;
+}
+
 export interface Insight extends Extra {
   id: string;
   body: string;

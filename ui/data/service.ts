@@ -6,6 +6,7 @@ import { hasHostBridge } from "./host";
 import { Keys, LocalStore } from "./local-store";
 import { requestSync } from "./page-events";
 import type {
+  AccountSettings,
   CombItem,
   Digest,
   Entity,
@@ -452,15 +453,7 @@ export const exportAccount = (format: "markdown" | "json") =>
   get<{ filename: string; content: string }>(`/api/me/export?format=${format}`);
 export const deleteAccount = () => requestJson<unknown>("POST", "/api/me/delete", {}, 10000);
 
-/** The settings screen's switches, kept with the account. */
-export interface AccountSettings {
-  clipboard: "confirm" | "all" | "off";
-  deliveryTime: "周一 08:00" | "周日 20:00";
-  moodCover: boolean;
-  /** Programs in front of which nothing is captured, matched by the window's program name. */
-  blocklist: string[];
-}
-
+export type { AccountSettings };
 export const fetchSettings = () => get<AccountSettings>("/api/me/settings");
 export const saveSettings = (change: Partial<AccountSettings>) =>
   requestJson<AccountSettings>("POST", "/api/me/settings", change);

@@ -43,6 +43,7 @@ function buildSnapshot(rev: number) {
     insights: store.insights,
     ledger: store.usage,
     memos: store.memos,
+    settings: store.settings,
   };
 }
 
@@ -136,6 +137,7 @@ export function hydrateSnapshot(): boolean {
   refill(store.insights, listOf(snap.insights));
   mergeFields(store.usage, snap.ledger);
   refill(store.memos, listOf(snap.memos));
+  mergeFields(store.settings, snap.settings);
   dispatchPageEvent(PageEvent.hydrated);
   return true;
 }

@@ -6,7 +6,9 @@
 
 import { BUILT_AT } from "./config";
 import { stampOf } from "./build-stamp";
+import { DEFAULT_CAPTURE_SWITCHES } from "./capture-settings";
 import type {
+  AccountSettings,
   Digest,
   Entity,
   EntityHistory,
@@ -33,6 +35,10 @@ export function emptyDigest(): Digest {
     unsubscribeActionId: "",
     entries: [],
   };
+}
+
+export function defaultSettings(): AccountSettings {
+  return { ...DEFAULT_CAPTURE_SWITCHES, deliveryTime: "周一 08:00", moodCover: true, weeklyDigest: true, utcOffset: 480 };
 }
 
 export function emptyUsage(): Usage {
@@ -73,6 +79,7 @@ export class ClientStore {
   readonly insights: Insight[] = [];
   readonly memos: Memo[] = [];
   readonly usage: Usage = emptyUsage();
+  readonly settings: AccountSettings = defaultSettings();
 
   fragmentById(id: string): Fragment | undefined {
     return this.fragments.find((f) => f.id === id);
@@ -88,6 +95,7 @@ export class ClientStore {
     Object.assign(this.digest, emptyDigest());
     for (const key of Object.keys(this.usage)) delete this.usage[key];
     Object.assign(this.usage, emptyUsage());
+    Object.assign(this.settings, defaultSettings());
   }
 }
 

@@ -1,6 +1,7 @@
 // Keeping the store in step with the service: the delta sync, the full
 // refresh, the record of the last outcome and the scheduler that retries.
 
+import { applySettings } from "./account-settings";
 import { Keys, LocalStore } from "./local-store";
 import { dispatchPageEvent, onPageEvent } from "./page-events";
 import { PageEvent } from "./protocol";
@@ -15,6 +16,7 @@ import {
   fetchFragments,
   fetchInsights,
   fetchMemos,
+  fetchSettings,
   fetchTopics,
   fetchUsage,
   storedToken,
@@ -92,6 +94,7 @@ export function applyDelta(delta: DeltaResponse): void {
   if (colls.digests) mergeFields(store.digest, listOf(colls.digests)[0]);
   if (colls.insights) applyInsights(colls.insights);
   if (colls.usage) mergeFields(store.usage, colls.usage);
+  if (colls.settings) applySettings(colls.settings);
   setRevision(delta.rev);
   dispatchPageEvent(PageEvent.hydrated);
 }
@@ -150,6 +153,8 @@ export const fullRefresh = singleFlight(async () => {
   mergeFields(store.usage, usage);
   refill(store.memos, listOf(memos));
   dispatchPageEvent(PageEvent.hydrated);
+  // Kept apart from the answers above: the next delta sync brings them too.
+  fetchSettings().then(applySettings, () => {});
 
   await Promise.all(
     store.entities.slice(0, HISTORY_COUNT).map((entity) =>

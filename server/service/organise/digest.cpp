@@ -7,6 +7,8 @@
 #include "http/error.h"
 #include "repositories/change_log.h"
 #include "service/civil.h"
+#include "service/settings.h"
+#include "service/organise/delivery.h"
 #include "service/organise/engine.h"
 #include "service/organise/text.h"
 
@@ -21,17 +23,7 @@ constexpr double kMonthlyLimit = 30.0;
 civil::Date local_day(int64_t ms) { return civil::parse_date(local_date(ms)).value(); }
 
 // Midnight (local) at the start of a date, in ms since the epoch.
-int64_t start_ms(civil::Date d) { return (civil::days_from_civil(d) * 86400 - kUtcOffsetMinutes * 60) * 1000; }
-
-struct Week {
-  civil::Date monday, sunday;
-};
-
-Week week_of(int64_t ms) {
-  civil::Date d = local_day(ms);
-  civil::Date monday = civil::add_days(d, 1 - civil::weekday(d));
-  return {monday, civil::add_days(monday, 6)};
-}
+int64_t start_ms(civil::Date d) { return delivery::start_ms(d, kUtcOffsetMinutes); }
 
 std::vector<const FragRow*> between(const std::vector<FragRow>& rows, int64_t from, int64_t to) {
   std::vector<const FragRow*> out;
@@ -68,8 +60,14 @@ Mood week_mood(const std::vector<const FragRow*>& rows) {
 
 double round3(double x) { return static_cast<double>(static_cast<long long>(x * 1000 + 0.5)) / 1000; }
 
-json build_digest(store::Conn& c, const std::string& user, const std::vector<FragRow>& rows, Week w) {
-  auto week = between(rows, start_ms(w.monday), start_ms(civil::add_days(w.sunday, 1)));
+// The digest of the week from `monday` as it stands at `until_ms`, on a clock
+// `offset` minutes ahead of UTC; null for a week without captures.
+json build_digest(store::Conn& c, const std::string& user, civil::Date monday, int offset, int64_t until_ms) {
+  const civil::Date sunday = civil::add_days(monday, 6);
+  const int64_t from = delivery::start_ms(monday, offset);
+  const int64_t to = std::min(delivery::start_ms(civil::add_days(monday, 7), offset), until_ms + 1);
+  const auto rows = load_fragments(c, user, from, to);
+  auto week = between(rows, from, to);
   if (week.empty()) return nullptr;
   std::map<std::string, std::vector<const FragRow*>> by_category;
   std::vector<std::string> order;
@@ -85,11 +83,11 @@ json build_digest(store::Conn& c, const std::string& user, const std::vector<Fra
   // Fragments of topics born this week count as fresh growth.
   int64_t fresh = 0;
   auto s = c.query("SELECT name, events FROM org_topics WHERE user_id = ?1 AND merged_into IS NULL", user);
-  std::string from = civil::iso(w.monday), to = civil::iso(civil::add_days(w.sunday, 1));
+  const std::string first_day = civil::iso(monday), after = civil::iso(civil::add_days(sunday, 1));
   while (s.next()) {
     json events = json::parse(s.text(1), nullptr, false);
-    bool born_now = events.is_array() && !events.empty() && events[0].value("at", "") >= from &&
-                   events[0].value("at", "") < to;
+    bool born_now = events.is_array() && !events.empty() && events[0].value("at", "") >= first_day &&
+                   events[0].value("at", "") < after;
     if (born_now) fresh += static_cast<int64_t>(by_category[s.text(0)].size());
   }
 
@@ -123,20 +121,10 @@ json build_digest(store::Conn& c, const std::string& user, const std::vector<Fra
                        {"currentResponse", ""},
                        {"consumed", false}});
   }
-  std::string id = "dg-" + civil::iso(w.monday);
-  // The user's answers outlive the entries' wording: an entry keeps its id as the week grows.
-  auto answered = c.query("SELECT entry_id, response FROM org_digest_responses WHERE user_id = ?1 AND digest_id = ?2",
-                          user, id);
-  while (answered.next()) {
-    for (auto& e : entries) {
-      if (e["id"] != answered.text(0)) continue;
-      e["currentResponse"] = answered.text(1);
-      e["consumed"] = true;
-    }
-  }
+  std::string id = "dg-" + civil::iso(monday);
   return {{"id", id},
-          {"periodStart", civil::iso(w.monday)},
-          {"periodEnd", civil::iso(w.sunday)},
+          {"periodStart", civil::iso(monday)},
+          {"periodEnd", civil::iso(sunday)},
           {"statsSummary", {{"total", week.size()}, {"byCategory", counts}, {"freshCount", fresh}}},
           {"moodCoord", {{"v", round3(m.v)}, {"a", round3(m.a)}, {"confidence", round3(m.confidence)}}},
           {"unsubscribeActionId", "unsubscribe-weekly"},
@@ -145,27 +133,77 @@ json build_digest(store::Conn& c, const std::string& user, const std::vector<Fra
 
 std::string period(int64_t ms) { return local_date(ms).substr(0, 7); }
 
-std::optional<int64_t> stopped_at(store::Conn& c, const std::string& user) {
-  return c.integer("SELECT digest_stopped_ms FROM org_settings WHERE user_id = ?1 AND digest_stopped_ms IS NOT NULL",
-                   user);
+// The user's answers outlive the entries' wording: each entry keeps its id.
+void add_answers(store::Conn& c, const std::string& user, json& d) {
+  auto answered = c.query("SELECT entry_id, response FROM org_digest_responses WHERE user_id = ?1 AND digest_id = ?2",
+                          user, d["id"].get<std::string>());
+  while (answered.next()) {
+    for (auto& e : d["entries"]) {
+      if (e["id"] != answered.text(0)) continue;
+      e["currentResponse"] = answered.text(1);
+      e["consumed"] = true;
+    }
+  }
+}
+
+struct Plan {
+  delivery::Schedule schedule;
+  int offset = kUtcOffsetMinutes;
+  bool on = true;
+};
+
+Plan plan_of(store::Conn& c, const std::string& user) {
+  json s = service::read_settings(c, user);
+  Plan p;
+  p.schedule = delivery::parse_schedule(s.value("deliveryTime", "")).value_or(delivery::Schedule{});
+  p.offset = s.value("utcOffset", kUtcOffsetMinutes);
+  p.on = s.value("weeklyDigest", true);
+  return p;
 }
 
 }  // namespace
 
-json digests(store::Conn& c, const std::string& user, int64_t now_ms) {
-  Week current = week_of(now_ms);
-  auto rows = load_fragments(c, user, start_ms(civil::add_days(current.monday, -7)), start_ms(civil::add_days(current.sunday, 1)));
-  auto stopped = stopped_at(c, user);
+json digests(store::Conn& c, const std::string& user, int64_t) {
+  const bool on = subscribed(c, user);
   json out = json::array();
-  for (Week w : {current, Week{civil::add_days(current.monday, -7), civil::add_days(current.sunday, -7)}}) {
-    // A week that began after the user stopped the digests is never written.
-    if (stopped && start_ms(w.monday) > *stopped) continue;
-    json d = build_digest(c, user, rows, w);
-    if (d.is_null()) continue;
-    d["subscribed"] = !stopped.has_value();
+  auto s = c.query("SELECT body FROM org_digests WHERE user_id = ?1 AND body IS NOT NULL ORDER BY week_start DESC LIMIT 2",
+                   user);
+  while (s.next()) {
+    json d = json::parse(s.text(0), nullptr, false);
+    if (!d.is_object()) continue;
+    add_answers(c, user, d);
+    d["subscribed"] = on;
     out.push_back(std::move(d));
   }
   return out;
+}
+
+bool due(store::Conn& c, const std::string& user, int64_t now_ms) {
+  const Plan p = plan_of(c, user);
+  const delivery::Moment m = delivery::latest(p.schedule, p.offset, now_ms);
+  // Moments before the account existed bring nothing.
+  auto created = c.text("SELECT created_at FROM users WHERE id = ?1", user);
+  auto created_ms = created ? civil::parse_iso(*created) : std::nullopt;
+  if (!created_ms || m.at_ms < *created_ms) return false;
+  return !c.integer("SELECT 1 FROM org_digests WHERE user_id = ?1 AND week_start = ?2", user, civil::iso(m.week.monday));
+}
+
+void deliver(store::Conn& c, const std::string& user, int64_t now_ms) {
+  if (!due(c, user, now_ms)) return;
+  const Plan p = plan_of(c, user);
+  const delivery::Moment m = delivery::latest(p.schedule, p.offset, now_ms);
+  // Switched off at its moment, the week is passed over for good.
+  json d = p.on ? build_digest(c, user, m.week.monday, p.offset, m.at_ms) : json();
+  const int inserted = c.run(
+      "INSERT INTO org_digests (user_id, week_start, written_ms, body) VALUES (?1, ?2, ?3, ?4) "
+      "ON CONFLICT (user_id, week_start) DO NOTHING",
+      user, civil::iso(m.week.monday), now_ms, d.is_null() ? std::optional<std::string>() : std::optional(d.dump()));
+  if (inserted > 0 && !d.is_null()) repo::change_log::record_collection(c, user, "digests");
+}
+
+int64_t next_delivery(store::Conn& c, const std::string& user, int64_t now_ms) {
+  const Plan p = plan_of(c, user);
+  return delivery::next(p.schedule, p.offset, now_ms).at_ms;
 }
 
 void respond(store::Conn& c, const std::string& user, const std::string& digest_id, const std::string& entry_id,
@@ -185,18 +223,12 @@ void respond(store::Conn& c, const std::string& user, const std::string& digest_
   repo::change_log::record_collection(c, user, "digests");
 }
 
-bool subscribed(store::Conn& c, const std::string& user) { return !stopped_at(c, user).has_value(); }
+bool subscribed(store::Conn& c, const std::string& user) {
+  return service::read_settings(c, user).value("weeklyDigest", true);
+}
 
-void set_subscribed(store::Conn& c, const std::string& user, bool on, int64_t now_ms) {
-  if (subscribed(c, user) == on) return;
-  if (on) {
-    c.run("UPDATE org_settings SET digest_stopped_ms = NULL WHERE user_id = ?1", user);
-  } else {
-    c.run("INSERT INTO org_settings (user_id, digest_stopped_ms) VALUES (?1, ?2) "
-          "ON CONFLICT (user_id) DO UPDATE SET digest_stopped_ms = excluded.digest_stopped_ms",
-          user, now_ms);
-  }
-  repo::change_log::record_collection(c, user, "digests");
+void set_subscribed(store::Conn& c, const std::string& user, bool on) {
+  service::write_settings(c, user, {{"weeklyDigest", on}});
 }
 
 bool insights_enabled(store::Conn& c, const std::string& user) {

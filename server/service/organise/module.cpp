@@ -11,6 +11,7 @@
 #include "repositories/fragments.h"
 #include "repositories/work_queue.h"
 #include "service/clock.h"
+#include "service/organise/delivery.h"
 #include "service/organise/module.h"
 #include "service/organise/pipeline.h"
 #include "service/organise/routes.h"
@@ -58,11 +59,13 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
     add_collection_routes(router, services);
     requeue();
     wake(service::now_ms());
+    deliverer_ = std::make_unique<delivery::Deliverer>(services);
   }
 
   service::FragmentProcessor* processor() override { return this; }
 
   void stop() override {
+    if (deliverer_) deliverer_->stop();
     if (worker_) worker_->stop();
   }
 
@@ -215,6 +218,7 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
 
   service::Services* services_ = nullptr;
   std::unique_ptr<Pipeline> pipeline_;
+  std::unique_ptr<delivery::Deliverer> deliverer_;
   std::mutex mu_;
   int64_t next_round_ = std::numeric_limits<int64_t>::max();
   // Organising and deep readings queued, as last counted plus this instance's captures since.

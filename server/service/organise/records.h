@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "service/civil.h"
 #include "service/fragments.h"
 #include "store/db.h"
 
@@ -16,8 +17,9 @@ namespace qlet::organise {
 
 using nlohmann::json;
 
-// The users' wall clock for dates ("明天", weeks, digests): China Standard Time.
-inline constexpr int kUtcOffsetMinutes = 480;
+// The users' wall clock for dates ("明天", weeks, topics): China Standard Time.
+// The weekly digest follows each user's own zone (the "utcOffset" setting).
+inline constexpr int kUtcOffsetMinutes = civil::kDefaultUtcOffsetMinutes;
 
 // An organised fragment as the engine's own index holds it: what the derived
 // collections need, without parsing the fragment's stored JSON.

@@ -43,8 +43,9 @@ void add_collection_routes(http::Router& router, service::Services& s) {
   colls.provide("entities", [](store::Conn& c, const std::string& u, int64_t) {
     return Built{entity_records::list(c, u), kForever};
   });
+  // Written by the delivery round, which marks them changed as it writes.
   colls.provide("digests", [](store::Conn& c, const std::string& u, int64_t now) {
-    return Built{digest::digests(c, u, now), horizons::next_local_day(now)};
+    return Built{digest::digests(c, u, now), kForever};
   });
   colls.provide("insights", [](store::Conn& c, const std::string& u, int64_t now) {
     json value = digest::insights(c, u, now);
@@ -148,7 +149,7 @@ void add_collection_routes(http::Router& router, service::Services& s) {
     json body = req.body();
     if (!body.contains("enabled") || !body["enabled"].is_boolean()) http::bad_request("enabled 必须是 true 或 false");
     bool enabled = body["enabled"];
-    db.write([&](store::Conn& c) { digest::set_subscribed(c, req.user(), enabled, service::now_ms()); });
+    db.write([&](store::Conn& c) { digest::set_subscribed(c, req.user(), enabled); });
     return Reply(json{{"enabled", enabled}});
   });
 

@@ -199,6 +199,23 @@ CREATE TABLE org_digest_responses (
 -- after this moment get none.
 ALTER TABLE org_settings ADD COLUMN digest_stopped_ms INTEGER;
 )sql"},
+      {110, "weekly digests written at their delivery time",
+       R"sql(
+-- One row per user and week once its delivery moment has come: the digest
+-- as written then, or no body when the week was passed over (switched off,
+-- or nothing captured).
+CREATE TABLE org_digests (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  week_start TEXT NOT NULL,
+  written_ms INTEGER NOT NULL,
+  body TEXT,
+  PRIMARY KEY (user_id, week_start)
+);
+-- The subscription is the account setting the settings screen shows.
+INSERT INTO account_settings (user_id, key, value)
+  SELECT user_id, 'weeklyDigest', 'false' FROM org_settings WHERE digest_stopped_ms IS NOT NULL
+  ON CONFLICT (user_id, key) DO NOTHING;
+)sql"},
   };
 }
 
