@@ -7,7 +7,9 @@
 
 #include "service/civil.h"
 #include "service/clock.h"
+#include "service/organise/delivery.h"
 #include "service/organise/digest.h"
+#include "service/organise/records.h"
 #include "service_fixture.h"
 #include "store/db.h"
 
@@ -89,6 +91,28 @@ class Organise : public ::testing::Test {
     return res.body;
   }
   json topics() { return svc.get("/api/topics", token).body; }
+
+  static constexpr organise::delivery::Schedule kMondayMorning{1, 8, 0};
+  static constexpr int kUtcOffsetMinutes = organise::kUtcOffsetMinutes;
+  int64_t service_now() {
+    return civil::parse_iso(svc.post("/dev/clock", {{"advanceMs", 0}}).body["now"].get<std::string>()).value();
+  }
+  // Moves the service's clock to the default delivery moment that brings the
+  // week under way and returns the digest it wrote.
+  json delivered() {
+    const int64_t now = service_now();
+    auto m = organise::delivery::next(kMondayMorning, kUtcOffsetMinutes, now);
+    while (organise::delivery::start_ms(civil::add_days(m.week.monday, 7), kUtcOffsetMinutes) <= now)
+      m = organise::delivery::next(kMondayMorning, kUtcOffsetMinutes, m.at_ms);
+    svc.advance_clock(m.at_ms - now);
+    for (int i = 0; i < 400; ++i) {
+      json list = svc.get("/api/digests", token).body;
+      if (!list.empty() && list[0]["periodStart"] == civil::iso(m.week.monday)) return list[0];
+      std::this_thread::sleep_for(25ms);
+    }
+    ADD_FAILURE() << "no digest for the week of " << civil::iso(m.week.monday);
+    return nullptr;
+  }
   const json* topic_named(const json& list, const std::string& name) { return find_by(list, "name", name); }
 
   ServiceProcess svc;
@@ -556,9 +580,9 @@ TEST_F(Organise, DigestSummarisesTheWeekWithAMood) {
   std::vector<std::string> ids;
   for (const char* text : {"今天好开心，项目上线成功了", "和客户开会很顺利", "晚上跑步，很放松"}) ids.push_back(add(text));
   for (const auto& id : ids) ready(id);
-  json list = svc.get("/api/digests", token).body;
-  ASSERT_FALSE(list.empty());
-  const json& d = list[0];
+  EXPECT_TRUE(svc.get("/api/digests", token).body.empty());  // not before its delivery time
+  const json d = delivered();
+  ASSERT_FALSE(d.is_null());
   EXPECT_FALSE(d["id"].get<std::string>().empty());
   EXPECT_LE(d["periodStart"].get<std::string>(), local_date_from_now(0));
   EXPECT_GE(d["periodEnd"].get<std::string>(), local_date_from_now(0));
@@ -576,7 +600,7 @@ TEST_F(Organise, DigestSummarisesTheWeekWithAMood) {
 
 TEST_F(Organise, DigestAnswersAreKeptAndTravelWithDeltaSync) {
   for (const char* text : {"和客户开会很顺利", "需求评审", "晚上跑步，很放松"}) ready(add(text));
-  json d = svc.get("/api/digests", token).body.at(0);
+  json d = delivered();
   const std::string digest_id = d["id"];
   const json entry = d["entries"].at(0);
   const std::string entry_id = entry["id"];
@@ -614,7 +638,7 @@ TEST_F(Organise, DigestAnswersAreKeptAndTravelWithDeltaSync) {
     }
   }
 
-  // The answer reaches the client's next delta, and survives the week growing.
+  // The answer reaches the client's next delta, and stays as later captures come.
   json delta = svc.get("/api/sync?since=" + std::to_string(rev), token).body;
   ASSERT_TRUE(delta["colls"].contains("digests")) << delta;
   EXPECT_EQ(find_by(delta["colls"]["digests"][0]["entries"], "id", entry_id)->at("consumed"), true);
@@ -622,40 +646,22 @@ TEST_F(Organise, DigestAnswersAreKeptAndTravelWithDeltaSync) {
   EXPECT_EQ(find_by(svc.get("/api/digests", token).body.at(0)["entries"], "id", entry_id)->at("currentResponse"), option);
 }
 
-TEST_F(Organise, StoppingTheWeeklyDigestEndsLaterWeeksUntilResumed) {
+TEST_F(Organise, StoppingTheWeeklyDigestKeepsWhatWasWrittenAndWritesNoMore) {
   ready(add("和客户开会很顺利"));
-  EXPECT_EQ(svc.get("/api/digests/subscription", token).body["enabled"], true);
-  EXPECT_EQ(svc.get("/api/digests", token).body.at(0)["subscribed"], true);
-  EXPECT_EQ(svc.post("/api/digests/subscription", {{"enabled", "no"}}, token).status, 400);
-
+  json written = delivered();
+  EXPECT_EQ(written["subscribed"], true);
   auto off = svc.post("/api/digests/subscription", {{"enabled", false}}, token);
   ASSERT_EQ(off.status, 200) << off.raw;
   EXPECT_EQ(off.body["enabled"], false);
-  EXPECT_EQ(svc.get("/api/digests/subscription", token).body["enabled"], false);
-  // The week already under way keeps the digest the user has seen.
-  json current = svc.get("/api/digests", token).body;
-  ASSERT_EQ(current.size(), 1u);
-  EXPECT_EQ(current[0]["subscribed"], false);
 
-  // Next week, read straight from the service's store: a capture of that week
-  // gets no digest, only the one already written stays.
+  // The next week's moment passes: the digest already written stays, alone.
   ready(add("下周一和客户开会", iso_from_now(std::chrono::hours(24 * 7))));
-  const std::string user = svc.get("/api/me", token).body["userId"];
-  const int64_t next_week = service::now_ms() + 7 * civil::kDay;
-  auto digests_next_week = [&] {
-    auto conn = store::connect_read_only(svc.database());
-    return organise::digest::digests(*conn, user, next_week);
-  };
-  json stopped = digests_next_week();
-  ASSERT_EQ(stopped.size(), 1u) << stopped;
-  EXPECT_EQ(stopped[0]["periodStart"], current[0]["periodStart"]);
-
-  ASSERT_EQ(svc.post("/api/digests/subscription", {{"enabled", true}}, token).status, 200);
-  json resumed = digests_next_week();
-  ASSERT_EQ(resumed.size(), 2u) << resumed;
-  EXPECT_GT(resumed[0]["periodStart"].get<std::string>(), local_date_from_now(0));
-  EXPECT_EQ(resumed[0]["subscribed"], true);
-  EXPECT_EQ(svc.get("/api/digests/subscription", token).body["enabled"], true);
+  const int64_t now = service_now();
+  svc.advance_clock(organise::delivery::next(kMondayMorning, kUtcOffsetMinutes, now).at_ms - now);
+  json list = svc.get("/api/digests", token).body;
+  ASSERT_EQ(list.size(), 1u) << list;
+  EXPECT_EQ(list[0]["periodStart"], written["periodStart"]);
+  EXPECT_EQ(list[0]["subscribed"], false);
 }
 
 TEST_F(Organise, InsightsStayOffUntilSwitchedOn) {
@@ -697,7 +703,7 @@ TEST_F(Organise, InsightsCompareThisMonthWithTheLast) {
 
 TEST_F(Organise, AWeekWithoutFeelingsHasANeutralMood) {
   ready(add("周报写完了"));
-  json d = svc.get("/api/digests", token).body.at(0);
+  json d = delivered();
   EXPECT_EQ(d["moodCoord"]["confidence"], 0);
   EXPECT_EQ(d["moodCoord"]["v"], 0.5);
   EXPECT_EQ(d["moodCoord"]["a"], 0.5);

@@ -8,8 +8,8 @@ using Settings = ServiceTest;
 
 const json kPresets = {"KeePassXC", "KeePass2", "Bitwarden",      "1Password", "Enpass",   "QtPass",
                        "Seahorse",  "KWalletManager", "GnuCash", "KMyMoney", "HomeBank", "Electrum"};
-const json kDefaults = {
-    {"clipboard", "confirm"}, {"deliveryTime", "周一 08:00"}, {"moodCover", true}, {"blocklist", kPresets}};
+const json kDefaults = {{"clipboard", "confirm"}, {"deliveryTime", "周一 08:00"}, {"moodCover", true},
+                        {"blocklist", kPresets},  {"utcOffset", 480},           {"weeklyDigest", true}};
 
 TEST_F(Settings, StartFromTheDefaultsAndKeepChangesForEveryDeviceOfTheAccount) {
   const std::string a = svc.sign_in("set@example.com", "email", "web-set00001");
@@ -56,6 +56,11 @@ TEST_F(Settings, AWrongKeyOrValueRefusesTheWholeChange) {
       {{{"blocklist", {"  "}}}, "设置 blocklist 的值不对"},
       {{{"blocklist", {std::string(65, 'a')}}}, "设置 blocklist 的值不对"},
       {{{"blocklist", {1}}}, "设置 blocklist 的值不对"},
+      {{{"weeklyDigest", "yes"}}, "设置 weeklyDigest 的值不对"},
+      {{{"utcOffset", 15 * 60}}, "设置 utcOffset 的值不对"},
+      {{{"utcOffset", -13 * 60}}, "设置 utcOffset 的值不对"},
+      {{{"utcOffset", "+08:00"}}, "设置 utcOffset 的值不对"},
+      {{{"utcOffset", 60}, {"moodCover", 1}}, "设置 moodCover 的值不对"},
   };
   for (const auto& c : cases) {
     auto res = svc.post("/api/me/settings", c.body, token);

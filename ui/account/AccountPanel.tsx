@@ -27,8 +27,12 @@ export const SIGN_OUT_AFTER_DELETE_MS = 1500;
 
 type OpenDialog = { kind: "bind"; ident: IdentKind } | { kind: "password" } | { kind: "verify" } | null;
 
-/** "账号与安全": identities, password, devices, export and deletion, as a full-page layer. */
-export function AccountPanel({ onClose }: { onClose: () => void }) {
+/**
+ * "账号与安全": identities, password, devices, export and deletion, as a
+ * full-page layer; opened for the export, it brings the data card into view
+ * with its first button focused.
+ */
+export function AccountPanel({ onClose, focus }: { onClose: () => void; focus?: "export" }) {
   const look = useSunnyLook();
   const [toast, say] = useToast();
   const [me, setMe] = useState<Me | null>(null);
@@ -38,6 +42,13 @@ export function AccountPanel({ onClose }: { onClose: () => void }) {
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const meRef = useRef<Me | null>(null);
   const live = useRef(true);
+  const dataCard = useRef<HTMLDivElement>(null);
+  const loaded = me !== null;
+  useEffect(() => {
+    if (focus !== "export" || !loaded) return;
+    dataCard.current?.scrollIntoView?.({ block: "center" });
+    dataCard.current?.querySelector("button")?.focus();
+  }, [focus, loaded]);
 
   const load = useCallback(async () => {
     try {
@@ -126,7 +137,9 @@ export function AccountPanel({ onClose }: { onClose: () => void }) {
                   onApple={() => say("Apple 登录即将开放")}
                 />
                 <DevicesCard sessions={sessions} now={new Date()} onRevoke={(s) => void revoke(s)} onRevokeOthers={() => void revokeOthers()} />
-                <DataCard fragmentCount={me.fragmentCount} onExport={(format) => void exportData(format, say)} onCopy={() => void copyAllData(say)} />
+                <div ref={dataCard}>
+                  <DataCard fragmentCount={me.fragmentCount} onExport={(format) => void exportData(format, say)} onCopy={() => void copyAllData(say)} />
+                </div>
               </div>
             </div>
           )}

@@ -9,7 +9,6 @@ import { readSyncState } from "../data/sync";
 import { ShortcutRecorder } from "./ShortcutRecorder";
 import { AccountPanel } from "./AccountPanel";
 import { BlocklistDialog } from "./BlocklistDialog";
-import { DigestSubscriptionRow } from "./DigestSubscriptionRow";
 import { syncLine, usageLines } from "./account-rules";
 import { RowButton, Section, SettingsRow, Switch } from "./settings-controls";
 import { signOutAndReload } from "../shared/sign-out";
@@ -33,8 +32,6 @@ const CLIPBOARD_HOW = {
 // the account and the row says plainly what does not happen.
 export const NOT_YET = {
   localMode: "这一版没有本机模型：整理都在服务端进行，这台电脑上开不了。",
-  deliveryTime: "这一版不按时刻送达：回礼每周生成，在「每周回礼」页里看；时刻先记在账号里。",
-  moodCover: "这一版封面总随心情变化：开关先记在账号里，接入后按它生效。",
 } as const;
 
 function useSyncState(): SyncState | null {
@@ -84,11 +81,11 @@ export function SettingsScreen() {
   const [toast, say] = useToast();
   const [settings, change] = useAccountSettings(say);
   const [insights, flipInsights] = useInsightsSwitch(say);
-  const [panelOpen, setPanelOpen] = useState(false);
+  const [panel, setPanel] = useState<"closed" | "open" | "export">("closed");
   const [blocklistOpen, setBlocklistOpen] = useState(false);
   const sync = useSyncState();
   const account = LocalStore.get(Keys.email);
-  const openPanel = () => setPanelOpen(true);
+  const openPanel = () => setPanel("open");
 
   return (
     <section aria-label="设置" className="max-w-[760px] px-8 py-8" data-testid="settings">
@@ -141,7 +138,7 @@ export function SettingsScreen() {
           <ShortcutRecorder />
         </div>
         <SettingsRow name="导出全部数据" description="Markdown + 原始附件的归档包，含全部元数据。没有挽留流程，不问理由。导出包可校验完整性。">
-          <RowButton onClick={openPanel}>导出</RowButton>
+          <RowButton onClick={() => setPanel("export")}>导出</RowButton>
         </SettingsRow>
         <SettingsRow name="注销账号" description="7 天内可恢复；之后彻底删除，包括备份副本。" danger>
           <RowButton onClick={openPanel}>注销…</RowButton>
@@ -149,8 +146,10 @@ export function SettingsScreen() {
       </Section>
 
       <Section title="送达与提醒">
-        <DigestSubscriptionRow />
-        <SettingsRow name="送达时刻" description="默认周一早上 08:00。关闭送达后，已生成的回礼依然保留，随时回来看。" pending={NOT_YET.deliveryTime}>
+        <SettingsRow name="每周回礼" description="每周一次主动送达。除它之外没有任何主动提醒：无未读计数、无每日提醒、无连续记录统计。">
+          <Switch checked={settings.weeklyDigest} label="每周回礼" onChange={(on) => change("weeklyDigest", on)} />
+        </SettingsRow>
+        <SettingsRow name="送达时刻" description="默认周一早上 08:00。关闭送达后，已生成的回礼依然保留，随时回来看。">
           <RowButton onClick={() => change("deliveryTime", settings.deliveryTime === "周一 08:00" ? "周日 20:00" : "周一 08:00")}>
             {settings.deliveryTime}
           </RowButton>
@@ -158,7 +157,6 @@ export function SettingsScreen() {
         <SettingsRow
           name="封面随心情变化"
           description="回礼封面的天色氛围会大致同步那一周的内容气质。只在背景层发生，文字永远不变。可在隐私政策里查看详情。"
-          pending={NOT_YET.moodCover}
         >
           <Switch checked={settings.moodCover} label="心情氛围封面" onChange={(on) => change("moodCover", on)} />
         </SettingsRow>
@@ -186,7 +184,7 @@ export function SettingsScreen() {
       </Section>
 
       <UsageSection />
-      {panelOpen && <AccountPanel onClose={() => setPanelOpen(false)} />}
+      {panel !== "closed" && <AccountPanel onClose={() => setPanel("closed")} focus={panel === "export" ? "export" : undefined} />}
       {blocklistOpen && (
         <BlocklistDialog list={settings.blocklist} onChange={(next) => change("blocklist", next)} onClose={() => setBlocklistOpen(false)} />
       )}

@@ -1,21 +1,17 @@
 import { useState } from "react";
-import { setDigestSubscription } from "../../data/service";
-import { store } from "../../data/store";
+import { changeSetting, useSettings } from "../../data/account-settings";
 
-/** Stops the weekly digest on the service; the settings screen offers the way back. */
+/** Stops the weekly digest: the account's "每周回礼" setting, which the settings screen turns back on. */
 export function Unsubscribe() {
-  const [stopped, setStopped] = useState(store.digest.subscribed === false);
+  const settings = useSettings();
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
-  if (stopped) return <span className="text-[12px] text-ink-3">已不再每周寄送 · 可在设置里恢复</span>;
+  if (!settings.weeklyDigest) return <span className="text-[12px] text-ink-3">已不再每周寄送 · 可在设置里恢复</span>;
   const stop = () => {
     setBusy(true);
     setError("");
-    setDigestSubscription(false).then(
-      () => {
-        store.digest.subscribed = false;
-        setStopped(true);
-      },
+    changeSetting("weeklyDigest", false).then(
+      () => setBusy(false),
       (e: unknown) => {
         setBusy(false);
         setError(e instanceof Error ? e.message : String(e));
