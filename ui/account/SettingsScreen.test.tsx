@@ -2,19 +2,20 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PageEvent } from "../data/protocol";
 import { readHotkey } from "../shared/hotkey";
+import { applySettings } from "../data/account-settings";
 import { store } from "../data/store";
 import { fakeService, settle, signIn, type FakeService } from "../data/testing/fake-service";
 import { NOT_YET, SettingsScreen } from "./SettingsScreen";
 
 let svc: FakeService;
+// What the service keeps, on this page's own wall clock (so the page has no clock to report).
+const stored = (extra = {}) => ({ clipboard: "all", deliveryTime: "周日 20:00", moodCover: true, weeklyDigest: true, utcOffset: -new Date().getTimezoneOffset(), ...extra });
 
 beforeEach(() => {
   signIn("tok-1", "me@example.com");
   svc = fakeService()
-    .on("GET /api/me/settings", { body: { clipboard: "all", deliveryTime: "周日 20:00", moodCover: true } })
-    .on("POST /api/me/settings", (r) => ({
-      body: { clipboard: "all", deliveryTime: "周日 20:00", moodCover: true, ...(r.body as object) },
-    }))
+    .on("GET /api/me/settings", { body: stored() })
+    .on("POST /api/me/settings", (r) => ({ body: { ...stored(), ...(r.body as object) } }))
     .on("POST /api/insights/toggle", { body: { items: [{ id: "i1", kind: "x", text: "一条洞察" }] } });
 });
 afterEach(() => {
@@ -67,16 +68,38 @@ describe("the settings screen", () => {
     window.removeEventListener("qlet:sync-now", sync);
   });
 
-  it("rows whose effect this version lacks say so, and the local mode has no switch", async () => {
+  it("rows whose effect this version lacks say so, and the local mode has no switch; the delivery rows act", async () => {
     await show();
     expect(within(row("本地处理模式")).queryByRole("switch")).toBeNull();
     expect(within(row("本地处理模式")).getByText(NOT_YET.localMode)).toBeTruthy();
-    expect(within(row("剪贴板感知")).queryByTestId("not-yet")).toBeNull();
-    expect(within(row("应用黑名单")).queryByTestId("not-yet")).toBeNull();
-    for (const [name, text] of [
-      ["送达时刻", NOT_YET.deliveryTime],
-      ["封面随心情变化", NOT_YET.moodCover],
-    ]) expect(within(row(name)).getByText(text)).toBeTruthy();
+    for (const name of ["剪贴板感知", "应用黑名单", "每周回礼", "送达时刻", "封面随心情变化"]) expect(within(row(name)).queryByTestId("not-yet")).toBeNull();
+  });
+
+  it("the weekly digest switch is the account's subscription: a stopped digest shows off and turns back on", async () => {
+    svc.on("GET /api/me/settings", { body: stored({ weeklyDigest: false }) });
+    await show();
+    const weekly = screen.getByRole("switch", { name: "每周回礼" });
+    expect(weekly.getAttribute("aria-checked")).toBe("false");
+    fireEvent.click(weekly);
+    await act(async () => settle(20));
+    expect(svc.to("POST /api/me/settings").map((r) => r.body)).toEqual([{ weeklyDigest: true }]);
+    expect(screen.getByRole("switch", { name: "每周回礼" }).getAttribute("aria-checked")).toBe("true");
+    expect(store.settings.weeklyDigest).toBe(true);
+  });
+
+  it("tells the service this page's wall clock when it keeps another", async () => {
+    svc.on("GET /api/me/settings", { body: stored({ utcOffset: 480 + 60 }) });
+    await show();
+    expect(svc.to("POST /api/me/settings").map((r) => r.body)).toEqual([{ utcOffset: -new Date().getTimezoneOffset() }]);
+    expect(store.settings.utcOffset).toBe(-new Date().getTimezoneOffset());
+  });
+
+  it("a change another device made, arriving with a sync, redraws the switches", async () => {
+    await show();
+    expect(screen.getByRole("switch", { name: "心情氛围封面" }).getAttribute("aria-checked")).toBe("true");
+    act(() => applySettings({ moodCover: false, deliveryTime: "周一 08:00" }));
+    expect(screen.getByRole("switch", { name: "心情氛围封面" }).getAttribute("aria-checked")).toBe("false");
+    expect(within(row("送达时刻")).getByRole("button").textContent).toBe("周一 08:00");
   });
 
   it("records a new capture shortcut and tells the host relay", async () => {
@@ -136,6 +159,8 @@ describe("the settings screen", () => {
       fireEvent.click(within(row(name)).getByRole("button", { name: button }));
       await act(async () => settle(20));
       expect(screen.getByTestId("account-panel")).toBeTruthy();
+      // 导出 lands on the export itself.
+      if (button === "导出") expect(document.activeElement?.textContent).toBe("Markdown");
       fireEvent.click(screen.getByRole("button", { name: "← 返回" }));
       expect(screen.queryByTestId("account-panel")).toBeNull();
     }

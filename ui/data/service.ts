@@ -243,6 +243,7 @@ export interface DeltaResponse {
     insights?: InsightsAnswer;
     usage?: Usage;
     memos?: Memo[];
+    settings?: Partial<AccountSettings>;
   };
   rev?: number;
 }

@@ -1,5 +1,6 @@
 import { useState } from "react";
 import type { DigestEntry, Fragment } from "../../data/records";
+import { useSettings } from "../../data/account-settings";
 import { store } from "../../data/store";
 import { useSyncStatus } from "../../data/sync-status";
 import { useDigestAnswers, type DigestAnswers } from "./answers";
@@ -37,7 +38,7 @@ export function DigestScreen({ onOpen }: { onOpen: (fragment: Fragment) => void 
   const answers = useDigestAnswers();
   const digest = store.digest;
   const entries = digest.entries ?? [];
-  const mood = moodOf(digest);
+  const mood = moodOf(digest, useSettings().moodCover);
   const period = periodText(digest);
   return (
     <section aria-label="每周回礼" className="mx-auto max-w-[620px] pt-6">

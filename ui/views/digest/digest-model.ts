@@ -20,9 +20,15 @@ export function sourceCountText(entry: DigestEntry): string {
   return `来自 ${entry.sourceFragIds?.length ?? 0} 条碎片`;
 }
 
-/** The digest's mood, or the unsure middle when it has none. */
-export function moodOf(digest: Digest): { v: number; a: number; confidence: number } {
+const NEUTRAL = { v: 0.5, a: 0.5, confidence: 0 };
+
+/**
+ * The digest's mood, or the unsure middle when it has none or when the user
+ * switched the mood cover off ("心情氛围封面").
+ */
+export function moodOf(digest: Digest, moodCover = true): { v: number; a: number; confidence: number } {
   const m = digest.moodCoord;
+  if (!moodCover) return NEUTRAL;
   const num = (x: unknown, fallback: number) => (typeof x === "number" && Number.isFinite(x) ? x : fallback);
   return m ? { v: num(m.v, 0.5), a: num(m.a, 0.5), confidence: num(m.confidence, 0) } : { v: 0.5, a: 0.5, confidence: 0 };
 }

@@ -1,5 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { applySettings } from "../../data/account-settings";
 import { onPageEvent } from "../../data/page-events";
 import { PageEvent } from "../../data/protocol";
 import type { Digest } from "../../data/records";
@@ -62,6 +63,16 @@ describe("digest screen", () => {
     expect(answered()).toBe("0/2 已回应");
   });
 
+  it("with the mood cover switched off draws the neutral cover, and the week's own once it is back on", () => {
+    mergeFields(store.digest, week());
+    store.settings.moodCover = false;
+    render(<DigestScreen onOpen={() => {}} />);
+    expect(coverVar("--s1")).toBe("rgb(221,219,212)");
+    expect(screen.getByTestId("digest-count").textContent).toBe("你扔进来 7 条，我理出了这些东西。");
+    act(() => applySettings({ moodCover: true }));
+    expect(coverVar("--s1")).not.toBe("rgb(221,219,212)");
+  });
+
   it("shows an answer at once, sends it to the service and asks for a sync", async () => {
     mergeFields(store.digest, week());
     svc.on("POST /api/digests/dg-2026-03-02/responses", { body: { ok: true } });
@@ -106,17 +117,18 @@ describe("digest screen", () => {
     expect(onOpen).toHaveBeenCalledWith(expect.objectContaining({ id: "f2" }));
   });
 
-  it("stops the weekly digest on the service and says so; a failure keeps the link", async () => {
+  it("stops the weekly digest through the account's setting and says so; a failure keeps the link", async () => {
     mergeFields(store.digest, week());
-    svc.on("POST /api/digests/subscription", { status: 503, body: { error: "服务暂时不可用" } });
+    svc.on("POST /api/me/settings", { status: 503, body: { error: "服务暂时不可用" } });
     render(<DigestScreen onOpen={() => {}} />);
     fireEvent.click(screen.getByRole("button", { name: "不再每周寄给我" }));
     await flush();
     expect(screen.getByRole("alert").textContent).toBe("服务暂时不可用");
-    svc.on("POST /api/digests/subscription", { body: { enabled: false } });
+    svc.on("POST /api/me/settings", { body: { ...store.settings, weeklyDigest: false } });
     fireEvent.click(screen.getByRole("button", { name: "不再每周寄给我" }));
     await flush();
-    expect(svc.to("POST /api/digests/subscription").map((r) => r.body)).toEqual([{ enabled: false }, { enabled: false }]);
+    expect(svc.to("POST /api/me/settings").map((r) => r.body)).toEqual([{ weeklyDigest: false }, { weeklyDigest: false }]);
+    expect(store.settings.weeklyDigest).toBe(false);
     expect(screen.getByText("已不再每周寄送 · 可在设置里恢复")).toBeTruthy();
     expect(screen.queryByRole("button", { name: "不再每周寄给我" })).toBeNull();
   });
