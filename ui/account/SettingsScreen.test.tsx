@@ -2,14 +2,14 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PageEvent } from "../data/protocol";
 import { readHotkey } from "../shared/hotkey";
-import { applySettings } from "../data/account-settings";
+import { applySettings, localUtcOffset } from "../data/account-settings";
 import { store } from "../data/store";
 import { fakeService, settle, signIn, type FakeService } from "../data/testing/fake-service";
 import { NOT_YET, SettingsScreen } from "./SettingsScreen";
 
 let svc: FakeService;
 // What the service keeps, on this page's own wall clock (so the page has no clock to report).
-const stored = (extra = {}) => ({ clipboard: "all", deliveryTime: "周日 20:00", moodCover: true, weeklyDigest: true, utcOffset: -new Date().getTimezoneOffset(), ...extra });
+const stored = (extra = {}) => ({ clipboard: "all", deliveryTime: "周日 20:00", moodCover: true, weeklyDigest: true, utcOffset: localUtcOffset(), ...extra });
 
 beforeEach(() => {
   signIn("tok-1", "me@example.com");
@@ -90,8 +90,8 @@ describe("the settings screen", () => {
   it("tells the service this page's wall clock when it keeps another", async () => {
     svc.on("GET /api/me/settings", { body: stored({ utcOffset: 480 + 60 }) });
     await show();
-    expect(svc.to("POST /api/me/settings").map((r) => r.body)).toEqual([{ utcOffset: -new Date().getTimezoneOffset() }]);
-    expect(store.settings.utcOffset).toBe(-new Date().getTimezoneOffset());
+    expect(svc.to("POST /api/me/settings").map((r) => r.body)).toEqual([{ utcOffset: localUtcOffset() }]);
+    expect(store.settings.utcOffset).toBe(localUtcOffset());
   });
 
   it("a change another device made, arriving with a sync, redraws the switches", async () => {

@@ -32,7 +32,7 @@ export function useSettings(): AccountSettings {
 
 /** The page's wall clock: local time minus UTC, in minutes. */
 export function localUtcOffset(now = new Date()): number {
-  return -now.getTimezoneOffset();
+  return -now.getTimezoneOffset() || 0; // never -0 at UTC
 }
 
 let reporting: Promise<void> | null = null;
