@@ -336,10 +336,9 @@ describe("the switches", () => {
       expect((await answer).status()).toBe(200);
     };
     await change(() => settings.getByRole("radio", { name: "关闭" }).click());
-    // The weekly digest is the digest's own subscription on the service.
-    const stopped = page.waitForResponse((r) => r.url().endsWith("/api/digests/subscription") && r.request().method() === "POST");
-    await settings.getByRole("button", { name: "不再每周寄给我" }).click();
-    expect((await stopped).status()).toBe(200);
+    // The weekly digest is the same value as the digest's own unsubscribe.
+    await change(() => settings.getByRole("switch", { name: "每周回礼" }).click());
+    expect(await api(stack.server, account, "GET", "/api/digests/subscription")).toMatchObject({ enabled: false });
     await change(() => settings.getByRole("button", { name: "周一 08:00" }).click());
     await change(() => settings.getByRole("switch", { name: "心情氛围封面" }).click());
     const insights = page.waitForResponse((r) => r.url().endsWith("/api/insights/toggle"));
@@ -348,12 +347,12 @@ describe("the switches", () => {
 
     const state = async (where: Locator) => ({
       clipboard: await where.getByRole("radio", { name: "关闭" }).getAttribute("aria-checked"),
-      digest: await where.getByTestId("digest-subscription").getByRole("button").textContent(),
+      digest: await where.getByRole("switch", { name: "每周回礼" }).getAttribute("aria-checked"),
       time: await where.getByRole("group", { name: "送达时刻" }).getByRole("button").textContent(),
       mood: await where.getByRole("switch", { name: "心情氛围封面" }).getAttribute("aria-checked"),
       insights: await where.getByRole("switch", { name: "洞察" }).getAttribute("aria-checked"),
     });
-    const expected = { clipboard: "true", digest: "恢复每周寄送", time: "周日 20:00", mood: "false", insights: "true" };
+    const expected = { clipboard: "true", digest: "false", time: "周日 20:00", mood: "false", insights: "true" };
     expect(await state(settings)).toEqual(expected);
 
     await page.reload();

@@ -22,22 +22,38 @@ afterAll(() => stack?.stop());
 const api = <T = unknown>(account: SignedIn, method: string, path: string, body?: unknown) => apiAs<T>(stack.server, account, method, path, body);
 const captured = (account: SignedIn, content: string, capturedAt?: string) => capturedAs(stack.server, account, content, capturedAt);
 
-const minutesAgo = (m: number) => new Date(Date.now() - m * 60_000).toISOString();
-const daysAgo = (d: number) => new Date(Date.now() - d * 86_400_000).toISOString();
-/** Noon in Beijing on the 10th of last month. */
-function lastMonth(): string {
-  const now = new Date(Date.now() + 8 * 3_600_000);
-  const y = now.getUTCMonth() === 0 ? now.getUTCFullYear() - 1 : now.getUTCFullYear();
-  const m = now.getUTCMonth() === 0 ? 12 : now.getUTCMonth();
+const DAY = 86_400_000;
+const BEIJING = 8 * 3_600_000;
+
+/** Moves the service's clock forward by `ms` (0 reads it). */
+async function moveClock(ms: number): Promise<number> {
+  const answer = await fetch(stack.server.url + "/dev/clock", {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ advanceMs: ms }),
+  });
+  return Date.parse(((await answer.json()) as { now: string }).now);
+}
+
+/** Noon in Beijing on the 10th of the month before `now`. */
+function lastMonth(now: number): string {
+  const local = new Date(now + BEIJING);
+  const y = local.getUTCMonth() === 0 ? local.getUTCFullYear() - 1 : local.getUTCFullYear();
+  const m = local.getUTCMonth() === 0 ? 12 : local.getUTCMonth();
   return `${y}-${String(m).padStart(2, "0")}-10T12:00:00+08:00`;
 }
 
-/** An account with this week's captures (in order), one from last week and one from last month. */
+/**
+ * An account with this week's captures (in order), one from last week and one
+ * from last month, by the service's clock (digests move it on).
+ */
 async function weeksOf(thisWeek: string[]): Promise<SignedIn> {
+  const now = await moveClock(0);
+  const at = (ms: number) => new Date(now - ms).toISOString();
   const account = await signInByEmail(stack.server);
-  await captured(account, "上个月和客户开会", lastMonth());
-  await captured(account, "上周写完了周报", daysAgo(7));
-  for (const [i, text] of thisWeek.entries()) await captured(account, text, minutesAgo(thisWeek.length - i));
+  await captured(account, "上个月和客户开会", lastMonth(now));
+  await captured(account, "上周写完了周报", at(7 * DAY));
+  for (const [i, text] of thisWeek.entries()) await captured(account, text, at((thisWeek.length - i) * 60_000));
   return account;
 }
 
@@ -50,6 +66,22 @@ interface Digest {
   entries: { id: string; title: string; consumed: boolean; currentResponse: string; responseOptions: string[]; sourceFragIds: string[] }[];
 }
 const digestOf = async (account: SignedIn) => (await api<Digest[]>(account, "GET", "/api/digests"))[0];
+
+/**
+ * Moves the service's clock to the default delivery time (Monday 08:00 in
+ * Beijing) that brings the week under way, and returns the digest written then.
+ */
+async function delivered(account: SignedIn): Promise<Digest> {
+  expect(await digestOf(account)).toBeUndefined();
+  const now = await moveClock(0);
+  const local = new Date(now + BEIJING);
+  const monday = Date.UTC(local.getUTCFullYear(), local.getUTCMonth(), local.getUTCDate() - ((local.getUTCDay() + 6) % 7));
+  // Next Monday 08:00 on the Beijing clock, as a UTC moment.
+  await moveClock(monday + 7 * DAY + 8 * 3_600_000 - BEIJING - now);
+  const week = new Date(monday).toISOString().slice(0, 10);
+  await expect.poll(async () => (await digestOf(account))?.periodStart, WAIT).toBe(week);
+  return digestOf(account);
+}
 
 const nav = (page: Page, name: RegExp) => page.getByRole("navigation", { name: "导航" }).getByRole("button", { name });
 const cover = (page: Page) => page.getByTestId("weather-cover");
@@ -117,7 +149,7 @@ describe("search", () => {
 describe("the weekly digest", () => {
   it("shows the service's digest on its cover, keeps an answer across a reload, and lists an entry's sources", async () => {
     const account = await weeksOf(["焦虑得睡不着，压力好大", "明天要交方案，很紧张", "客户催得着急，头疼"]);
-    const digest = await digestOf(account);
+    const digest = await delivered(account);
     expect(digest.moodCoord.confidence).toBeGreaterThanOrEqual(0.4);
     expect(digest.moodCoord.v).toBeLessThan(0.4);
     expect(digest.moodCoord.a).toBeGreaterThan(0.6);
@@ -153,7 +185,7 @@ describe("the weekly digest", () => {
     ["fog", ["整理了书架", "去超市买了牛奶"], (m: Digest["moodCoord"]) => m.confidence === 0],
   ])("draws a %s week", async (mood, texts, fits) => {
     const account = await weeksOf(texts);
-    expect(fits((await digestOf(account)).moodCoord)).toBe(true);
+    expect(fits((await delivered(account)).moodCoord)).toBe(true);
     const { page, context } = await openPage(stack.browser!, stack.server.url + "/", { signedIn: account });
     await openDigest(page);
     const dark = await cover(page).evaluate((el) => el.classList.contains("dark-text"));
@@ -162,21 +194,106 @@ describe("the weekly digest", () => {
     await context.close();
   });
 
-  it("stops the weekly digest on the service, and the settings screen brings it back", async () => {
+  it("stops the weekly digest on the service, and the settings screen's switch brings it back", async () => {
     const account = await weeksOf(["和客户开会很顺利"]);
+    await delivered(account);
     const { page, errors } = await openPage(stack.browser!, stack.server.url + "/", { signedIn: account });
     await openDigest(page);
     await page.getByRole("button", { name: "不再每周寄给我" }).click();
     await page.getByText("已不再每周寄送 · 可在设置里恢复").waitFor(WAIT);
-    expect(await api(account, "GET", "/api/digests/subscription")).toEqual({ enabled: false });
+    expect((await api<{ enabled: boolean }>(account, "GET", "/api/digests/subscription")).enabled).toBe(false);
 
     await nav(page, /^设置/).click();
-    const row = page.getByTestId("digest-subscription");
-    await row.getByText("已不再每周寄送").waitFor(WAIT);
-    await row.getByRole("button", { name: "恢复每周寄送" }).click();
-    await row.getByText("每周寄给你一份").waitFor(WAIT);
-    expect(await api(account, "GET", "/api/digests/subscription")).toEqual({ enabled: true });
+    const weekly = page.getByRole("switch", { name: "每周回礼" });
+    await expect.poll(() => weekly.getAttribute("aria-checked"), WAIT).toBe("false");
+    await weekly.click();
+    await expect.poll(() => weekly.getAttribute("aria-checked"), WAIT).toBe("true");
+    await expect.poll(async () => (await api<{ enabled: boolean }>(account, "GET", "/api/digests/subscription")).enabled, WAIT).toBe(true);
     expect(errors).toEqual([]);
+  });
+});
+
+describe("the settings that drive the digest", () => {
+  const NEUTRAL_S1 = "rgb(221,219,212)"; // the fog cover of an unsure week
+  const s1 = (page: Page) => cover(page).evaluate((el) => (el as HTMLElement).style.getPropertyValue("--s1"));
+  interface Settings {
+    deliveryTime: string;
+    utcOffset: number;
+    weeklyDigest: boolean;
+    moodCover: boolean;
+  }
+  /** The next moment of the account's delivery time on its own clock, and the Monday of the week it brings. */
+  async function nextMoment(account: SignedIn): Promise<{ at: number; week: string }> {
+    const s = await api<Settings>(account, "GET", "/api/me/settings");
+    const [day, hm] = s.deliveryTime.split(" ");
+    const weekday = ["周一", "周二", "周三", "周四", "周五", "周六", "周日"].indexOf(day) + 1;
+    const [h, m] = hm.split(":").map(Number);
+    const now = await moveClock(0);
+    const offset = s.utcOffset * 60_000;
+    const local = new Date(now + offset);
+    const today = Date.UTC(local.getUTCFullYear(), local.getUTCMonth(), local.getUTCDate());
+    let date = today + (weekday - (((local.getUTCDay() + 6) % 7) + 1)) * DAY;
+    if (date + (h * 60 + m) * 60_000 - offset <= now) date += 7 * DAY;
+    const monday = weekday === 7 ? date - 6 * DAY : date - ((weekday - 1) + 7) * DAY;
+    return { at: date + (h * 60 + m) * 60_000 - offset, week: new Date(monday).toISOString().slice(0, 10) };
+  }
+
+  it("turns the mood cover, the delivery time and the weekly digest from the settings screen, and the digest follows on every device", async () => {
+    const account = await weeksOf(["焦虑得睡不着，压力好大", "明天要交方案，很紧张", "客户催得着急，头疼"]);
+    const first = await delivered(account);
+    const { page, errors } = await openPage(stack.browser!, stack.server.url + "/", { signedIn: account });
+    const second = await openPage(stack.browser!, stack.server.url + "/", { signedIn: account });
+    // The page tells the service its wall clock; moments below follow it.
+    const pageOffset = await page.evaluate(() => -new Date().getTimezoneOffset() || 0);
+    await expect.poll(async () => (await api<Settings>(account, "GET", "/api/me/settings")).utcOffset, WAIT).toBe(pageOffset);
+    await openDigest(page);
+    expect(await s1(page)).not.toBe(NEUTRAL_S1);
+
+    // Mood cover off: the same digest under the neutral cover, here and, after its sync, in the other browser.
+    await nav(page, /^设置/).click();
+    await page.getByRole("switch", { name: "心情氛围封面" }).click();
+    await expect.poll(async () => (await api<Settings>(account, "GET", "/api/me/settings")).moodCover, WAIT).toBe(false);
+    await openDigest(page);
+    expect(await s1(page)).toBe(NEUTRAL_S1);
+    await second.page.reload();
+    await openDigest(second.page);
+    await expect.poll(() => s1(second.page), WAIT).toBe(NEUTRAL_S1);
+
+    // Delivery on Sunday evening: the week under way arrives at 20:00 that Sunday, on this page's clock.
+    await nav(page, /^设置/).click();
+    await page.getByRole("group", { name: "送达时刻" }).getByRole("button", { name: "周一 08:00" }).click();
+    await expect.poll(async () => (await api<Settings>(account, "GET", "/api/me/settings")).deliveryTime, WAIT).toBe("周日 20:00");
+    const sunday = await nextMoment(account);
+    await captured(account, "周末在家整理书架", new Date(Date.parse(sunday.week + "T12:00:00Z")).toISOString());
+    await moveClock(sunday.at - 60_000 - (await moveClock(0)));
+    expect((await digestOf(account)).periodStart).toBe(first.periodStart);
+    await moveClock(60_000);
+    await expect.poll(async () => (await digestOf(account)).periodStart, WAIT).toBe(sunday.week);
+
+    // Weekly digest off: the next Sunday brings nothing, and the last digest stays readable.
+    await page.getByRole("switch", { name: "每周回礼" }).click();
+    await expect.poll(async () => (await api<{ enabled: boolean }>(account, "GET", "/api/digests/subscription")).enabled, WAIT).toBe(false);
+    const off = await nextMoment(account);
+    await captured(account, "又是一周", new Date(Date.parse(off.week + "T12:00:00Z")).toISOString());
+    await moveClock(off.at - (await moveClock(0)));
+    await expect.poll(async () => (await api<{ handledWeek: string }>(account, "GET", "/api/digests/subscription")).handledWeek, WAIT).toBe(off.week);
+    expect((await digestOf(account)).periodStart).toBe(sunday.week);
+    await page.getByRole("switch", { name: "每周回礼" }).click();
+    await expect.poll(async () => (await api<{ enabled: boolean }>(account, "GET", "/api/digests/subscription")).enabled, WAIT).toBe(true);
+    const on = await nextMoment(account);
+    await captured(account, "新的一周", new Date(Date.parse(on.week + "T12:00:00Z")).toISOString());
+    await moveClock(on.at - (await moveClock(0)));
+    await expect.poll(async () => (await digestOf(account)).periodStart, WAIT).toBe(on.week);
+    const weeks = (await api<Digest[]>(account, "GET", "/api/digests")).map((d) => d.periodStart);
+    expect(weeks).toEqual([on.week, sunday.week]);
+
+    // The other browser, signed in all along, sees the switches after its sync.
+    await nav(second.page, /^设置/).click();
+    await expect.poll(() => second.page.getByRole("group", { name: "送达时刻" }).getByRole("button").textContent(), WAIT).toBe("周日 20:00");
+    expect(await second.page.getByRole("switch", { name: "心情氛围封面" }).getAttribute("aria-checked")).toBe("false");
+    expect(await second.page.getByRole("switch", { name: "每周回礼" }).getAttribute("aria-checked")).toBe("true");
+    expect(errors).toEqual([]);
+    expect(second.errors).toEqual([]);
   });
 });
 

@@ -156,32 +156,6 @@ TEST_F(Delivery, SwitchedOffAtItsMomentTheWeekIsPassedOverForGood) {
   EXPECT_EQ(list[0]["subscribed"], false);
 }
 
-TEST_F(Delivery, SwitchedOffAtItsMomentTheWeekIsPassedOverForGood) {
-  capture("晚上跑步，很放松");
-  auto m = next_moment();
-  ASSERT_EQ(svc.post("/api/digests/subscription", {{"enabled", false}}, token).status, 200);
-  svc.advance_clock(m.at_ms - service_now());
-  EXPECT_EQ(wait_for_round(m), false);
-  EXPECT_TRUE(svc.get("/api/digests", token).body.empty());
-
-  // Switched on later, that week stays passed over; the next one comes.
-  ASSERT_EQ(svc.post("/api/me/settings", {{"weeklyDigest", true}}, token).status, 200);
-  EXPECT_TRUE(svc.get("/api/digests", token).body.empty());
-  capture("周末在家整理书架");
-  auto after = next_moment();
-  svc.advance_clock(after.at_ms - service_now());
-  EXPECT_EQ(wait_for_round(after), true);
-  json list = svc.get("/api/digests", token).body;
-  ASSERT_EQ(list.size(), 1u) << list;
-  EXPECT_EQ(list[0]["periodStart"], civil::iso(after.week.monday));
-
-  // Stopped again, the digest already written stays, marked as no longer sent.
-  ASSERT_EQ(svc.post("/api/digests/subscription", {{"enabled", false}}, token).status, 200);
-  list = svc.get("/api/digests", token).body;
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0]["subscribed"], false);
-}
-
 TEST_F(Delivery, TheUnsubscribeAndTheSettingAreOneValueAndTravelWithSync) {
   const int64_t rev = svc.get("/api/sync?since=0", token).body["rev"];
   EXPECT_EQ(svc.get("/api/me/settings", token).body["weeklyDigest"], true);

@@ -143,7 +143,12 @@ void add_collection_routes(http::Router& router, service::Services& s) {
     return Reply(json{{"ok", true}});
   });
   router.get("/api/digests/subscription", Access::user, [&db](Request& req) {
-    return Reply(db.read([&](store::Conn& c) { return json{{"enabled", digest::subscribed(c, req.user())}}; }));
+    // `handledWeek`: the latest week whose delivery moment the service has
+    // met, written or passed over (null before the first).
+    return Reply(db.read([&](store::Conn& c) {
+      auto week = c.text("SELECT max(week_start) FROM org_digests WHERE user_id = ?1", req.user());
+      return json{{"enabled", digest::subscribed(c, req.user())}, {"handledWeek", week ? json(*week) : json()}};
+    }));
   });
   router.post("/api/digests/subscription", Access::user, [&db](Request& req) {
     json body = req.body();
