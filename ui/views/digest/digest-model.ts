@@ -1,5 +1,5 @@
 // Texts and counts of the weekly digest, apart from drawing it.
-import type { Digest, DigestEntry } from "../../data/records";
+import type { AccountSettings, Digest, DigestEntry } from "../../data/records";
 
 /** "2026-03-02" → "03.02": month and day with the first hyphen as a dot. */
 export function periodSide(date: string): string {
@@ -18,6 +18,12 @@ export function consumedCount(entries: readonly DigestEntry[]): number {
 
 export function sourceCountText(entry: DigestEntry): string {
   return `来自 ${entry.sourceFragIds?.length ?? 0} 条碎片`;
+}
+
+/** What the narrow tab says while no digest has arrived: when the next one comes, by the account's settings. */
+export function sealedText(settings: Pick<AccountSettings, "weeklyDigest" | "deliveryTime">): string {
+  if (!settings.weeklyDigest) return "已不再每周寄送 · 可在设置里恢复";
+  return settings.deliveryTime === "周日 20:00" ? "封好了。周日晚上送到，你可以到时候拆。" : "封好了。周一早上送到，你可以到时候拆。";
 }
 
 const NEUTRAL = { v: 0.5, a: 0.5, confidence: 0 };

@@ -8,7 +8,7 @@ import { mergeFields, refill, store } from "../../data/store";
 import { fakeService, settle, signIn, type FakeService } from "../../data/testing/fake-service";
 import { fragment } from "../../data/testing/fixtures";
 import { DigestScreen } from "./DigestScreen";
-import { periodText } from "./digest-model";
+import { periodText, sealedText } from "./digest-model";
 
 const flush = () => act(async () => settle(20));
 
@@ -139,4 +139,14 @@ describe("digest screen", () => {
     [{ periodStart: "2026-03-02", periodEnd: "" }, ""],
     [{ periodStart: "", periodEnd: "" }, ""],
   ])("writes the period %o as %s", (digest, text) => expect(periodText(digest)).toBe(text));
+});
+
+describe("the sealed digest's line follows the delivery settings", () => {
+  it.each([
+    [{ weeklyDigest: true, deliveryTime: "周日 20:00" as const }, "封好了。周日晚上送到，你可以到时候拆。"],
+    [{ weeklyDigest: true, deliveryTime: "周一 08:00" as const }, "封好了。周一早上送到，你可以到时候拆。"],
+    [{ weeklyDigest: false, deliveryTime: "周日 20:00" as const }, "已不再每周寄送 · 可在设置里恢复"],
+  ])("%o → %s", (settings, text) => {
+    expect(sealedText(settings)).toBe(text);
+  });
 });

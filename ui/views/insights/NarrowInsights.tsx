@@ -6,7 +6,8 @@ import { toggleInsights } from "../../data/service";
 import { Keys, LocalStore } from "../../data/local-store";
 import { PaperHeader } from "../../shared/NarrowHeader";
 import { useDigestAnswers } from "../digest/answers";
-import { sourceCountText } from "../digest/digest-model";
+import { useSettings } from "../../data/account-settings";
+import { sealedText, sourceCountText } from "../digest/digest-model";
 import { EntryResponse } from "../digest/EntryResponse";
 import { InsightsOff, NO_INSIGHTS_TEXT } from "./InsightsScreen";
 import { insightsOn, topCategoryText, weekSubtitle, windowText } from "./insights-model";
@@ -42,6 +43,7 @@ function switchOnAndReload(): void {
 export function NarrowInsights({ onOpen }: { onOpen: (fragment: Fragment) => void }) {
   useSyncStatus();
   const answers = useDigestAnswers();
+  const settings = useSettings();
   const digest = store.digest;
   const stats = digest.statsSummary;
   const entries = digest.entries ?? [];
@@ -56,7 +58,7 @@ export function NarrowInsights({ onOpen }: { onOpen: (fragment: Fragment) => voi
         </Card>
         <Card title="每周回礼" amber>
           {entries.length === 0 ? (
-            <p className="text-[13.5px] text-ink-2">封好了。周日晚上送到，你可以到时候拆。</p>
+            <p className="text-[13.5px] text-ink-2">{sealedText(settings)}</p>
           ) : (
             entries.map((entry, i) => (
               <div key={entry.id ?? i} className="border-t border-amber/15 py-3 first:border-0 first:pt-1" data-testid="digest-entry">

@@ -129,6 +129,7 @@ describe("narrow insights tab", () => {
     vi.stubGlobal("location", { ...location, reload });
     let answer!: () => void;
     svc.on("POST /api/insights/toggle", () => new Promise((resolve) => (answer = () => resolve({ body: { items: [] } }))));
+    store.settings.deliveryTime = "周日 20:00";
     render(<NarrowInsights onOpen={() => {}} />);
     expect(screen.getByText("封好了。周日晚上送到，你可以到时候拆。")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "我知道了，开启" }));
