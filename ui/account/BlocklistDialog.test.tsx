@@ -13,6 +13,7 @@ vi.mock("../data/host", () => ({
   invoke: async () => null,
 }));
 
+import { localUtcOffset } from "../data/account-settings";
 import { BLOCKLIST_PRESETS } from "../data/capture-settings";
 import { store } from "../data/store";
 import { fakeService, settle, signIn, type FakeService } from "../data/testing/fake-service";
@@ -25,7 +26,8 @@ let stored: Record<string, unknown>;
 beforeEach(() => {
   signIn("tok-1", "me@example.com");
   host.switches = [];
-  stored = { clipboard: "confirm", deliveryTime: "周一 08:00", moodCover: true, blocklist: [...BLOCKLIST_PRESETS] };
+  // On this page's own wall clock, so the page has no clock to report.
+  stored = { clipboard: "confirm", deliveryTime: "周一 08:00", moodCover: true, blocklist: [...BLOCKLIST_PRESETS], utcOffset: localUtcOffset() };
   svc = fakeService()
     .on("GET /api/me/settings", () => ({ body: stored }))
     .on("POST /api/me/settings", (r) => {
