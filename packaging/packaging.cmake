@@ -62,6 +62,10 @@ if(TARGET quillet)
   install(FILES ${PROJECT_SOURCE_DIR}/assets/com.quillet.app.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT app)
   install(FILES ${QLET_PKG_OUT}/com.quillet.app.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT app)
+  # Started at login for every user; a user turns it off with an entry of the
+  # same name in their own autostart folder (the settings row writes it).
+  install(FILES ${QLET_PKG_DIR}/com.quillet.app.autostart.desktop DESTINATION /etc/xdg/autostart
+    RENAME com.quillet.app.desktop COMPONENT app)
   install(FILES ${QLET_PKG_OUT}/quillet.1.gz DESTINATION ${QLET_MAN_DIR} COMPONENT app)
   install(FILES ${QLET_PKG_DIR}/copyright ${QLET_PKG_OUT}/changelog.gz DESTINATION ${QLET_DOC_DIR}/quillet COMPONENT app)
 endif()
@@ -95,6 +99,7 @@ set(CPACK_DEBIAN_APP_PACKAGE_SECTION x11)
 # The interface text needs a Chinese face; the emoji face draws its glyph icons.
 set(CPACK_DEBIAN_APP_PACKAGE_DEPENDS "fonts-noto-cjk, fonts-noto-color-emoji")
 set(CPACK_DEBIAN_APP_PACKAGE_RECOMMENDS "quillet-server")
+set(CPACK_DEBIAN_APP_PACKAGE_CONTROL_EXTRA ${QLET_PKG_DIR}/debian-app/conffiles)
 set(CPACK_COMPONENT_APP_DESCRIPTION "catch a thought the moment it occurs
 A system-wide shortcut brings up a small capture card over any application.
 Type or paste (formatting and images survive), send, and the card hides and

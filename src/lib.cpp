@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_icon.h"
+#include "autostart.h"
 #include "capture.h"
 #include "capture_pos.h"
 #include "capture_settings.h"
@@ -20,7 +21,19 @@
 
 namespace qlet {
 
-platform::AppConfig app_config() {
+platform::Result<StartOptions> parse_start_options(const std::vector<std::string>& args) {
+  StartOptions options;
+  for (const auto& arg : args) {
+    if (arg == autostart::kBackgroundFlag) {
+      options.background = true;
+    } else {
+      return platform::Result<StartOptions>::failure("unknown argument '" + arg + "'");
+    }
+  }
+  return platform::Result<StartOptions>::success(options);
+}
+
+platform::AppConfig app_config(const StartOptions& options) {
   platform::WindowSpec main_window{
       .label = kMainLabel,
       .page = "index.html",
@@ -28,6 +41,7 @@ platform::AppConfig app_config() {
       .width = 1080,
       .height = 780,
       .min_size = std::make_pair(900, 600),
+      .visible_at_start = !options.background,
   };
   platform::WindowSpec capture_window{
       .label = kCaptureLabel,
@@ -173,16 +187,23 @@ std::optional<platform::Result<std::string>> Host::command(const std::string& na
   if (journal_) {
     if (auto answer = journal_command(*journal_, name, args_json)) return answer;
   }
+  if (auto answer = autostart::command(app_.shell, name, args_json)) return answer;
   if (name != protocol::command::kReadClipboardHtml) return std::nullopt;
   auto contents = read_clipboard_html(app_);
   if (!contents.ok()) return platform::Result<std::string>::failure(contents.error);
   return platform::Result<std::string>::success(clipboard_json(*contents.value));
 }
 
-int run(platform::Shell& shell) {
+int run(platform::Shell& shell, const std::vector<std::string>& args) {
+  auto options = parse_start_options(args);
+  if (!options.ok()) {
+    std::cerr << "quillet: " << options.error << "\nusage: quillet [" << autostart::kBackgroundFlag << "]\n";
+    return 2;
+  }
   prepare_log_dir();
+  if (options.value->background) app_log("[start] in the background: no window until the tray or the shortcut opens one");
   Host host(shell);
-  return shell.run(app_config(), host.handlers());
+  return shell.run(app_config(*options.value), host.handlers());
 }
 
 }  // namespace qlet

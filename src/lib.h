@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app.h"
 #include "bridge.h"
@@ -10,8 +11,18 @@
 
 namespace qlet {
 
-// The window set and identity the shell builds.
-platform::AppConfig app_config();
+// What the command line asks for.
+struct StartOptions {
+  // Started at login (autostart::kBackgroundFlag): no window until the user
+  // opens one from the tray or the shortcut.
+  bool background = false;
+};
+// The arguments after the program's name; an unknown one is an error.
+platform::Result<StartOptions> parse_start_options(const std::vector<std::string>& args);
+
+// The window set and identity the shell builds; in the background the main
+// window is built hidden.
+platform::AppConfig app_config(const StartOptions& options = {});
 
 // Content-Security-Policy for the embedded pages: only their own files, plus
 // the service (requests, images) and the captcha script's origin when set.
@@ -47,7 +58,8 @@ class Host {
   std::unique_ptr<CaptureJournal> journal_;  // none without a data folder
 };
 
-// Builds the program on `shell` and runs it; returns the exit status.
-int run(platform::Shell& shell);
+// Builds the program on `shell` with the command line's arguments and runs
+// it; returns the exit status (2 for a command line it does not know).
+int run(platform::Shell& shell, const std::vector<std::string>& args = {});
 
 }  // namespace qlet

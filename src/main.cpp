@@ -1,7 +1,7 @@
 #include "lib.h"
 #include "platform/gtk/gtk_shell.h"
 
-int main() {
+int main(int argc, char** argv) {
   qlet::gtk::GtkShell shell;
-  return qlet::run(shell);
+  return qlet::run(shell, std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -245,6 +245,13 @@ struct Handlers {
   std::function<void(const std::string& label, const DownloadOutcome& outcome)> download_finished;
 };
 
+// The folders of login autostart entries. An entry in the user's folder
+// overrides one of the same name in the system's.
+struct AutostartDirs {
+  std::optional<std::filesystem::path> user{};      // $XDG_CONFIG_HOME/autostart; none without a home
+  std::vector<std::filesystem::path> system{};      // $XDG_CONFIG_DIRS/autostart, most important first
+};
+
 struct AppConfig {
   std::string identifier{};  // "com.quillet.app"
   std::string product_name{};
@@ -282,6 +289,11 @@ class Shell {
   // $XDG_DATA_HOME/<identifier> (or ~/.local/share/<identifier>), for files
   // that must outlive a crash; none without a home.
   virtual std::optional<std::filesystem::path> data_dir() = 0;
+  // Where a desktop session looks for the entries it starts at login.
+  virtual AutostartDirs autostart_dirs() = 0;
+  // The running program's own file, for an entry that starts it again; none
+  // when the system cannot say.
+  virtual std::optional<std::filesystem::path> program_file() = 0;
 
   virtual GlobalShortcuts& shortcuts() = 0;
   virtual Tray& tray() = 0;

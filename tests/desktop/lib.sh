@@ -85,11 +85,13 @@ desktop_start() {
 _wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 
 # host_start [VAR=VALUE...]: starts the host with the test hooks on and waits
-# until both pages have run their scripts.
+# until both pages have run their scripts. The program's own arguments go in
+# the array QLET_HOST_ARGS (QLET_HOST_ARGS=(--background)).
+QLET_HOST_ARGS=()
 host_start() {
   export QLET_HOOKS_DIR=$QLET_TMP/hooks
   mkdir -p "$QLET_HOOKS_DIR"
-  env QLET_TEST_HOOKS="$QLET_HOOKS_DIR" "$@" "$QLET_HOST_BIN" >"$QLET_TMP/host.out" 2>&1 &
+  env QLET_TEST_HOOKS="$QLET_HOOKS_DIR" "$@" "$QLET_HOST_BIN" "${QLET_HOST_ARGS[@]}" >"$QLET_TMP/host.out" 2>&1 &
   QLET_HOST_PID=$!
   track $QLET_HOST_PID
   local label

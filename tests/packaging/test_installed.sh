@@ -31,6 +31,10 @@ for size in 16 24 32 48 64 128 256; do
   check "icon ${size}px" test -s "/usr/share/icons/hicolor/${size}x${size}/apps/com.quillet.app.png"
 done
 check "the options file is a conffile" grep -qx /etc/default/quillet-server /var/lib/dpkg/info/quillet-server.conffiles
+autostart=/etc/xdg/autostart/com.quillet.app.desktop
+check "the start at login validates" sh -c "desktop-file-validate '$autostart' >&2"
+check_eq "and starts the app in the background" "quillet --background" "$(sed -n 's/^Exec=//p' "$autostart")"
+check "which a user's own entry of the same name can override" grep -qx /etc/xdg/autostart/com.quillet.app.desktop /var/lib/dpkg/info/quillet.conffiles
 
 # The service as systemd would start it: the unit's command line with the
 # options file, as an unprivileged user, in a state directory of its own. The
@@ -73,7 +77,22 @@ check "no icon of the user's own was needed" test ! -e "$XDG_DATA_HOME/icons"
 kill "$QLET_HOST_PID" 2>/dev/null
 wait_until 10 sh -c "! kill -0 $QLET_HOST_PID 2>/dev/null"
 
+# As the session starts it at login: through the autostart entry, with no
+# window, and the tray and the shortcut ready.
+gio launch "$autostart" >>"$QLET_TMP/host.out" 2>&1
+wait_until 20 test -n "$(ours)"
+QLET_HOST_PID=$(ours | head -1)
+track "$QLET_HOST_PID"
+check "the start at login is logged" wait_until 15 log_has "[start] in the background: no window until the tray or the shortcut opens one"
+check "its shortcut is registered" wait_until 15 log_has "[hotkey] 'Cmd+Shift+Space' registered"
+check "no window is shown" window_unmapped main
+press_shortcut
+check "the shortcut opens the card" wait_until 10 window_mapped capture
+kill "$QLET_HOST_PID" 2>/dev/null
+wait_until 10 sh -c "! kill -0 $QLET_HOST_PID 2>/dev/null"
+
 purge
 check "purging removes the programs" test ! -e /usr/bin/quillet -a ! -e /usr/bin/quillet-server
 check "and the unit" test ! -e "$unit"
+check "and the start at login" test ! -e "$autostart"
 finish

@@ -8,6 +8,7 @@ import { subscribe } from "../data/sync-status";
 import { readSyncState } from "../data/sync";
 import { ShortcutRecorder } from "./ShortcutRecorder";
 import { AccountPanel } from "./AccountPanel";
+import { AutostartSetting } from "./AutostartRow";
 import { BlocklistDialog } from "./BlocklistDialog";
 import { syncLine, usageLines } from "./account-rules";
 import { RowButton, Section, SettingsRow, Switch } from "./settings-controls";
@@ -166,6 +167,7 @@ export function SettingsScreen() {
       </Section>
 
       <Section title="账号与设备">
+        <AutostartSetting />
         {account ? (
           <SettingsRow name="当前账号" description={account}>
             <RowButton onClick={() => signOutAndReload()}>退出登录</RowButton>

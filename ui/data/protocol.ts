@@ -54,6 +54,10 @@ export const HostCommand = {
   readCaptureJournal: "read_capture_journal",
   /** Main page: the service has these captures (or the user deleted them). */
   journalDrop: "journal_drop",
+  /** Main page: whether the desktop session starts the program at login: {enabled, system}. */
+  readAutostart: "read_autostart",
+  /** Main page: {enabled} turns the start at login on or off; answers what the files now say. */
+  setAutostart: "set_autostart",
 } as const;
 
 /** Window events within one page; each window has its own. */

@@ -149,6 +149,8 @@ class FakeShell : public platform::Shell {
   std::optional<std::filesystem::path> config_dir() override { return config_dir_value; }
   std::optional<std::filesystem::path> download_dir() override { return download_dir_value; }
   std::optional<std::filesystem::path> data_dir() override { return data_dir_value; }
+  platform::AutostartDirs autostart_dirs() override { return autostart_dirs_value; }
+  std::optional<std::filesystem::path> program_file() override { return program_file_value; }
 
   platform::GlobalShortcuts& shortcuts() override { return shortcuts_impl; }
   platform::Tray& tray() override { return tray_impl; }
@@ -179,6 +181,8 @@ class FakeShell : public platform::Shell {
   std::optional<std::filesystem::path> config_dir_value;
   std::optional<std::filesystem::path> download_dir_value;
   std::optional<std::filesystem::path> data_dir_value;
+  platform::AutostartDirs autostart_dirs_value;
+  std::optional<std::filesystem::path> program_file_value{"/usr/bin/quillet"};
   std::optional<int> exit_status;
   // As on macOS unless a test says otherwise.
   bool raises_all_windows = true;

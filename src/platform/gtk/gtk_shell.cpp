@@ -30,6 +30,14 @@ int GtkShell::run(const platform::AppConfig& config, platform::Handlers handlers
   // then gets "activate" again: that is the reopen event.
   app_ = gtk_application_new(config.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
   g_signal_connect(app_, "activate", G_CALLBACK(on_activate), this);
+  // A launch that shows no window (the start at login) has nothing to ask
+  // of an instance that already runs.
+  bool shows_a_window = false;
+  for (const auto& spec : config.windows) shows_a_window = shows_a_window || spec.visible_at_start;
+  if (!shows_a_window && g_application_register(G_APPLICATION(app_), nullptr, nullptr) &&
+      g_application_get_is_remote(G_APPLICATION(app_))) {
+    return 0;
+  }
   int status = g_application_run(G_APPLICATION(app_), 0, nullptr);
   return exit_status_.value_or(status);
 }
@@ -190,6 +198,20 @@ std::optional<std::filesystem::path> GtkShell::data_dir() {
   auto base = platform::xdg_base_dir("XDG_DATA_HOME", ".local/share");
   if (!base) return std::nullopt;
   return *base / (config_ ? config_->identifier : std::string(platform::kAppIdentifier));
+}
+
+platform::AutostartDirs GtkShell::autostart_dirs() {
+  return {platform::xdg_user_autostart_dir(), platform::xdg_system_autostart_dirs()};
+}
+
+std::optional<std::filesystem::path> GtkShell::program_file() {
+  std::error_code error;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || self.empty()) return std::nullopt;
+  // A program replaced while it runs (a package upgrade) still names its file.
+  std::string text = self.string();
+  if (constexpr std::string_view kDeleted = " (deleted)"; text.ends_with(kDeleted)) text.resize(text.size() - kDeleted.size());
+  return std::filesystem::path(text);
 }
 
 }  // namespace qlet::gtk

@@ -34,6 +34,8 @@ class GtkShell : public platform::Shell {
   std::optional<std::filesystem::path> config_dir() override;
   std::optional<std::filesystem::path> download_dir() override;
   std::optional<std::filesystem::path> data_dir() override;
+  platform::AutostartDirs autostart_dirs() override;
+  std::optional<std::filesystem::path> program_file() override;
 
   platform::GlobalShortcuts& shortcuts() override { return *shortcuts_; }
   platform::Tray& tray() override { return *tray_; }
