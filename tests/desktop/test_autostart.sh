@@ -7,6 +7,7 @@
 . "$(dirname "$0")/behaviours_lib.sh"
 
 desktop_start
+other_client_start
 # The system's autostart folder, with the entry the package installs.
 export XDG_CONFIG_DIRS=$QLET_TMP/etc-xdg
 system_entry=$XDG_CONFIG_DIRS/autostart/com.quillet.app.desktop
@@ -52,10 +53,16 @@ check_eq "and starts this program in the background" "$QLET_HOST_BIN --backgroun
 # What the session does at the next login: runs that command.
 host_stop
 read -ra QLET_HOST_ARGS <<<"${exec_line#"$QLET_HOST_BIN"}"
+registrations=$(log_count "[hotkey] 'Cmd+Shift+Space' registered")
 host_start
 check "started from the entry, it logs the background start" wait_until 10 log_has "[start] in the background: no window until the tray or the shortcut opens one"
 check "no window is shown" window_unmapped main
-check "the shortcut is ready" wait_until 10 shortcut_settled "Cmd+Shift+Space"
+check "the shortcut is ready" wait_until 20 eval '[ "$(log_count "[hotkey] '"'Cmd+Shift+Space'"' registered")" -ge $((registrations + 2)) ]'
+activate_other
+press_shortcut
+check "and opens the card" wait_until 10 window_mapped capture
+xdotool key Escape
+wait_until 10 window_unmapped capture
 host_again --background
 # A round trip through the running program's loop, after which an activation
 # the second launch sent would have been handled.

@@ -79,12 +79,14 @@ wait_until 10 sh -c "! kill -0 $QLET_HOST_PID 2>/dev/null"
 
 # As the session starts it at login: through the autostart entry, with no
 # window, and the tray and the shortcut ready.
+registrations=$(log_count "[hotkey] 'Cmd+Shift+Space' registered")
 gio launch "$autostart" >>"$QLET_TMP/host.out" 2>&1
 wait_until 20 test -n "$(ours)"
 QLET_HOST_PID=$(ours | head -1)
 track "$QLET_HOST_PID"
 check "the start at login is logged" wait_until 15 log_has "[start] in the background: no window until the tray or the shortcut opens one"
-check "its shortcut is registered" wait_until 15 log_has "[hotkey] 'Cmd+Shift+Space' registered"
+# At start and again when the main page sends the stored combination.
+check "its shortcut is registered" wait_until 20 eval '[ "$(log_count "[hotkey] '"'Cmd+Shift+Space'"' registered")" -ge $((registrations + 2)) ]'
 check "no window is shown" window_unmapped main
 press_shortcut
 check "the shortcut opens the card" wait_until 10 window_mapped capture
