@@ -60,7 +60,7 @@ describe("the start-at-login row", () => {
     host.refuse = "cannot create /home/r/.config/autostart: Permission denied";
     const r = await renderRow();
     await act(async () => fireEvent.click(r.toggle()));
-    expect(r.getByRole("status").textContent).toBe("没能关闭：cannot create /home/r/.config/autostart: Permission denied");
+    expect(r.getByTestId("autostart-problem").textContent).toBe("没能关闭：cannot create /home/r/.config/autostart: Permission denied");
     expect(r.toggle().getAttribute("aria-checked")).toBe("true");
     expect(host.calls.at(-1)).toEqual({ command: "read_autostart", args: {} });
   });

@@ -49,7 +49,7 @@ export function AutostartRow() {
         <>
           {AUTOSTART_DESCRIPTION}
           {problem && (
-            <span role="status" className="mt-1 block text-seal-ink">
+            <span className="mt-1 block text-seal-ink" data-testid="autostart-problem">
               {problem}
             </span>
           )}
