@@ -141,6 +141,7 @@ void Host::setup() {
     app_.shell.exit(1);
     return;
   }
+  log_shortcut_service(app_);
   register_shortcut(app_, startup_shortcut());
   bridge_.listen(protocol::event::kHotkeyChanged, [this](const std::string& payload) {
     register_shortcut(app_, hotkey_from_payload(payload));

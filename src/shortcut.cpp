@@ -212,9 +212,12 @@ std::optional<Shortcut> parse_shortcut(std::string_view text) {
 namespace {
 
 // The last combination that registered: a refused one leaves it in force.
+// Each registration and pause starts a new generation; the desktop's answer
+// to an older one (the portal answers later) no longer counts.
 struct InForce {
   std::mutex mutex;
   std::optional<std::pair<std::string, Shortcut>> shortcut;
+  uint64_t generation = 0;
 };
 
 InForce& IN_FORCE() {
@@ -222,19 +225,114 @@ InForce& IN_FORCE() {
   return in_force;
 }
 
-platform::Status grab(App& app, const Shortcut& shortcut) {
-  return app.shell.shortcuts().register_shortcut(shortcut, [&app](platform::KeyState state) {
-    if (state == platform::KeyState::Pressed) toggle_capture(app);
-  });
+using Answer = std::function<void(const platform::ShortcutBinding&)>;
+
+// Registers `shortcut` and calls `done` with the outcome, now or when the
+// desktop answers; answers `true` when that is later.
+bool grab(App& app, const Shortcut& shortcut, Answer done) {
+  auto now = app.shell.shortcuts().register_shortcut(
+      shortcut,
+      [&app](platform::KeyState state) {
+        if (state == platform::KeyState::Pressed) toggle_capture(app);
+      },
+      done);
+  if (!now) return true;
+  done(*now);
+  return false;
 }
 
 const char* refusal_reason(const std::string& error) {
   if (error.starts_with(platform::kShortcutTaken)) return "taken";
   if (error.starts_with(platform::kShortcutNoKey)) return "no-key";
+  if (error.starts_with(platform::kShortcutDeclined)) return "declined";
   return "other";
 }
 
+const char* service_name(platform::ShortcutService service) {
+  switch (service) {
+    case platform::ShortcutService::Portal:
+      return "portal";
+    case platform::ShortcutService::XWayland:
+      return "xwayland";
+    case platform::ShortcutService::X11:
+      break;
+  }
+  return "x11";
+}
+
+bool current(uint64_t generation) {
+  std::lock_guard lock(IN_FORCE().mutex);
+  return IN_FORCE().generation == generation;
+}
+
+void emit_status(App& app, nlohmann::json answer) {
+  answer["service"] = service_name(app.shell.shortcuts().service());
+  app.bridge.emit(protocol::event::kHotkeyStatus, answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+nlohmann::json status_of(const std::string& text) {
+  return {{"text", text}, {"ok", false}, {"reason", ""}, {"active", nullptr}, {"pending", false}, {"trigger", ""}};
+}
+
+void log_trigger(const platform::ShortcutBinding& binding) {
+  if (!binding.trigger.empty()) app_log("[hotkey] the desktop shows it as '" + binding.trigger + "'");
+}
+
+// The outcome of the registration of generation `generation`.
+void settle(App& app, uint64_t generation, const std::string& text, const Shortcut& shortcut,
+            const platform::ShortcutBinding& binding) {
+  if (!current(generation)) return;
+  nlohmann::json answer = status_of(text);
+  if (binding.status.ok()) {
+    app_log("[hotkey] '" + text + "' registered");
+    log_trigger(binding);
+    {
+      std::lock_guard lock(IN_FORCE().mutex);
+      IN_FORCE().shortcut = std::make_pair(text, shortcut);
+    }
+    answer["ok"] = true;
+    answer["active"] = text;
+    answer["trigger"] = binding.trigger;
+    return emit_status(app, answer);
+  }
+  app_log("[hotkey] '" + text + "' register FAILED: " + binding.status.error);
+  answer["reason"] = refusal_reason(binding.status.error);
+  std::optional<std::pair<std::string, Shortcut>> previous;
+  {
+    std::lock_guard lock(IN_FORCE().mutex);
+    previous = IN_FORCE().shortcut;
+  }
+  if (!previous) return emit_status(app, answer);
+  // The previous working combination stays the user's way in.
+  grab(app, previous->second, [&app, generation, answer, previous](const platform::ShortcutBinding& kept) mutable {
+    if (!current(generation)) return;
+    if (kept.status.ok()) {
+      app_log("[hotkey] '" + previous->first + "' kept");
+      log_trigger(kept);
+      answer["active"] = previous->first;
+      answer["trigger"] = kept.trigger;
+    }
+    emit_status(app, answer);
+  });
+}
+
 }  // namespace
+
+void log_shortcut_service(App& app) {
+  platform::GlobalShortcuts& shortcuts = app.shell.shortcuts();
+  switch (shortcuts.service()) {
+    case platform::ShortcutService::Portal:
+      app_log("[hotkey] Wayland session: the shortcut goes through the desktop's GlobalShortcuts portal");
+      break;
+    case platform::ShortcutService::XWayland:
+      app_log("[hotkey] Wayland session: " + shortcuts.service_note() +
+              "; the X11 key grab through XWayland sees keys only while an X11 window has the keyboard");
+      break;
+    case platform::ShortcutService::X11:
+      app_log("[hotkey] X11 session: the shortcut is an X11 key grab");
+      break;
+  }
+}
 
 void register_shortcut(App& app, const std::string& text) {
   platform::GlobalShortcuts& shortcuts = app.shell.shortcuts();
@@ -243,29 +341,28 @@ void register_shortcut(App& app, const std::string& text) {
   std::optional<Shortcut> shortcut = parse_shortcut(text);
   if (!shortcut) shortcut = parse_shortcut(kDefaultShortcut);
 
-  const platform::Status status = grab(app, *shortcut);
-  nlohmann::json answer = {{"text", text}, {"ok", status.ok()}, {"reason", ""}, {"active", nullptr}};
+  uint64_t generation = 0;
   {
     std::lock_guard lock(IN_FORCE().mutex);
-    if (status.ok()) {
-      app_log("[hotkey] '" + text + "' registered");
-      IN_FORCE().shortcut = std::make_pair(text, *shortcut);
-      answer["active"] = text;
-    } else {
-      app_log("[hotkey] '" + text + "' register FAILED: " + status.error);
-      answer["reason"] = refusal_reason(status.error);
-      // The previous working combination stays the user's way in.
-      if (IN_FORCE().shortcut && grab(app, IN_FORCE().shortcut->second).ok()) {
-        app_log("[hotkey] '" + IN_FORCE().shortcut->first + "' kept");
-        answer["active"] = IN_FORCE().shortcut->first;
-      }
-    }
+    generation = ++IN_FORCE().generation;
   }
-  app.bridge.emit(protocol::event::kHotkeyStatus,
-                  answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  const Shortcut combination = *shortcut;
+  const bool later = grab(app, combination, [&app, generation, text, combination](const platform::ShortcutBinding& b) {
+    settle(app, generation, text, combination, b);
+  });
+  if (later && current(generation)) {
+    app_log("[hotkey] '" + text + "' waiting for the desktop to confirm");
+    nlohmann::json answer = status_of(text);
+    answer["pending"] = true;
+    emit_status(app, answer);
+  }
 }
 
 void pause_shortcut(App& app) {
+  {
+    std::lock_guard lock(IN_FORCE().mutex);
+    ++IN_FORCE().generation;
+  }
   app.shell.shortcuts().unregister_all();
   app_log("[hotkey] paused while a new combination is recorded");
 }

@@ -142,14 +142,38 @@ enum class KeyState { Pressed, Released };
 // act on; any other text is a refusal of another kind.
 inline constexpr char kShortcutTaken[] = "the combination is already taken by another application";
 inline constexpr char kShortcutNoKey[] = "no key on this keyboard produces ";
+inline constexpr char kShortcutDeclined[] = "the binding was not confirmed in the desktop's dialog";
+
+// The system service that carries the global shortcut.
+enum class ShortcutService {
+  X11,       // a key grab on an X11 session
+  XWayland,  // a key grab through XWayland on a Wayland session: only while an X11 window has the keyboard
+  Portal,    // the desktop's GlobalShortcuts portal (a Wayland session)
+};
+
+// What the system made of a registration.
+struct ShortcutBinding {
+  Status status{};
+  // The keys as the desktop shows them, when it says (the portal's trigger
+  // description; the desktop may keep keys the user chose earlier).
+  std::string trigger{};
+};
 
 class GlobalShortcuts {
  public:
   virtual ~GlobalShortcuts() = default;
   virtual Status unregister_all() = 0;
   // The handler runs on the main thread, once per physical press and once per
-  // release (auto-repeat presses are swallowed by the backend).
-  virtual Status register_shortcut(const Shortcut& s, std::function<void(KeyState)> handler) = 0;
+  // release (auto-repeat presses are swallowed by the backend). Answers at
+  // once where the system does (a key grab); otherwise answers nothing and
+  // calls `later` once on the main thread when the desktop has answered (the
+  // portal may first ask the user to confirm). A registration replaced or
+  // unregistered before its answer is never answered.
+  virtual std::optional<ShortcutBinding> register_shortcut(const Shortcut& s, std::function<void(KeyState)> handler,
+                                                           std::function<void(const ShortcutBinding&)> later) = 0;
+  virtual ShortcutService service() const = 0;
+  // Why a Wayland session does without the portal; empty otherwise.
+  virtual std::string service_note() const = 0;
 };
 
 struct TrayItem {

@@ -70,7 +70,7 @@ desktop_start() {
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   export HOST_LOG=$XDG_STATE_HOME/com.quillet.app/quillet-app.log
   export NO_AT_BRIDGE=1 GTK_A11Y=none GTK_USE_PORTAL=0
-  unset WAYLAND_DISPLAY
+  unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 
   # Xvfb picks a free display itself and reports it on the given descriptor.
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$QLET_TMP/display" 2>"$QLET_TMP/xvfb.log" &

@@ -252,7 +252,8 @@ TEST_F(RegisterShortcut, ARefusedCombinationKeepsTheOneInForceAndThePagesAreTold
     EXPECT_EQ(log().at(1), "[hotkey] 'Ctrl+J' kept");
     EXPECT_THAT(keys.registered, ElementsAre(Shortcut{kCtrl, "KeyJ"}));
     EXPECT_THAT(statuses(shell()),
-                ElementsAre(nlohmann::json{{"text", c.text}, {"ok", false}, {"reason", c.reason}, {"active", "Ctrl+J"}}));
+                ElementsAre(nlohmann::json{{"text", c.text}, {"ok", false}, {"reason", c.reason}, {"active", "Ctrl+J"},
+                                           {"pending", false}, {"trigger", ""}, {"service", "x11"}}));
   }
   EXPECT_TRUE(keys.press({kCtrl, "KeyJ"}));
   EXPECT_TRUE(capture().visible);
@@ -260,7 +261,8 @@ TEST_F(RegisterShortcut, ARefusedCombinationKeepsTheOneInForceAndThePagesAreTold
   shell().pages_impl.delivered.clear();
   register_shortcut(app(), "F6");
   EXPECT_THAT(statuses(shell()),
-              ElementsAre(nlohmann::json{{"text", "F6"}, {"ok", true}, {"reason", ""}, {"active", "F6"}}));
+              ElementsAre(nlohmann::json{{"text", "F6"}, {"ok", true}, {"reason", ""}, {"active", "F6"},
+                                         {"pending", false}, {"trigger", ""}, {"service", "x11"}}));
 }
 
 TEST_F(RegisterShortcut, RecordingANewCombinationRestsTheShortcutUntilTheNextChange) {

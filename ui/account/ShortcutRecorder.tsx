@@ -17,13 +17,16 @@ const MODIFIERS = /^(Ctrl|Cmd|Alt|Shift)\+/;
 /** The row's line under a registration, or null when there is nothing to say. */
 export function statusNotice(status: HotkeyStatus): string | null {
   const shown = displayCombo(status.text);
+  if (status.pending) return `等待桌面确认 ${shown}：请在桌面弹出的对话框里确认这个快捷键`;
   if (status.ok) {
     return MODIFIERS.test(status.text) ? null : `${shown} 没有修饰键：在别的程序里按它也会弹出速记窗，这个键不会再传给那个程序`;
   }
   const why =
     status.reason === "taken"
       ? `${shown} 已被别的程序占用`
-      : status.reason === "no-key"
+      : status.reason === "declined"
+        ? `没有在桌面的对话框里确认 ${shown}`
+        : status.reason === "no-key"
         ? `键盘上没有能按出 ${shown} 的键`
         : `系统没有接受 ${shown}`;
   return status.active
@@ -31,10 +34,28 @@ export function statusNotice(status: HotkeyStatus): string | null {
     : `${why}；现在没有全局快捷键，可以从托盘打开速记窗`;
 }
 
+/** Which system service carries the shortcut, as the row says it; null before the host said. */
+export function serviceLine(status: HotkeyStatus | null): string | null {
+  switch (status?.service) {
+    case "portal":
+      return (
+        "Wayland：快捷键通过桌面的全局快捷键门户注册，桌面可能弹出对话框请你确认。" +
+        (status.trigger ? `桌面显示的按键：${status.trigger}` : "")
+      );
+    case "xwayland":
+      return "Wayland：桌面没有提供全局快捷键门户，改用 X11（XWayland）按键抓取，只在 X11 程序的窗口在前台时有效。";
+    case "x11":
+      return "X11：快捷键由 X11 按键抓取提供。";
+    default:
+      return null;
+  }
+}
+
 export function ShortcutRecorder() {
   const [combo, setCombo] = useState(readHotkey);
   const [recording, setRecording] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
+  const [service, setService] = useState<string | null>(null);
   const pill = useRef<HTMLButtonElement>(null);
 
   useEffect(() => {
@@ -47,7 +68,8 @@ export function ShortcutRecorder() {
     const take = (status: HotkeyStatus) => {
       if (status.text !== readHotkey()) return;
       setNotice(statusNotice(status));
-      if (!status.ok && status.active && status.active !== status.text) {
+      setService(serviceLine(status));
+      if (!status.ok && !status.pending && status.active && status.active !== status.text) {
         saveHotkey(status.active);
         setCombo(status.active);
       }
@@ -87,6 +109,11 @@ export function ShortcutRecorder() {
         {notice && (
           <div role="status" className="mt-1 text-[12px] leading-relaxed text-seal-ink">
             {notice}
+          </div>
+        )}
+        {service && (
+          <div className="mt-1 text-[12px] leading-relaxed text-ink-3" data-testid="hotkey-service">
+            {service}
           </div>
         )}
       </div>

@@ -18,7 +18,7 @@ vi.mock("../data/host", () => ({
 }));
 
 import { watchHotkeyStatus, type HotkeyStatus } from "../data/hotkey-status";
-import { ShortcutRecorder, statusNotice } from "./ShortcutRecorder";
+import { serviceLine, ShortcutRecorder, statusNotice } from "./ShortcutRecorder";
 
 beforeEach(() => {
   bridge.emitted = [];
@@ -35,6 +35,41 @@ describe("statusNotice", () => {
     ["refused, nothing left", { text: "Ctrl+K", ok: false, reason: "other", active: null }, "系统没有接受 Ctrl + K；现在没有全局快捷键，可以从托盘打开速记窗"],
   ])("%s", (_name, status, notice) => {
     expect(statusNotice(status)).toBe(notice);
+  });
+});
+
+describe("what the row says about the desktop's answer and the service", () => {
+  const base: HotkeyStatus = { text: "Ctrl+K", ok: true, reason: "", active: "Ctrl+K" };
+  it.each<[string, HotkeyStatus, string | null, string | null]>([
+    ["an older host says nothing of the service", base, null, null],
+    ["an X11 session", { ...base, service: "x11" }, null, "X11：快捷键由 X11 按键抓取提供。"],
+    [
+      "the XWayland fallback",
+      { ...base, service: "xwayland" },
+      null,
+      "Wayland：桌面没有提供全局快捷键门户，改用 X11（XWayland）按键抓取，只在 X11 程序的窗口在前台时有效。",
+    ],
+    [
+      "the portal, waiting for the user",
+      { ...base, ok: false, active: null, service: "portal", pending: true },
+      "等待桌面确认 Ctrl + K：请在桌面弹出的对话框里确认这个快捷键",
+      "Wayland：快捷键通过桌面的全局快捷键门户注册，桌面可能弹出对话框请你确认。",
+    ],
+    [
+      "the portal, bound to the keys the desktop shows",
+      { ...base, service: "portal", trigger: "Ctrl+Alt+K" },
+      null,
+      "Wayland：快捷键通过桌面的全局快捷键门户注册，桌面可能弹出对话框请你确认。桌面显示的按键：Ctrl+Alt+K",
+    ],
+    [
+      "the portal, not confirmed",
+      { ...base, ok: false, reason: "declined", active: "Ctrl+J", service: "portal" },
+      "没有在桌面的对话框里确认 Ctrl + K，没有换上；仍在用 Ctrl + J",
+      "Wayland：快捷键通过桌面的全局快捷键门户注册，桌面可能弹出对话框请你确认。",
+    ],
+  ])("%s", (_name, status, notice, line) => {
+    expect(statusNotice(status)).toBe(notice);
+    expect(serviceLine(status)).toBe(line);
   });
 });
 

@@ -5,11 +5,19 @@
 import { hasHostBridge, listen } from "./host";
 import { HostEvent } from "./protocol";
 
+export type HotkeyService = "x11" | "xwayland" | "portal";
+
 export interface HotkeyStatus {
   text: string;
   ok: boolean;
-  reason: "taken" | "no-key" | "other" | "";
+  reason: "taken" | "no-key" | "declined" | "other" | "";
   active: string | null;
+  /** Which system service carries the shortcut; missing from an older host. */
+  service?: HotkeyService;
+  /** The desktop has not answered yet (the portal may be asking the user). */
+  pending?: boolean;
+  /** The keys as the desktop shows them, when it says. */
+  trigger?: string;
 }
 
 let last: HotkeyStatus | null = null;
@@ -19,8 +27,18 @@ const listeners = new Set<(status: HotkeyStatus) => void>();
 function valid(payload: unknown): HotkeyStatus | null {
   const p = payload as Partial<HotkeyStatus> | null;
   if (!p || typeof p !== "object" || typeof p.text !== "string" || typeof p.ok !== "boolean") return null;
-  const reason = p.reason === "taken" || p.reason === "no-key" || p.reason === "other" ? p.reason : "";
-  return { text: p.text, ok: p.ok, reason, active: typeof p.active === "string" ? p.active : null };
+  const reason =
+    p.reason === "taken" || p.reason === "no-key" || p.reason === "declined" || p.reason === "other" ? p.reason : "";
+  const service = p.service === "x11" || p.service === "xwayland" || p.service === "portal" ? p.service : undefined;
+  return {
+    text: p.text,
+    ok: p.ok,
+    reason,
+    active: typeof p.active === "string" ? p.active : null,
+    service,
+    pending: p.pending === true,
+    trigger: typeof p.trigger === "string" ? p.trigger : "",
+  };
 }
 
 /** Starts listening (once per page); call before the first combination is sent to the host. */

@@ -112,17 +112,36 @@ Status FakeShortcuts::unregister_all() {
   shell_.note("shortcuts.unregister_all");
   registered.clear();
   handlers_.clear();
+  waiting_.reset();
   return Status::success();
 }
 
-Status FakeShortcuts::register_shortcut(const platform::Shortcut& s,
-                                        std::function<void(platform::KeyState)> handler) {
+std::optional<platform::ShortcutBinding> FakeShortcuts::register_shortcut(
+    const platform::Shortcut& s, std::function<void(platform::KeyState)> handler,
+    std::function<void(const platform::ShortcutBinding&)> later) {
   shell_.note("shortcuts.register " + key_of(s));
-  if (!refuse_with.empty()) return Status::failure(refuse_with);
-  if (auto it = refuse_code.find(s.code); it != refuse_code.end()) return Status::failure(it->second);
+  if (answer_later) {
+    waiting_ = Waiting{s, std::move(handler), std::move(later)};
+    return std::nullopt;
+  }
+  if (!refuse_with.empty()) return platform::ShortcutBinding{Status::failure(refuse_with)};
+  if (auto it = refuse_code.find(s.code); it != refuse_code.end()) {
+    return platform::ShortcutBinding{Status::failure(it->second)};
+  }
   registered.push_back(s);
   handlers_[key_of(s)] = std::move(handler);
-  return Status::success();
+  return platform::ShortcutBinding{};
+}
+
+void FakeShortcuts::answer(const platform::ShortcutBinding& binding) {
+  if (!waiting_) return;
+  Waiting w = std::move(*waiting_);
+  waiting_.reset();
+  if (binding.status.ok()) {
+    registered.push_back(w.shortcut);
+    handlers_[key_of(w.shortcut)] = std::move(w.handler);
+  }
+  w.later(binding);
 }
 
 bool FakeShortcuts::press(const platform::Shortcut& s) {

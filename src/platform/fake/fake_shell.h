@@ -76,8 +76,16 @@ class FakeShortcuts : public platform::GlobalShortcuts {
  public:
   explicit FakeShortcuts(FakeShell& shell) : shell_(shell) {}
   platform::Status unregister_all() override;
-  platform::Status register_shortcut(const platform::Shortcut& s,
-                                     std::function<void(platform::KeyState)> handler) override;
+  std::optional<platform::ShortcutBinding> register_shortcut(
+      const platform::Shortcut& s, std::function<void(platform::KeyState)> handler,
+      std::function<void(const platform::ShortcutBinding&)> later) override;
+  platform::ShortcutService service() const override { return service_value; }
+  std::string service_note() const override { return service_note_value; }
+  // With answer_later, registrations wait for answer(): the portal's way.
+  void answer(const platform::ShortcutBinding& binding);
+  bool answer_later = false;
+  platform::ShortcutService service_value = platform::ShortcutService::X11;
+  std::string service_note_value;
 
   // Simulates the user pressing or releasing the registered combination.
   bool press(const platform::Shortcut& s);
@@ -90,6 +98,12 @@ class FakeShortcuts : public platform::GlobalShortcuts {
  private:
   FakeShell& shell_;
   std::map<std::string, std::function<void(platform::KeyState)>> handlers_;
+  struct Waiting {
+    platform::Shortcut shortcut;
+    std::function<void(platform::KeyState)> handler;
+    std::function<void(const platform::ShortcutBinding&)> later;
+  };
+  std::optional<Waiting> waiting_;
 };
 
 class FakeTray : public platform::Tray {

@@ -4,6 +4,7 @@
 
 #include "platform/gtk/file_drops.h"
 #include "platform/gtk/main_thread.h"
+#include "platform/session.h"
 #include "platform/xdg.h"
 
 namespace qlet::gtk {
@@ -57,6 +58,21 @@ void GtkShell::on_activate(GtkApplication*, gpointer data) {
   }
 }
 
+namespace {
+
+// A Wayland session's compositor shows X11 clients only the keys typed into
+// X11 windows: there the desktop's portal carries the shortcut when it can.
+std::unique_ptr<platform::GlobalShortcuts> choose_shortcuts(GDBusConnection* bus) {
+  if (!platform::is_wayland_session(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"))) {
+    return std::make_unique<X11Shortcuts>();
+  }
+  std::string why_not = "no session bus";
+  if (bus && PortalShortcuts::available(bus, why_not)) return std::make_unique<PortalShortcuts>(bus);
+  return std::make_unique<X11Shortcuts>(true, "no GlobalShortcuts portal (" + why_not + ")");
+}
+
+}  // namespace
+
 platform::Status GtkShell::start() {
   auto pages = WebPages::create(config_->identifier, config_->content_security_policy,
                                 [this](const std::string& label, const std::string& json) {
@@ -73,7 +89,7 @@ platform::Status GtkShell::start() {
         if (handlers_.download_finished) handlers_.download_finished(label, outcome);
       });
 
-  shortcuts_ = std::make_unique<X11Shortcuts>();
+  shortcuts_ = choose_shortcuts(g_application_get_dbus_connection(G_APPLICATION(app_)));
   tray_ = std::make_unique<IndicatorTray>();
   workspace_ = std::make_unique<EwmhWorkspace>([this] { return own_toplevels(); });
 

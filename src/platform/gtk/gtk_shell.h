@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/gtk/gtk_clipboard.h"
+#include "platform/gtk/shortcuts_portal.h"
 #include "platform/gtk/shortcuts_x11.h"
 #include "platform/gtk/test_hooks.h"
 #include "platform/gtk/tray_indicator.h"
@@ -58,7 +59,7 @@ class GtkShell : public platform::Shell {
 
   std::unique_ptr<WebPages> pages_;
   std::map<std::string, std::unique_ptr<WebWindow>> windows_;
-  std::unique_ptr<X11Shortcuts> shortcuts_;
+  std::unique_ptr<platform::GlobalShortcuts> shortcuts_;
   std::unique_ptr<IndicatorTray> tray_;
   std::unique_ptr<EwmhWorkspace> workspace_;
   GtkClipboardReader clipboard_;
