@@ -1,5 +1,5 @@
 // Key code names ("KeyK", "Space", "F13") as X keysyms, and combinations in
-// the trigger notation of the XDG shortcuts specification ("CTRL+SHIFT+space").
+// the trigger notation the desktop's global-shortcuts portal takes ("CTRL+SHIFT+space").
 #pragma once
 
 #include <X11/X.h>
