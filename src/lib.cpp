@@ -133,7 +133,10 @@ platform::Handlers Host::handlers() {
 }
 
 void Host::setup() {
-  if (auto dir = app_.shell.data_dir()) journal_ = std::make_unique<CaptureJournal>(*dir);
+  if (auto dir = app_.shell.data_dir()) {
+    journal_ = std::make_unique<CaptureJournal>(*dir);
+    draft_ = std::make_unique<CaptureDraft>(*dir);
+  }
   spike_boot_probes(app_);
   capture_pos::restore(app_);
   if (auto tray = build_tray(app_, [this] { clipboard_capture_.take_offer(); }); !tray.ok()) {
@@ -186,7 +189,15 @@ void Host::reopen(bool any_visible) {
 
 std::optional<platform::Result<std::string>> Host::command(const std::string& name, const std::string& args_json) {
   if (journal_) {
-    if (auto answer = journal_command(*journal_, name, args_json)) return answer;
+    if (auto answer = journal_command(*journal_, name, args_json)) {
+      // The journaled capture is the card's text sent: its draft goes in the same step, so
+      // a kill right after the confirmation cannot bring the sent text back.
+      if (name == protocol::command::kJournalCapture && answer->ok()) {
+        if (auto cleared = draft_->clear(); !cleared.ok()) app_log("[capture] draft: " + cleared.error);
+      }
+      return answer;
+    }
+    if (auto answer = capture_draft_command(*draft_, name, args_json)) return answer;
   }
   if (auto answer = autostart::command(app_.shell, name, args_json)) return answer;
   if (name != protocol::command::kReadClipboardHtml) return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "app.h"
 #include "bridge.h"
+#include "capture_draft.h"
 #include "clipboard_capture.h"
 #include "journal.h"
 
@@ -56,6 +57,7 @@ class Host {
   App app_;
   ClipboardCapture clipboard_capture_{app_};
   std::unique_ptr<CaptureJournal> journal_;  // none without a data folder
+  std::unique_ptr<CaptureDraft> draft_;      // likewise
 };
 
 // Builds the program on `shell` with the command line's arguments and runs

@@ -70,6 +70,10 @@ inline constexpr char kJournalCapture[] = "journal_capture";
 inline constexpr char kReadCaptureJournal[] = "read_capture_journal";
 // Main page: the service has these captures (or the user deleted them).
 inline constexpr char kJournalDrop[] = "journal_drop";
+// Capture page: {"html"} is the card's unsent text now ("" when there is none).
+inline constexpr char kSaveCaptureDraft[] = "save_capture_draft";
+// Capture page, at start: the unsent text kept from before, as a JSON string.
+inline constexpr char kReadCaptureDraft[] = "read_capture_draft";
 // Main page: whether the session starts the program at login ({"enabled", "system"}).
 inline constexpr char kReadAutostart[] = "read_autostart";
 // Main page: {"enabled": BOOL} turns the start at login on or off; answers as read_autostart.

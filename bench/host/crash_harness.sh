@@ -59,10 +59,6 @@ relaunch() {
   done
   return 1
 }
-capture_eval() { page_eval capture "$1"; }
-editor_text() { capture_eval 'return document.querySelector("[contenteditable]")?.textContent ?? ""' 2>/dev/null | jq -r .; }
-editor_focused() { [ "$(capture_eval 'return document.hasFocus() && document.activeElement?.isContentEditable === true')" = true ]; }
-stored_draft() { capture_eval 'return localStorage.getItem("qlet.captureDraft") ?? ""' 2>/dev/null | jq -r .; }
 clear_card() {
   capture_eval 'const e = document.querySelector("[contenteditable]"); e.innerHTML = "";
     e.dispatchEvent(new Event("input", { bubbles: true })); return 1' >/dev/null
@@ -113,7 +109,7 @@ for _ in $(seq "$PER_CELL"); do
         if [ "$mode" = app ]; then relaunch || exit 1
         else wait_until 20 eval '[ -n "$(web_process_pid)" ] && pages_ready'; fi
         draft=0
-        [ "$(stored_draft | grep -cF "$text")" -gt 0 ] && draft=1
+        [ "$(capture_draft | grep -cF "$text")" -gt 0 ] && draft=1
         clear_card
         window_mapped capture && { xdotool key Escape; wait_until 5 window_unmapped capture; }
         printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$mode" "$condition" "$step" "$text" "$draft" "$killed_after" >>"$texts"

@@ -38,8 +38,6 @@ track "$OTHER_PID"
 wait_until 10 xdotool search --pid "$OTHER_PID" || { echo "bench: xterm did not map" >&2; exit 1; }
 OTHER_WIN=$(xdotool search --pid "$OTHER_PID" | head -1)
 
-capture_eval() { page_eval capture "$1"; }
-editor_text() { capture_eval 'return document.querySelector("[contenteditable]")?.textContent ?? ""' 2>/dev/null | jq -r .; }
 clear_card() {
   capture_eval 'const e = document.querySelector("[contenteditable]"); e.innerHTML = "";
     e.dispatchEvent(new Event("input", { bubbles: true })); return 1' >/dev/null

@@ -95,3 +95,10 @@ kill_app() {
 # The host's capture journal and whether it holds TEXT.
 capture_journal() { echo "$XDG_DATA_HOME/com.quillet.app/captures.journal"; }
 journal_has() { grep -qF -- "$1" "$(capture_journal)" 2>/dev/null; }
+# The capture card's page: a script run in it, whether its editing area has the keyboard, and
+# the text in it.
+capture_eval() { page_eval capture "$1"; }
+editor_focused() { [ "$(capture_eval 'return document.hasFocus() && document.activeElement?.isContentEditable === true')" = true ]; }
+editor_text() { capture_eval 'return document.querySelector("[contenteditable]")?.textContent ?? ""' 2>/dev/null | jq -r .; }
+# The capture card's unsent text as the host keeps it ("" for none).
+capture_draft() { cat "$XDG_DATA_HOME/com.quillet.app/capture.draft" 2>/dev/null; }

@@ -4,11 +4,9 @@
 # main window's outbox. Also: unsent text survives a hide and the next showing focuses it.
 . "$(dirname "$0")/behaviours_lib.sh"
 
-capture_eval() { page_eval capture "$1"; }
 outbox_contents() { page_eval main 'return JSON.parse(localStorage.getItem("qlet.outbox") || "[]").map((e) => e.content)'; }
 outbox_count() { page_eval main 'return JSON.parse(localStorage.getItem("qlet.outbox") || "[]").length'; }
 handovers_left() { page_eval main 'return Object.keys(localStorage).filter((k) => k.startsWith("qlet.handover.")).length'; }
-editor_focused() { [ "$(capture_eval 'return document.hasFocus() && document.activeElement?.isContentEditable === true')" = true ]; }
 editor_text() { capture_eval 'return document.querySelector("[contenteditable]").textContent'; }
 
 desktop_start

@@ -4,9 +4,6 @@
 # of the web process (the card reloads to a working state) and a restart of the program.
 . "$(dirname "$0")/behaviours_lib.sh"
 
-capture_eval() { page_eval capture "$1"; }
-editor_focused() { [ "$(capture_eval 'return document.hasFocus() && document.activeElement?.isContentEditable === true')" = true ]; }
-editor_text() { capture_eval 'return document.querySelector("[contenteditable]").textContent' | jq -r .; }
 pos_file() { test -s "$XDG_CONFIG_HOME/com.quillet.app/capture-pos.json"; }
 show_card() {
   activate_other
@@ -45,7 +42,7 @@ press_shortcut
 check "after a crash the shortcut still hides the card" wait_until 5 window_unmapped capture
 
 # A restart of the program.
-check "the text is on disk" wait_until 10 local_storage_has "more"
+check "the text is on disk" wait_until 10 eval '[[ "$(capture_draft)" == *more* ]]'
 host_stop
 host_start
 wait_until 20 shortcut_settled "Cmd+Shift+Space"
@@ -53,5 +50,5 @@ check "after a restart the card shows" show_card
 check_eq "with the unsent text" "half a thought more" "$(editor_text)"
 xdotool key ctrl+Return
 check "a send hides the card" wait_until 5 window_unmapped capture
-check "and the text is no longer kept" wait_until 5 eval '[ "$(capture_eval "return localStorage.getItem(\"qlet.captureDraft\")")" = null ]'
+check "and the text is no longer kept" wait_until 5 eval '[ -z "$(capture_draft)" ]'
 finish

@@ -5,8 +5,6 @@
 # process alone loses nothing either.
 . "$(dirname "$0")/behaviours_lib.sh"
 
-capture_eval() { page_eval capture "$1"; }
-editor_focused() { [ "$(capture_eval 'return document.hasFocus() && document.activeElement?.isContentEditable === true')" = true ]; }
 confirmed() { [ "$(capture_eval 'return window.__confirmed === true')" = true ]; }
 # on_service TEXT: how many fragments of the account hold exactly TEXT.
 on_service() { api GET "/api/fragments?limit=5000" | jq --arg t "$1" '[.. | objects | select(.content? == $t)] | length'; }
@@ -44,6 +42,7 @@ host_start || exit 1
 check "after the restart the service has it" wait_until 20 eval '[ "$(on_service "$text")" -ge 1 ]'
 check "the journal forgets it once the service has it" wait_until 10 eval '! journal_has "$text"'
 check_eq "exactly once" 1 "$(on_service "$text")"
+check_eq "and the card does not bring the sent text back" "" "$(editor_text)"
 
 text="taken before the web process died"
 wait_until 20 shortcut_settled "Cmd+Shift+Space"

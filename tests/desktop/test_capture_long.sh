@@ -3,8 +3,6 @@
 # area, and the header, the toolbar and "记下" stay inside the window.
 . "$(dirname "$0")/behaviours_lib.sh"
 
-capture_eval() { page_eval capture "$1"; }
-editor_focused() { [ "$(capture_eval 'return document.hasFocus() && document.activeElement?.isContentEditable === true')" = true ]; }
 editor_long() { [ "$(capture_eval 'return document.querySelector("[contenteditable]").textContent.length > 1000')" = true ]; }
 # The parts of the card that must stay in view, each as "name:inside" with inside true or false.
 in_view() {

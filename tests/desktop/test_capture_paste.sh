@@ -4,8 +4,6 @@
 . "$(dirname "$0")/behaviours_lib.sh"
 
 fixtures=$(cd "$(dirname "$0")/../fixtures/clipboard" && pwd)
-capture_eval() { page_eval capture "$1"; }
-editor_focused() { [ "$(capture_eval 'return document.hasFocus() && document.activeElement?.isContentEditable === true')" = true ]; }
 last_outbox_entry() { page_eval main 'const list = JSON.parse(localStorage.getItem("qlet.outbox") || "[]"); return list.length ? list[list.length - 1].content : null'; }
 paste_log_paths() { capture_eval 'return JSON.parse(localStorage.getItem("qlet.pasteDebug") || "[]").map((r) => r.path).join(",")'; }
 

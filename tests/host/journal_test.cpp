@@ -1,12 +1,14 @@
 // The capture journal on a real folder: what is appended is read back after
 // a restart, a torn last line is skipped, dropping keeps the rest, and the
-// page's commands reach it through the host's command handler.
+// page's commands reach it through the host's command handler. The capture
+// card's draft lives beside it and goes when its capture is journaled.
 #include <gmock/gmock.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "behaviour_fixture.h"
+#include "capture_draft.h"
 #include "journal.h"
 
 namespace qlet::testing {
@@ -103,6 +105,29 @@ TEST_F(JournalCommands, CaptureReadAndDropThroughTheBridge) {
   auto refused = invoke("journal_capture", {{"text", "no id"}});
   EXPECT_FALSE(refused["ok"]);
   EXPECT_EQ(refused["error"], "journal: a capture needs a clientId");
+}
+
+TEST_F(JournalCommands, TheDraftIsKeptUntilItsCaptureIsJournaled) {
+  const json draft = {{"html", "<b>半句</b>"}};
+  EXPECT_EQ(invoke("save_capture_draft", draft)["value"], true);
+  EXPECT_EQ(invoke("read_capture_draft", json::object())["value"], "<b>半句</b>");
+  EXPECT_EQ(CaptureDraft(tmp_.path() / "data").read(), "<b>半句</b>");  // what a restart finds
+
+  // A capture the journal refuses was not taken: its text stays.
+  EXPECT_FALSE(invoke("journal_capture", {{"text", "半句"}})["ok"]);
+  EXPECT_EQ(invoke("read_capture_draft", json::object())["value"], "<b>半句</b>");
+
+  // The page's own clearing may never come (the program killed right after the send).
+  EXPECT_EQ(invoke("journal_capture", json::parse(capture_json("c1", "半句")))["value"], true);
+  EXPECT_EQ(invoke("read_capture_draft", json::object())["value"], "");
+
+  EXPECT_EQ(invoke("save_capture_draft", draft)["value"], true);
+  EXPECT_EQ(invoke("save_capture_draft", {{"html", ""}})["value"], true);
+  EXPECT_FALSE(std::filesystem::exists(CaptureDraft(tmp_.path() / "data").path()));
+
+  auto refused = invoke("save_capture_draft", {{"html", 5}});
+  EXPECT_FALSE(refused["ok"]);
+  EXPECT_EQ(refused["error"], "save_capture_draft needs {html: string}");
 }
 
 }  // namespace

@@ -14,10 +14,21 @@ const bridge = vi.hoisted(() => ({
   // Set to make the journal write fail, or hold it until released.
   journalFails: false,
   journalGate: null as Promise<void> | null,
+  // The unsent text as the host keeps it; its read waits for the gate when one is set.
+  draft: "",
+  draftGate: null as Promise<void> | null,
 }));
 vi.mock("../data/host", () => ({
   hasHostBridge: () => bridge.present,
   invoke: async (command: string, args: Record<string, unknown>) => {
+    if (command === "read_capture_draft") {
+      await bridge.draftGate;
+      return bridge.draft;
+    }
+    if (command === "save_capture_draft") {
+      bridge.draft = args.html as string;
+      return true;
+    }
     if (command !== "journal_capture") return null;
     await bridge.journalGate;
     if (bridge.journalFails) throw new Error("journal: disk full");
@@ -49,6 +60,8 @@ beforeEach(() => {
   bridge.journal = [];
   bridge.journalFails = false;
   bridge.journalGate = null;
+  bridge.draft = "";
+  bridge.draftGate = null;
 });
 afterEach(() => {
   cleanup();
@@ -57,8 +70,10 @@ afterEach(() => {
   document.documentElement.removeAttribute("data-sky");
 });
 
-function renderCapture() {
+/** Draws the card once the host has answered with the kept draft. */
+async function renderCapture() {
   const view = render(<CaptureRoot />);
+  while (!view.queryByRole("textbox")) await act(async () => {});
   const editor = view.getByRole("textbox") as HTMLElement;
   return { ...view, editor };
 }
@@ -73,7 +88,7 @@ async function typeAndSend(editor: HTMLElement, text: string) {
 describe("focus", () => {
   it("focuses the editing area 80 ms after drawing and after every showing, keeping the text", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-    const c = renderCapture();
+    const c = await renderCapture();
     vi.advanceTimersByTime(80);
     expect(document.activeElement).toBe(c.editor);
     await userEvent.keyboard("half a thought");
@@ -89,7 +104,7 @@ describe("focus", () => {
   });
 
   it("stops listening for showings when it goes away", async () => {
-    const c = renderCapture();
+    const c = await renderCapture();
     await vi.waitFor(() => expect(bridge.listeners.get("qlet:capture-shown")?.size).toBe(1));
     c.unmount();
     expect(bridge.listeners.get("qlet:capture-shown")?.size).toBe(0);
@@ -99,7 +114,7 @@ describe("focus", () => {
 describe("send and hand-over", () => {
   it("keeps the capture for the main window, announces it with its client id, confirms and hides 700 ms later", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-    const c = renderCapture();
+    const c = await renderCapture();
     await typeAndSend(c.editor, "buy **milk**");
     const [captured] = emitted("qlet:captured");
     const payload = captured.payload as { text: string; mediaIds: string[]; clientId: string };
@@ -121,7 +136,7 @@ describe("send and hand-over", () => {
 
   it("hands over a second send made during the confirmation and hides 700 ms after the last", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-    const c = renderCapture();
+    const c = await renderCapture();
     await typeAndSend(c.editor, "first");
     vi.advanceTimersByTime(400);
     await typeAndSend(c.editor, "second");
@@ -136,7 +151,7 @@ describe("send and hand-over", () => {
 
   it("sends text while signed out (images are what needs the account)", async () => {
     localStorage.removeItem("qlet.token");
-    const c = renderCapture();
+    const c = await renderCapture();
     await typeAndSend(c.editor, "offline thought");
     expect(emitted("qlet:captured")).toHaveLength(1);
   });
@@ -147,7 +162,7 @@ describe("send and hand-over", () => {
     const onCapture = (e: Event) => inPage.push((e as CustomEvent).detail);
     window.addEventListener("qlet:capture", onCapture);
     try {
-      const c = renderCapture();
+      const c = await renderCapture();
       await typeAndSend(c.editor, "browser only");
       expect(inPage).toEqual([{ text: "browser only", mediaIds: [] }]);
       expect(bridge.emitted).toEqual([]);
@@ -162,7 +177,7 @@ describe("the host's journal", () => {
   it("holds the confirmation until the capture is on disk, then announces it", async () => {
     let release!: () => void;
     bridge.journalGate = new Promise((r) => (release = r));
-    const c = renderCapture();
+    const c = await renderCapture();
     await typeAndSend(c.editor, "先落盘");
     expect(c.queryByRole("status")).toBeNull();
     expect(emitted("qlet:captured")).toHaveLength(0);
@@ -179,7 +194,7 @@ describe("the host's journal", () => {
   it("still hands the capture over through the local store when the journal fails", async () => {
     bridge.journalFails = true;
     const errors = vi.spyOn(console, "error").mockImplementation(() => {});
-    const c = renderCapture();
+    const c = await renderCapture();
     await typeAndSend(c.editor, "日志写不进");
     expect(emitted("qlet:captured")).toHaveLength(1);
     expect(c.getByRole("status").textContent).toBe("已记下 · 稍后自动整理");
@@ -195,10 +210,10 @@ describe("look", () => {
     ["12:00", 12, 0, null, "rgb(253, 251, 244)"],
     ["04:59", 4, 59, "night", "rgb(31, 33, 38)"],
     ["05:00", 5, 0, null, "rgb(253, 251, 244)"],
-  ])("at %s uses the matching card colours", (_label, hour, minute, sky, panel) => {
+  ])("at %s uses the matching card colours", async (_label, hour, minute, sky, panel) => {
     vi.useFakeTimers({ toFake: ["Date"] });
     vi.setSystemTime(new Date(2026, 5, 10, hour, minute));
-    const c = renderCapture();
+    const c = await renderCapture();
     const surface = c.container.querySelector<HTMLElement>(".sunny")!;
     expect(surface.getAttribute("data-sky")).toBe(sky);
     const card = c.getByText("扔给我").closest<HTMLElement>("[data-drag-region].relative")!;
@@ -206,7 +221,7 @@ describe("look", () => {
   });
 
   it("shows the stored shortcut with spaced plus signs, read afresh on the next showing", async () => {
-    const c = renderCapture();
+    const c = await renderCapture();
     expect(c.getByTestId("capture-shortcut").textContent).toBe("Super + Shift + Space");
     localStorage.setItem("qlet.hotkey", "Ctrl+Alt+K");
     await vi.waitFor(() => expect(bridge.listeners.get("qlet:capture-shown")?.size).toBe(1));
@@ -217,7 +232,7 @@ describe("look", () => {
 
 describe("moving the window", () => {
   it("starts a host drag from the background, card and header, never from the controls", async () => {
-    const c = renderCapture();
+    const c = await renderCapture();
     const press = (el: Element) => el.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, cancelable: true, button: 0 }));
     press(c.getByText("按住拖动"));
     press(c.container.querySelector(".sunny")!);
@@ -232,16 +247,14 @@ describe("moving the window", () => {
 });
 
 describe("unsent text", () => {
-  const draft = () => localStorage.getItem("qlet.captureDraft");
-
   it("comes back after a reload of the page until it is sent", async () => {
-    let c = renderCapture();
+    let c = await renderCapture();
     c.editor.focus();
     await userEvent.keyboard("半句{Control>}b{/Control}粗体");
-    expect(draft()).toContain("半句");
+    await vi.waitFor(() => expect(bridge.draft).toContain("半句"));
     cleanup();
 
-    c = renderCapture();
+    c = await renderCapture();
     expect(c.editor.textContent).toBe("半句粗体");
     expect(c.editor.querySelector("b")?.textContent).toBe("粗体");
     // The card focuses its editing area by itself; typing goes on after the restored text.
@@ -250,29 +263,56 @@ describe("unsent text", () => {
     expect(c.editor.textContent).toBe("半句粗体！");
     await userEvent.keyboard("{Control>}{Enter}{/Control}");
     expect(emitted("qlet:captured")).toHaveLength(1);
-    expect(draft()).toBeNull();
+    await vi.waitFor(() => expect(bridge.draft).toBe(""));
     cleanup();
 
-    expect(renderCapture().editor.textContent).toBe("");
+    expect((await renderCapture()).editor.textContent).toBe("");
   });
 
-  it("clears when the text is deleted, and stored markup is cleaned before it is shown", async () => {
-    const c = renderCapture();
+  it("holds the typing back until the kept text is drawn, so nothing lands before it", async () => {
+    bridge.draft = "早先的";
+    let answer!: () => void;
+    bridge.draftGate = new Promise<void>((resolve) => (answer = resolve));
+    const view = render(<CaptureRoot />);
+    // Well past the 80 ms after which the card would otherwise say it is ready for keys.
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    expect(view.queryByRole("textbox")).toBeNull();
+    expect(emitted("qlet:capture-ready")).toHaveLength(0);
+
+    answer();
+    const editor = await view.findByRole("textbox");
+    expect(editor.textContent).toBe("早先的");
+    await vi.waitFor(() => expect(emitted("qlet:capture-ready")).toHaveLength(1));
+    expect(document.activeElement).toBe(editor);
+  });
+
+  it("clears when the text is deleted, and kept markup is cleaned before it is shown", async () => {
+    const c = await renderCapture();
     c.editor.focus();
-    await userEvent.keyboard("ab{Backspace}{Backspace}");
-    expect(draft()).toBeNull();
+    await userEvent.keyboard("ab");
+    await vi.waitFor(() => expect(bridge.draft).toBe("ab"));
+    await userEvent.keyboard("{Backspace}{Backspace}");
+    await vi.waitFor(() => expect(bridge.draft).toBe(""));
     cleanup();
 
-    localStorage.setItem("qlet.captureDraft", '<p onclick="x()">留着</p><img src="x" onerror="window.__pwned=1"><script>window.__pwned=2</script>');
-    const again = renderCapture();
+    bridge.draft = '<p onclick="x()">留着</p><img src="x" onerror="window.__pwned=1"><script>window.__pwned=2</script>';
+    const again = await renderCapture();
     expect(again.editor.innerHTML).toBe("<p>留着</p>");
     expect((window as { __pwned?: number }).__pwned).toBeUndefined();
+  });
+
+  it("moves a draft the page kept itself over to the host once", async () => {
+    localStorage.setItem("qlet.captureDraft", "<p>旧的</p>");
+    const c = await renderCapture();
+    expect(c.editor.textContent).toBe("旧的");
+    expect(bridge.draft).toBe("<p>旧的</p>");
+    expect(localStorage.getItem("qlet.captureDraft")).toBeNull();
   });
 });
 
 describe("Escape", () => {
   it("asks the host to hide the card and keeps the text", async () => {
-    const c = renderCapture();
+    const c = await renderCapture();
     c.editor.focus();
     await userEvent.keyboard("留下{Escape}");
     expect(emitted("qlet:capture-closed")).toHaveLength(1);
@@ -280,8 +320,8 @@ describe("Escape", () => {
     expect(emitted("qlet:captured")).toHaveLength(0);
   });
 
-  it("is left to the input method while it composes", () => {
-    const c = renderCapture();
+  it("is left to the input method while it composes", async () => {
+    const c = await renderCapture();
     c.editor.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", isComposing: true, bubbles: true }));
     expect(emitted("qlet:capture-closed")).toHaveLength(0);
   });

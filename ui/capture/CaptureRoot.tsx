@@ -2,10 +2,10 @@
 // shows a short confirmation and asks the host to hide the window 700 ms after the last send.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { emit, hasHostBridge, listen } from "../data/host";
-import { Keys } from "../data/local-store";
+import { readCaptureDraft, saveCaptureDraft } from "../data/capture-draft";
 import { HostEvent } from "../data/protocol";
 import { SkyBackdrop } from "../shared/SkyBackdrop";
-import { Composer, type SendPayload } from "../shared/composer/Composer";
+import { Composer, type DraftKeeping, type SendPayload } from "../shared/composer/Composer";
 import { Confirmation } from "./Confirmation";
 import { startDragFromPress } from "./drag-region";
 import { focusFirstEditor, FOCUS_DELAY_MS } from "./focus-editor";
@@ -17,8 +17,28 @@ import "./capture.css";
 export const HIDE_DELAY_MS = 700;
 export const CAPTURE_PLACEHOLDER = "想到什么扔进来…粘贴保留格式，可以带图";
 
-function useFocusOnShow(onShown: () => void) {
+/**
+ * The unsent text kept from before, once the host has answered; null until then. The card's
+ * editing area is drawn only with it, so nothing typed meanwhile ends up before it.
+ */
+function useKeptDraft(): DraftKeeping | null {
+  const [draft, setDraft] = useState<DraftKeeping | null>(null);
   useEffect(() => {
+    let gone = false;
+    void readCaptureDraft().then((initial) => {
+      if (!gone) setDraft({ initial, save: saveCaptureDraft });
+    });
+    return () => {
+      gone = true;
+    };
+  }, []);
+  return draft;
+}
+
+/** Until `ready` (the editing area drawn) the host keeps holding what is typed. */
+function useFocusOnShow(onShown: () => void, ready: boolean) {
+  useEffect(() => {
+    if (!ready) return;
     const timers = new Set<ReturnType<typeof setTimeout>>();
     // The host holds what is typed from the shortcut's press until the editing area has the
     // focus, and hands it over then (X reports the window's focus only once the hold ends).
@@ -50,7 +70,7 @@ function useFocusOnShow(onShown: () => void) {
       unlisten?.();
       timers.forEach(clearTimeout);
     };
-  }, [onShown]);
+  }, [onShown, ready]);
 }
 
 /** Escape hides the card through the host's hide path; the unsent text stays for the next showing. */
@@ -75,7 +95,8 @@ export function CaptureRoot() {
 
   // A new showing redraws the view, so the shortcut and the sky are read afresh.
   const onShown = useCallback(() => setShowings((n) => n + 1), []);
-  useFocusOnShow(onShown);
+  const draft = useKeptDraft();
+  useFocusOnShow(onShown, draft !== null);
   useEscapeHides();
   useEffect(() => () => clearTimeout(hideTimer.current), []);
 
@@ -119,7 +140,7 @@ export function CaptureRoot() {
               {shortcut}
             </span>
           </div>
-          <Composer onSend={onSend} compact fill autoFocus minRows={1} placeholder={CAPTURE_PLACEHOLDER} draftKey={Keys.captureDraft} />
+          {draft && <Composer onSend={onSend} compact fill autoFocus minRows={1} placeholder={CAPTURE_PLACEHOLDER} draft={draft} />}
           {sending && <Confirmation replay={confirmation} motion="capture-confirm" />}
         </div>
       </div>

@@ -54,6 +54,10 @@ export const HostCommand = {
   readCaptureJournal: "read_capture_journal",
   /** Main page: the service has these captures (or the user deleted them). */
   journalDrop: "journal_drop",
+  /** Capture page: {html} is the card's unsent text now ("" for none); the host keeps it. */
+  saveCaptureDraft: "save_capture_draft",
+  /** Capture page, at start: the unsent text the host kept, "" for none. */
+  readCaptureDraft: "read_capture_draft",
   /** Main page: whether the desktop session starts the program at login: {enabled, system}. */
   readAutostart: "read_autostart",
   /** Main page: {enabled} turns the start at login on or off; answers what the files now say. */

@@ -1,8 +1,7 @@
 // The one text entry in which a fragment is written: rich text, a small toolbar, images that
 // upload as soon as they are attached, and a send that hands the stored text to the owner.
-import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent, type PointerEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent, type PointerEvent } from "react";
 import { hasHostBridge } from "../../data/host";
-import { LocalStore } from "../../data/local-store";
 import { cleanEditorInPlace, sanitizePastedHtml } from "../paste/clean-html";
 import { htmlToFragmentText } from "../paste/fragment-text";
 import { handlePasteEvent, pasteFromHost, type PasteTarget } from "../paste/routing";
@@ -26,10 +25,17 @@ export interface ComposerProps {
   /** Takes the height its parent leaves it: the text scrolls inside, the toolbar stays in view. */
   fill?: boolean;
   /**
-   * Local-store key under which the unsent text is kept from every change until it is sent or
-   * cleared, so a reload or a restart brings it back.
+   * The unsent text kept from before (shown when the composer first draws) and where every change
+   * goes until it is sent or cleared, so a reload or a restart brings it back.
    */
-  draftKey?: string;
+  draft?: DraftKeeping;
+}
+
+export interface DraftKeeping {
+  /** Markup kept from before; "" for none. */
+  initial: string;
+  /** Called with the markup after every change; "" once nothing is left unsent. */
+  save(html: string): void;
 }
 
 const PICKER_TYPES = "image/jpeg,image/png,image/webp,image/heic";
@@ -47,7 +53,7 @@ function hasFiles(event: DragEvent): boolean {
   return Array.from(event.dataTransfer.types).includes("Files");
 }
 
-export function Composer({ onSend, placeholder, compact = false, autoFocus = false, minRows = 3, fill = false, draftKey }: ComposerProps) {
+export function Composer({ onSend, placeholder, compact = false, autoFocus = false, minRows = 3, fill = false, draft }: ComposerProps) {
   const editorRef = useRef<HTMLDivElement>(null);
   const pickerRef = useRef<HTMLInputElement>(null);
   const cleanupPending = useRef(false);
@@ -55,6 +61,9 @@ export function Composer({ onSend, placeholder, compact = false, autoFocus = fal
   const [hasText, setHasText] = useState(false);
   const [dragOver, setDragOver] = useState(false);
   const { images, current, attach, retry, remove, clear } = usePendingImages();
+  const saveDraft = draft?.save;
+  // Restored once, on the first draw: later draws must not put old text back.
+  const initialDraft = useRef(draft?.initial ?? "");
 
   const recount = useCallback(() => {
     const editor = editorRef.current;
@@ -66,26 +75,25 @@ export function Composer({ onSend, placeholder, compact = false, autoFocus = fal
     if (blank && (editor.innerHTML === "<br>" || editor.innerHTML === "<div><br></div>")) editor.innerHTML = "";
     setCount(text.length);
     setHasText(!blank);
-    if (draftKey) {
-      if (blank) LocalStore.remove(draftKey);
-      else LocalStore.set(draftKey, editor.innerHTML);
-    }
-  }, [draftKey]);
+    saveDraft?.(blank ? "" : editor.innerHTML);
+  }, [saveDraft]);
 
-  useEffect(() => {
+  // Before the first paint, so the editing area never shows empty first.
+  useLayoutEffect(() => {
     const editor = editorRef.current;
-    const draft = draftKey ? LocalStore.get(draftKey) : null;
-    if (!editor || !draft) return;
+    const kept = initialDraft.current;
+    if (!editor || !kept) return;
+    initialDraft.current = "";
     // Stored markup is cleaned like a paste before it goes back into the page; typing goes on
     // after it, where a focus keeps a caret it finds inside the editing area.
-    editor.innerHTML = sanitizePastedHtml(draft);
+    editor.innerHTML = sanitizePastedHtml(kept);
     const range = document.createRange();
     range.selectNodeContents(editor);
     range.collapse(false);
     document.getSelection()?.removeAllRanges();
     document.getSelection()?.addRange(range);
     recount();
-  }, [draftKey, recount]);
+  }, [recount]);
 
   const pasteTarget = useMemo<PasteTarget>(
     () => ({
