@@ -105,7 +105,7 @@ void show_main(App& app) {
 }
 
 void capture_ready(App& app) {
-  if (platform::Window* capture = app.shell.window(kCaptureLabel)) capture->release_keys();
+  if (platform::Window* capture = app.shell.window(kCaptureLabel)) capture->release_keys_when_focused();
 }
 
 void hide_capture_from_page(App& app) {

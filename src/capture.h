@@ -18,7 +18,8 @@ void show_main(App& app);
 // The "qlet:capture-closed" path; runs on the main thread.
 void hide_capture_from_page(App& app);
 // The capture page's editing area has the keyboard focus ("qlet:capture-ready"):
-// what was typed since the show goes to it. Main thread.
+// what was typed since the show goes to it once the window system has given
+// the card the input focus. Main thread.
 void capture_ready(App& app);
 
 }  // namespace qlet

@@ -79,6 +79,10 @@ class Window {
   // keyboard is never kept from the user.
   virtual Status hold_keys() = 0;
   virtual void release_keys() = 0;
+  // Like release_keys(), once the window system has given this window the
+  // input focus (at once if it has): until then the keys would still go to
+  // the window that had it.
+  virtual void release_keys_when_focused() = 0;
 };
 
 // Everything the shell needs to build one window; the host fixes the values.

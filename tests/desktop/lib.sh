@@ -22,8 +22,8 @@
 # makes it fail with the message on stderr; page_json LABEL BODY prints the
 # result as the page's JSON.stringify writes it (key order kept). Environment
 # after desktop_start:
-# DISPLAY, HOME, XDG_{CONFIG,DATA,STATE,CACHE}_HOME under $QLET_TMP, and
-# HOST_LOG (the host log file). Extra variables for the host go as
+# DISPLAY, HOME, XDG_{CONFIG,DATA,STATE,CACHE}_HOME under $QLET_TMP,
+# HOST_LOG (the host log file) and QLET_WM_PID (the window manager). Extra variables for the host go as
 # arguments: host_start QLET_SMOKE_HOTKEY=Ctrl+Alt+KeyK.
 
 set -uo pipefail
@@ -78,11 +78,17 @@ desktop_start() {
   wait_until 10 test -s "$QLET_TMP/display" || { echo "desktop: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$(tr -d '\n' <"$QLET_TMP/display")"
   openbox --sm-disable >"$QLET_TMP/openbox.log" 2>&1 &
-  track $!
-  wait_until 10 xprop -root _NET_SUPPORTING_WM_CHECK || { echo "desktop: openbox did not start" >&2; exit 1; }
-  wait_until 5 _wm_ready
+  QLET_WM_PID=$!
+  track $QLET_WM_PID
+  wait_until 30 _wm_ready || {
+    echo "desktop: openbox did not start: no _NET_SUPPORTING_WM_CHECK window on the root window after 30 s" >&2
+    tail -5 "$QLET_TMP/openbox.log" >&2
+    exit 1
+  }
 }
-_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+# Each query has a limit of its own: xprop can wait for ever on a server that
+# does not answer, and wait_until looks at the clock only between tries.
+_wm_ready() { timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 
 # host_start [VAR=VALUE...]: starts the host with the test hooks on and waits
 # until both pages have run their scripts. The program's own arguments go in

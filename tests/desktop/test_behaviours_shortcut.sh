@@ -80,6 +80,22 @@ press_shortcut
 check "the next press hides it" wait_until 5 window_unmapped capture
 check "and hands the focus back" wait_until 5 other_active
 
+# A quick double press hides the card while its keyboard hold is still on (the second press
+# comes through the hold, whose end sends that press's release elsewhere): the press after it
+# shows the card again.
+activate_other
+restores=$(log_count "[focus] restore: XTerm activate ok=true")
+xdotool key super+shift+space key super+shift+space
+check "a double press shows the card and hides it again" \
+  wait_until 10 eval '[ "$(log_count "[focus] restore: XTerm activate ok=true")" -gt "$restores" ]'
+check "and hands the focus back" wait_until 5 other_active
+wait_until 5 window_unmapped capture
+press_shortcut
+check "the next press shows the card" wait_until 5 window_mapped capture
+check "and gives it the focus" wait_until 5 is_active capture
+press_shortcut
+check "the press after it hides the card" wait_until 5 window_unmapped capture
+
 # Our own main window in front: it stays up and nothing is handed back.
 window_op main focus
 wait_until 5 is_active main

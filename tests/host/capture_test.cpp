@@ -278,8 +278,9 @@ TEST_F(CaptureOrder, PageCloseSkipsTheVisibilityQuestion) {
                           "workspace.activate 17", "capture.hide", "main.is_visible"));
 }
 
-// From the show until the capture page says its editing area has the focus,
-// the keyboard is held for the card; a hide before that ends the hold too.
+// From the show until the capture page says its editing area has the focus
+// and the card has the input focus, the keyboard is held for the card; a hide
+// before that ends the hold at once.
 TEST_F(CaptureOrder, KeysAreHeldFromTheShowUntilThePageIsReady) {
   world().press();
   world().release();
@@ -295,6 +296,19 @@ TEST_F(CaptureOrder, KeysAreHeldFromTheShowUntilThePageIsReady) {
   world().press();  // hidden before the page was ready
   EXPECT_FALSE(capture().holding_keys);
   EXPECT_FALSE(capture().visible);
+}
+
+// Until the window system gives the card the input focus, keys typed after
+// the page is ready would still go to the window that has it.
+TEST_F(CaptureOrder, KeysStayHeldWhileTheCardLacksTheInputFocus) {
+  capture().failures["focus"] = "not yet";
+  world().press();
+  world().release();
+  shell().page_sends(kCaptureLabel, R"({"kind":"emit","event":"qlet:capture-ready","payload":"null"})");
+  shell().drain();
+  EXPECT_TRUE(capture().holding_keys);
+  world().press();  // hides
+  EXPECT_FALSE(capture().holding_keys);
 }
 
 TEST_F(CaptureOrder, CapturePageHearsTheShowWithANullPayload) {

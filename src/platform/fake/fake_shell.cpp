@@ -36,7 +36,7 @@ Status FakeWindow::show() {
 
 Status FakeWindow::hide() {
   auto s = record("hide");
-  if (s.ok()) visible = false;
+  if (s.ok()) visible = has_input_focus = false;
   return s;
 }
 
@@ -48,7 +48,10 @@ Status FakeWindow::unminimize() {
 
 Status FakeWindow::focus() {
   auto s = record("focus");
-  if (s.ok() && visible) shell_.workspace_impl.frontmost = FakeWorkspace::kOwnPid;
+  if (s.ok() && visible) {
+    shell_.workspace_impl.frontmost = FakeWorkspace::kOwnPid;
+    has_input_focus = true;
+  }
   return s;
 }
 
@@ -81,6 +84,12 @@ void FakeWindow::release_keys() {
   if (!holding_keys) return;
   record("release_keys");
   holding_keys = false;
+}
+
+void FakeWindow::release_keys_when_focused() {
+  if (!holding_keys) return;
+  record("release_keys_when_focused");
+  if (has_input_focus) holding_keys = false;
 }
 
 std::optional<platform::RunningApp> FakeWorkspace::frontmost_application() {

@@ -34,6 +34,9 @@ class FakeWindow : public platform::Window {
   platform::Status start_drag() override;
   platform::Status hold_keys() override;
   void release_keys() override;
+  // A fake window has the input focus from its focus() until its hide();
+  // without it the keys stay held.
+  void release_keys_when_focused() override;
 
   const platform::WindowSpec& spec() const { return spec_; }
 
@@ -42,6 +45,7 @@ class FakeWindow : public platform::Window {
   bool minimized = false;
   bool on_all_workspaces = false;
   bool holding_keys = false;
+  bool has_input_focus = false;
   platform::Position position{};
   // Make the next calls of one operation fail ("is_visible", "show", ...).
   std::map<std::string, std::string> failures;

@@ -12,6 +12,7 @@ namespace qlet::gtk {
 
 KeyHold::~KeyHold() {
   if (holding_) stop();
+  stop_watching_focus();
   if (filtering_) gdk_window_remove_filter(gdk_get_default_root_window(), &KeyHold::filter, this);
 }
 
@@ -45,6 +46,7 @@ platform::Status KeyHold::hold() {
 
 void KeyHold::stop() {
   holding_ = false;
+  stop_watching_focus();
   if (timer_) g_source_remove(timer_);
   timer_ = 0;
   GdkDisplay* gdk = gdk_display_get_default();
@@ -58,6 +60,60 @@ void KeyHold::release() {
   std::vector<Key> keys = std::move(keys_);
   keys_.clear();
   for (const Key& key : keys) pass_on(key);
+}
+
+void KeyHold::release_when_focused() {
+  if (!holding_ || focus_watched_) return;
+  GdkWindow* target = gtk_widget_get_window(window_);
+  if (!target || has_input_focus()) {
+    release();
+    return;
+  }
+  // Every focus change of the window is seen, also those made while the
+  // keyboard is grabbed (GDK itself ignores them until the grab ends).
+  focus_watched_ = GDK_WINDOW(g_object_ref(target));
+  gdk_window_add_filter(focus_watched_, &KeyHold::focus_filter, this);
+}
+
+void KeyHold::stop_watching_focus() {
+  if (!focus_watched_) return;
+  gdk_window_remove_filter(focus_watched_, &KeyHold::focus_filter, this);
+  g_object_unref(focus_watched_);
+  focus_watched_ = nullptr;
+}
+
+GdkFilterReturn KeyHold::focus_filter(GdkXEvent* native, GdkEvent*, gpointer data) {
+  auto* self = static_cast<KeyHold*>(data);
+  if (static_cast<XEvent*>(native)->type == FocusIn && self->has_input_focus()) self->release();
+  return GDK_FILTER_CONTINUE;
+}
+
+// GDK gives the focus to a child of the toplevel (its focus window), so the
+// focus is ours when it is on the window or inside it.
+bool KeyHold::has_input_focus() const {
+  GdkWindow* target = gtk_widget_get_window(window_);
+  if (!target || !GDK_IS_X11_WINDOW(target)) return false;
+  GdkDisplay* gdk = gdk_window_get_display(target);
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk);
+  const ::Window own = GDK_WINDOW_XID(target);
+  ::Window at = None;
+  int revert = 0;
+  XGetInputFocus(display, &at, &revert);
+  gdk_x11_display_error_trap_push(gdk);  // the focused window may be gone by now
+  bool ours = false;
+  while (at != None && at != PointerRoot) {
+    if (at == own) {
+      ours = true;
+      break;
+    }
+    ::Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, at, &root, &parent, &children, &count)) break;
+    if (children) XFree(children);
+    at = parent == root ? None : parent;
+  }
+  gdk_x11_display_error_trap_pop_ignored(gdk);
+  return ours;
 }
 
 // Releases of keys pressed before the hold (the shortcut's own) are not the

@@ -98,8 +98,10 @@ struct X11Shortcuts::Grabs {
   unsigned super = Mod4Mask;
   unsigned alt = Mod1Mask;
   std::vector<Grab> grabs;
+  guint release_watch = 0;  // see watch_releases
 
   ~Grabs() {
+    if (release_watch) g_source_remove(release_watch);
     ungrab_all();
     if (root_gdk) gdk_window_remove_filter(root_gdk, &Grabs::filter, this);
     if (gdk_display) g_signal_handlers_disconnect_by_data(gdk_keymap_get_for_display(gdk_display), this);
@@ -208,6 +210,39 @@ struct X11Shortcuts::Grabs {
     return Status::success();
   }
 
+  // The release of a grabbed key comes here only while a keyboard grab of
+  // this program is active: the passive grab, or a hold of the keyboard. One
+  // that ends while the key is down (a press that hides the card ends its
+  // hold) sends the release to the focused window instead, and every later
+  // press would be taken for auto-repeat. So while a key is held, the
+  // server's key state tells when it went up.
+  static constexpr guint kReleaseWatchMs = 50;
+
+  void watch_releases() {
+    if (!release_watch) release_watch = g_timeout_add(kReleaseWatchMs, &Grabs::check_releases, this);
+  }
+
+  static gboolean check_releases(gpointer data) {
+    auto* self = static_cast<Grabs*>(data);
+    char down[32] = {0};
+    XQueryKeymap(self->display, down);
+    bool still_held = false;
+    for (size_t i = 0; i < self->grabs.size(); ++i) {
+      Grab& g = self->grabs[i];
+      if (!g.held) continue;
+      if (down[g.keycode / 8] & (1 << (g.keycode % 8))) {
+        still_held = true;
+        continue;
+      }
+      g.held = false;
+      auto handler = g.handler;  // it may replace the grabs
+      handler(platform::KeyState::Released);
+    }
+    if (still_held) return G_SOURCE_CONTINUE;
+    self->release_watch = 0;
+    return G_SOURCE_REMOVE;
+  }
+
   // A held key repeats as presses (and, without detectable auto-repeat, as
   // release/press pairs with one timestamp): one toggle per physical press.
   bool is_repeat_release(const XKeyEvent& release) {
@@ -245,6 +280,7 @@ struct X11Shortcuts::Grabs {
         g.held = true;
         // Copy: the handler may replace the grabs (and so this one).
         auto handler = g.handler;
+        watch_releases();
         // The window it shows is activated with the press's own time.
         UserEventTime stamp(static_cast<guint32>(key.time));
         handler(platform::KeyState::Pressed);

@@ -153,4 +153,8 @@ void WebWindow::release_keys() {
   do_on_main([this] { keys_.release(); return Status::success(); }, Status::success());
 }
 
+void WebWindow::release_keys_when_focused() {
+  do_on_main([this] { keys_.release_when_focused(); return Status::success(); }, Status::success());
+}
+
 }  // namespace qlet::gtk

@@ -34,6 +34,7 @@ class WebWindow : public platform::Window {
   platform::Status start_drag() override;
   platform::Status hold_keys() override;
   void release_keys() override;
+  void release_keys_when_focused() override;
 
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
   WebKitWebView* view() const { return view_; }
