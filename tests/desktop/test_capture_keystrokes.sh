@@ -6,9 +6,6 @@
 # The program the user was in (an xterm writing what it receives to a file) gets nothing.
 . "$(dirname "$0")/behaviours_lib.sh"
 
-capture_eval() { page_eval capture "$1"; }
-editor_text() { capture_eval 'return document.querySelector("[contenteditable]")?.textContent ?? null' | jq -r .; }
-editor_focused() { [ "$(capture_eval 'return document.hasFocus() && document.activeElement?.isContentEditable === true')" = true ]; }
 # The page has focused its editing area and told the host so, whatever the window system says.
 editor_active() { [ "$(capture_eval 'return document.activeElement?.isContentEditable === true')" = true ]; }
 
