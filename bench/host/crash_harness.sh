@@ -59,10 +59,6 @@ relaunch() {
   done
   return 1
 }
-clear_card() {
-  capture_eval 'const e = document.querySelector("[contenteditable]"); e.innerHTML = "";
-    e.dispatchEvent(new Event("input", { bubbles: true })); return 1' >/dev/null
-}
 pages_ready() { _page_ready main && _page_ready capture; }
 main_settled() {
   [ "$(page_eval main 'return JSON.parse(localStorage.getItem("qlet.outbox") || "[]").length' 2>/dev/null)" = 0 ] &&

@@ -38,10 +38,6 @@ track "$OTHER_PID"
 wait_until 10 xdotool search --pid "$OTHER_PID" || { echo "bench: xterm did not map" >&2; exit 1; }
 OTHER_WIN=$(xdotool search --pid "$OTHER_PID" | head -1)
 
-clear_card() {
-  capture_eval 'const e = document.querySelector("[contenteditable]"); e.innerHTML = "";
-    e.dispatchEvent(new Event("input", { bubbles: true })); return 1' >/dev/null
-}
 # The card's text once it has stopped changing (keys may still be on their way).
 settled_text() {
   local last="" now

@@ -100,5 +100,12 @@ journal_has() { grep -qF -- "$1" "$(capture_journal)" 2>/dev/null; }
 capture_eval() { page_eval capture "$1"; }
 editor_focused() { [ "$(capture_eval 'return document.hasFocus() && document.activeElement?.isContentEditable === true')" = true ]; }
 editor_text() { capture_eval 'return document.querySelector("[contenteditable]")?.textContent ?? ""' 2>/dev/null | jq -r .; }
+# clear_card: empties the card's editing area as the user would, once it is drawn (after a
+# start it waits for the kept text).
+clear_card() {
+  wait_until 10 eval '[ "$(capture_eval "return document.querySelector(\"[contenteditable]\") !== null")" = true ]' || return 1
+  capture_eval 'const e = document.querySelector("[contenteditable]"); e.innerHTML = "";
+    e.dispatchEvent(new Event("input", { bubbles: true })); return 1' >/dev/null
+}
 # The capture card's unsent text as the host keeps it ("" for none).
 capture_draft() { cat "$XDG_DATA_HOME/com.quillet.app/capture.draft" 2>/dev/null; }
