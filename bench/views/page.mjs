@@ -17,12 +17,16 @@ export const pct = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length -
 // Timing probes installed before the page's script: when the big snapshot text
 // has been parsed (the data is then in the store), when cards are committed,
 // and when the frame holding them has been painted. Each is also a
-// performance mark, so traces can be cut at them.
+// performance mark, so traces can be cut at them, and a console message, so the
+// bench learns of it without evaluating anything in the page: Playwright's
+// first evaluation compiles its own 25–40 ms script on the page's main thread,
+// and polling for a mark put that inside the figures.
 function probes() {
   const marks = (window.__marks = {});
   const mark = (name) => {
     marks[name] = performance.now();
     performance.mark("bench:" + name);
+    console.debug("bench:mark", name, marks[name]);
   };
   const parse = JSON.parse;
   JSON.parse = function (text, ...rest) {
@@ -107,10 +111,26 @@ export async function startHarness(dist) {
       return json({ error: "not in the bench" }, 404);
     });
     const page = await context.newPage();
+    const marks = {};
+    const waiting = [];
+    page.on("console", (message) => {
+      const [kind, name, at] = message.text().split(" ");
+      if (message.type() !== "debug" || kind !== "bench:mark") return;
+      marks[name] = Number(at);
+      for (const w of waiting.filter((w) => w.name === name)) w.resolve(marks);
+    });
+    /** Resolves with the marks so far once the page has set `name`. */
+    const waitForMark = (name, timeout = 30000) =>
+      name in marks
+        ? Promise.resolve(marks)
+        : new Promise((resolve, reject) => {
+            const timer = setTimeout(() => reject(new Error(`no ${name} mark within ${timeout} ms`)), timeout);
+            waiting.push({ name, resolve: (m) => (clearTimeout(timer), resolve(m)) });
+          });
     await beforeLoad?.(page);
-    await page.goto(origin + "/");
-    await page.waitForFunction(() => window.__marks.painted !== undefined, null, { timeout: 30000 });
-    return { context, page, marks: () => page.evaluate(() => window.__marks) };
+    await page.goto(origin + "/", { waitUntil: "commit" });
+    await waitForMark("painted");
+    return { context, page, waitForMark, marks: async () => ({ ...marks }) };
   }
 
   async function close() {

@@ -22,18 +22,16 @@ async function oneRun({ openStream }, figures) {
     figures.baseline.push(m.painted - m.storeReady);
     await context.close();
   }
-  const { context, page, marks } = await openStream(fragments2000, { delta });
+  const { context, page, marks, waitForMark } = await openStream(fragments2000, { delta });
   const m = await marks();
   if (process.env.DETAIL) console.log(JSON.stringify(m));
   figures.start.push(m.painted);
   figures.afterStore.push(m.painted - m.storeReady);
   await page.evaluate(() => window.dispatchEvent(new Event("qlet:sync-now")));
-  await page.waitForFunction(() => window.__marks.deltaPainted !== undefined, null, { timeout: 30000 });
-  const d = await marks();
+  const d = await waitForMark("deltaPainted");
   figures.rerender.push(d.deltaPainted - d.deltaParsed);
   // The snapshot rewrite must still happen soon, just off the paint path.
-  await page.waitForFunction(() => window.__marks.snapshotSaved !== undefined, null, { timeout: 30000 });
-  figures.saved.push((await marks()).snapshotSaved - d.deltaParsed);
+  figures.saved.push((await waitForMark("snapshotSaved")).snapshotSaved - d.deltaParsed);
   await context.close();
 }
 

@@ -13,7 +13,7 @@ const CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.timeline"
 
 const harness = await startHarness(dist);
 let cdp;
-const { context, page } = await harness.openStream(fragments, {
+const { context, page, waitForMark } = await harness.openStream(fragments, {
   delta,
   beforeLoad: async (p) => {
     cdp = await p.context().newCDPSession(p);
@@ -22,7 +22,7 @@ const { context, page } = await harness.openStream(fragments, {
 });
 if (to.startsWith("delta")) {
   await page.evaluate(() => window.dispatchEvent(new Event("qlet:sync-now")));
-  await page.waitForFunction((name) => window.__marks[name] !== undefined, to, { timeout: 30000 });
+  await waitForMark(to);
 }
 await page.waitForTimeout(300);
 const done = new Promise((r) => cdp.once("Tracing.tracingComplete", r));
