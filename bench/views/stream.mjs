@@ -27,6 +27,8 @@ async function oneRun({ openStream }, figures) {
   if (process.env.DETAIL) console.log(JSON.stringify(m));
   figures.start.push(m.painted);
   figures.afterStore.push(m.painted - m.storeReady);
+  // The delta comes to a settled page: the start's later frames are not part of its figure.
+  await page.evaluate(() => new Promise((resolve) => requestIdleCallback(resolve, { timeout: 2000 })));
   await page.evaluate(() => window.dispatchEvent(new Event("qlet:sync-now")));
   const d = await waitForMark("deltaPainted");
   figures.rerender.push(d.deltaPainted - d.deltaParsed);

@@ -15,7 +15,7 @@ import {
   placeCards,
   type Placed,
 } from "./day-board";
-import { revealDelayMs, useNearView, useReveal } from "./day-visibility";
+import { revealDelayMs, useAfterFirstFrame, useNearView, useReveal } from "./day-visibility";
 import { dayLabel, dayOfOffset } from "./stream-model";
 
 interface DayColumnProps {
@@ -54,6 +54,14 @@ export function estimatedBoardHeight(cards: number): number {
   return Math.max(MIN_BOARD_HEIGHT, cards * (UNMEASURED_HEIGHT + MIN_GAP) + BOARD_FOOT);
 }
 
+/** The room the heading takes above the board. */
+const HEADING_ROOM = 40;
+
+/** Height a day takes off screen before it is drawn: its heading and estimated board. */
+export function estimatedDayHeight(cards: number): number {
+  return estimatedBoardHeight(cards) + HEADING_ROOM;
+}
+
 /** One day of the wide stream: its heading and the board with the time rail. */
 export const DayColumn = memo(DayColumnView, sameDay);
 
@@ -62,18 +70,9 @@ function DayColumnView({ offset, index, eager, fragments, landing, onOpen }: Day
   const near = useNearView(ref, eager);
   // A day draws its first cards with the first frame and the rest in the next one:
   // placement runs top-down, so the first cards are final and the rest land out of view.
-  const [full, setFull] = useState(false);
   const all = useMemo(() => newestFirst(fragments), [fragments]);
+  const full = useAfterFirstFrame(near && all.length > FIRST_CARDS);
   const sorted = useMemo(() => (!near ? [] : full ? all : all.slice(0, FIRST_CARDS)), [all, near, full]);
-  useEffect(() => {
-    if (!near || full || all.length <= FIRST_CARDS) return;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => (timer = setTimeout(() => setFull(true))));
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
-  }, [near, full, all.length]);
   const signatures = sorted.map(cardSignature);
   const layoutKey = signatures.join("\u0002");
   const cardRefs = useRef(new Map<string, HTMLDivElement>());
@@ -117,7 +116,7 @@ function DayColumnView({ offset, index, eager, fragments, landing, onOpen }: Day
       ref={ref}
       data-day={offset}
       className={"day-enter" + (revealed ? " in" : "")}
-      style={{ ["--stagger" as string]: `${revealDelayMs(index)}ms`, contentVisibility: "auto", containIntrinsicSize: `auto ${boardHeight + 40}px` }}
+      style={{ ["--stagger" as string]: `${revealDelayMs(index)}ms`, contentVisibility: "auto", containIntrinsicSize: `auto ${boardHeight + HEADING_ROOM}px` }}
     >
       <h2 className="mb-2 flex items-baseline gap-2.5" style={{ paddingLeft: 74 }}>
         <span className="font-display text-[17px] font-bold italic text-ink">{dayLabel(offset)}</span>

@@ -5,7 +5,8 @@ import { acceptAsk, declineAsk, mayShowAsk } from "../data/processing";
 import { isPlaceholderId, type Fragment, type MemoAsk } from "../data/records";
 import { store } from "../data/store";
 import { subscribe, useSyncStatus, type SyncStatus } from "../data/sync-status";
-import { DayColumn, daySignature } from "./DayColumn";
+import { DayColumn, daySignature, estimatedDayHeight } from "./DayColumn";
+import { useAfterFirstFrame } from "./day-visibility";
 import { MemoList } from "./MemoList";
 import { askQuestion, deliveryLine, eagerDayCount, groupByDay, streamFragments } from "./stream-model";
 import { markStreamPainted } from "./stream-painted";
@@ -50,6 +51,14 @@ function DeliveryLine({ status }: { status: SyncStatus }) {
   );
 }
 
+// Between two days of the stream.
+const DAY_GAP = 24;
+
+/** Height of days not drawn yet, as they would take off screen. */
+function heldHeight(cardsPerDay: readonly number[]): number {
+  return cardsPerDay.reduce((sum, cards) => sum + estimatedDayHeight(cards), 0) + DAY_GAP * (cardsPerDay.length - 1);
+}
+
 /** The wide time stream: composer, delivery line, memo ask, open memos, then the days. */
 export function StreamScreen({ onOpen }: { onOpen: (fragment: Fragment) => void }) {
   // The latest broadcast, so a stream shown again still says what has not gone out.
@@ -76,10 +85,13 @@ export function StreamScreen({ onOpen }: { onOpen: (fragment: Fragment) => void 
     if (ask && ask.fragmentId !== shownAsk?.fragmentId && mayShowAsk(ask.fragmentId)) setShownAsk(ask);
   }, [ask, shownAsk]);
 
-  const grouped = useMemo(() => groupByDay(streamFragments(fragments)), [fragments]);
-  // Signed on every draw: records change in place, also under a list the screen already had.
-  const days = grouped.map((day) => ({ ...day, signature: daySignature(day.fragments) }));
+  const days = useMemo(() => groupByDay(streamFragments(fragments)), [fragments]);
   const eagerDays = eagerDayCount(days.map((d) => d.fragments.length));
+  // The first frame holds the leading days only; the others follow in the next
+  // one and meanwhile take their estimated height, so the page is as tall.
+  const restDrawn = useAfterFirstFrame(days.length > eagerDays);
+  const drawn = restDrawn ? days : days.slice(0, eagerDays);
+  const held = days.slice(drawn.length);
   useEffect(() => {
     if (days.length) markStreamPainted();
   }, [days.length]);
@@ -93,10 +105,21 @@ export function StreamScreen({ onOpen }: { onOpen: (fragment: Fragment) => void 
       <DeliveryLine status={status} />
       {ask && shownAsk && ask.fragmentId === shownAsk.fragmentId && <AskBanner ask={ask} onDone={redrawMemos} />}
       <MemoList memos={store.memos.slice()} onChange={redrawMemos} />
-      <div className="mt-6 flex flex-col gap-6">
-        {days.map((day, index) => (
-          <DayColumn key={day.offset} offset={day.offset} index={index} eager={index < eagerDays} fragments={day.fragments} signature={day.signature} landing={landing} onOpen={onOpen} />
+      <div className="mt-6 flex flex-col" style={{ gap: DAY_GAP }}>
+        {drawn.map((day, index) => (
+          <DayColumn
+            key={day.offset}
+            offset={day.offset}
+            index={index}
+            eager={index < eagerDays}
+            fragments={day.fragments}
+            // Signed on every draw: records change in place, also under a list the screen already had.
+            signature={daySignature(day.fragments)}
+            landing={landing}
+            onOpen={onOpen}
+          />
         ))}
+        {held.length > 0 && <div aria-hidden="true" style={{ height: heldHeight(held.map((d) => d.fragments.length)) }} />}
       </div>
     </div>
   );

@@ -16,12 +16,47 @@ export function revealDelayMs(index: number): number {
 // as seen once it fills 15 % of the window. The fine thresholds re-check that
 // as a tall day scrolls in.
 export const REVEAL_THRESHOLDS = [0, 0.001, 0.002, 0.004, 0.008, 0.016, 0.032, 0.064, 0.128, REVEAL_SHARE];
+const REVEAL_VIEW = { threshold: REVEAL_THRESHOLDS };
 
 export function shownEnough(entry: IntersectionObserverEntry): boolean {
   if (!entry.isIntersecting) return false;
   const view = entry.rootBounds?.height ?? window.innerHeight;
   return entry.intersectionRatio >= REVEAL_SHARE || entry.intersectionRect.height >= REVEAL_SHARE * view;
 }
+
+type Watcher = (entry: IntersectionObserverEntry) => void;
+
+interface SharedObserver {
+  observer: IntersectionObserver;
+  watchers: Map<Element, Watcher>;
+}
+
+// One observer per option set serves every day: a stream of many days would
+// otherwise set up two observers per day at start.
+const observers = new Map<string, SharedObserver>();
+
+/** Calls `watcher` with the element's entries until the returned stop is called. */
+export function watchIntersection(el: Element, options: { rootMargin?: string; threshold?: number[] }, watcher: Watcher): () => void {
+  const key = `${options.rootMargin ?? ""}|${options.threshold?.join(",") ?? ""}`;
+  let shared = observers.get(key);
+  if (!shared) {
+    const watchers = new Map<Element, Watcher>();
+    const observer = new IntersectionObserver((entries) => {
+      for (const entry of entries) watchers.get(entry.target)?.(entry);
+    }, options);
+    observers.set(key, (shared = { observer, watchers }));
+  }
+  const { observer, watchers } = shared;
+  watchers.set(el, watcher);
+  observer.observe(el);
+  return () => {
+    if (watchers.get(el) !== watcher) return;
+    watchers.delete(el);
+    observer.unobserve(el);
+  };
+}
+
+const NEAR_VIEW = { rootMargin: "150% 0px" };
 
 // Once near the view a day stays drawn, so scrolling back never re-lays it out.
 export function useNearView(ref: RefObject<HTMLElement | null>, eager: boolean): boolean {
@@ -30,16 +65,29 @@ export function useNearView(ref: RefObject<HTMLElement | null>, eager: boolean):
     const el = ref.current;
     if (near || !el) return;
     if (typeof IntersectionObserver === "undefined") return setNear(true);
-    const observer = new IntersectionObserver((entries) => {
-      if (entries.some((e) => e.isIntersecting)) {
-        observer.disconnect();
-        setNear(true);
-      }
-    }, { rootMargin: "150% 0px" });
-    observer.observe(el);
-    return () => observer.disconnect();
+    return watchIntersection(el, NEAR_VIEW, (entry) => {
+      if (entry.isIntersecting) setNear(true);
+    });
   }, [ref, near]);
   return near;
+}
+
+/**
+ * False until a frame has been painted while `active` held, then true for good:
+ * what waits on it is drawn one frame after what shows first.
+ */
+export function useAfterFirstFrame(active: boolean): boolean {
+  const [done, setDone] = useState(false);
+  useEffect(() => {
+    if (!active || done) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => (timer = setTimeout(() => setDone(true))));
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [active, done]);
+  return done;
 }
 
 /** Whether the day has been seen; it records the day so it never plays its entrance again. */
@@ -54,17 +102,9 @@ export function useReveal(offset: number) {
       setRevealed(true);
     };
     if (!el || typeof IntersectionObserver === "undefined") return reveal();
-    const observer = new IntersectionObserver(
-      (entries) => {
-        if (entries.some(shownEnough)) {
-          observer.disconnect();
-          reveal();
-        }
-      },
-      { threshold: REVEAL_THRESHOLDS },
-    );
-    observer.observe(el);
-    return () => observer.disconnect();
+    return watchIntersection(el, REVEAL_VIEW, (entry) => {
+      if (shownEnough(entry)) reveal();
+    });
   }, [offset, revealed]);
   return { ref, revealed };
 }

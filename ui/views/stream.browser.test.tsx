@@ -208,3 +208,68 @@ describe("the wide stream follows the broadcast", () => {
     expect(container.querySelector("[data-testid=delivery-line]")).toBeNull();
   });
 });
+
+describe("the first screenful first", () => {
+  const daysAgo = (days: number, h: number) => {
+    const d = today(h);
+    d.setDate(d.getDate() - days);
+    return d;
+  };
+
+  it("commits the leading days alone, holding the page's height for the others until the next frame", async () => {
+    // 30 days of 10 cards; far below the view, so no day but the leading one is drawn.
+    for (let day = 0; day < 30; day++) for (let i = 0; i < 10; i++) store.fragments.push(fragment(`d${day}-${i}`, daysAgo(day, 20 - i), "第 " + i + " 条"));
+    publish({ kind: "ok" });
+    const { container } = render(
+      <div style={{ width: 760 }}>
+        <div style={{ height: 20000 }} />
+        <StreamScreen onOpen={() => {}} />
+      </div>,
+    );
+    const days = () => container.querySelectorAll("section[data-day]").length;
+    const stream = container.querySelector<HTMLElement>("[data-testid=stream]")!;
+    const leading = container.querySelector<HTMLElement>("section[data-day]")!;
+    // The leading day grows by itself when its later cards come; the others must not move the page.
+    const heldRoom = () => stream.offsetHeight - leading.offsetHeight;
+    expect(days()).toBe(1);
+    const roomFirst = heldRoom();
+    await vi.waitFor(() => expect(days()).toBe(30));
+    expect(heldRoom()).toBe(roomFirst);
+  });
+
+  it("draws and reveals each day as it comes near the view, and only those", async () => {
+    for (let day = 0; day < 30; day++) for (let i = 0; i < 8; i++) store.fragments.push(fragment(`n${day}-${i}`, daysAgo(day, 20 - i), "第 " + i + " 条"));
+    publish({ kind: "ok" });
+    const { container } = render(
+      <div style={{ width: 760 }}>
+        <StreamScreen onOpen={() => {}} />
+      </div>,
+    );
+    const day = (offset: number) => container.querySelector<HTMLElement>(`section[data-day="${offset}"]`);
+    const cards = (offset: number) => day(offset)?.querySelectorAll("[data-frag-id]").length ?? 0;
+    await vi.waitFor(() => expect(day(29)).not.toBeNull());
+    expect(cards(29)).toBe(0);
+    expect(day(29)!.classList.contains("in")).toBe(false);
+    day(29)!.scrollIntoView();
+    await vi.waitFor(() => expect(cards(29)).toBe(8));
+    await vi.waitFor(() => expect(day(29)!.classList.contains("in")).toBe(true));
+    // The days in between never came near: they stay undrawn until they do.
+    expect(cards(15)).toBe(0);
+    day(15)!.scrollIntoView();
+    await vi.waitFor(() => expect(cards(15)).toBe(8));
+    window.scrollTo(0, 0);
+  });
+
+  it("draws a day that only came in later one frame after it, with the days before it", async () => {
+    store.fragments.push(fragment("t", today(9), "今天的"));
+    publish({ kind: "ok" });
+    const { container } = render(<StreamScreen onOpen={() => {}} />);
+    expect(container.querySelectorAll("section[data-day]").length).toBe(1);
+    await act(async () => {
+      for (let day = 1; day <= 3; day++) store.fragments.push(fragment(`old${day}`, daysAgo(day, 9), "早先的"));
+      publish({ kind: "ok" });
+    });
+    // One fragment a day: the budget of first cards takes every day at once.
+    expect([...container.querySelectorAll("section[data-day]")].map((s) => s.getAttribute("data-day"))).toEqual(["0", "1", "2", "3"]);
+  });
+});
