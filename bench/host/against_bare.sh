@@ -10,6 +10,8 @@
 # per-round ratios, the load average of each round.
 #
 #   bench/host/against_bare.sh            ROUNDS=7 PRESSES=40 FRAGMENTS=2000
+#   APP_ENV="VAR=VALUE ..." LATENCY=0 bench/host/against_bare.sh   (the app with
+#     extra environment, e.g. to try a WebKit switch; no latency stage)
 #
 # The app is built into QLET_BENCH_APP_BUILD (default build/bench-app) with
 # the service at 127.0.0.1:QLET_BENCH_PORT (default 47791, so the desktop
@@ -21,6 +23,8 @@ root=$(cd "$here/../.." && pwd)
 ROUNDS=${ROUNDS:-7}
 PRESSES=${PRESSES:-40}
 FRAGMENTS=${FRAGMENTS:-2000}
+APP_ENV=${APP_ENV:-}
+LATENCY=${LATENCY:-1}
 port=${QLET_BENCH_PORT:-47791}
 app_build=$(realpath -m "${QLET_BENCH_APP_BUILD:-$root/build/bench-app}")
 results=$(realpath -m "${QLET_BENCH_RESULTS:-$root/build/bench-against-bare.json}")
@@ -89,7 +93,8 @@ launch() {
   if [ "$variant" = app ]; then
     rm -rf "$HOME" && cp -a "$template" "$HOME"
     t0=$(now_ms)
-    QLET_HOST_BIN=$APP_BIN host_start >&2 || return 1
+    # shellcheck disable=SC2086 # APP_ENV is a list of VAR=VALUE words
+    QLET_HOST_BIN=$APP_BIN host_start $APP_ENV >&2 || return 1
     pid=$QLET_HOST_PID
     # A page that is busy may not answer in time: ask until it gives the stamp.
     painted=0
@@ -126,45 +131,54 @@ launch() {
 }
 
 variants=(app bare bare-cpu)
-: >"$QLET_TMP/rounds"
+: >"$QLET_TMP/rounds"; mkdir -p "$(dirname "$results")"; : >"${results%.json}.rounds"
 for round in $(seq "$ROUNDS"); do
   for i in 0 1 2; do
     variant=${variants[$(((i + round) % 3))]}
     line=$(launch "$variant" "$variant-$round") || { echo "bench: launch of $variant failed" >&2; tail -5 "$QLET_TMP/host.out" >&2; exit 1; }
-    echo "$round $variant $line" | tee -a "$QLET_TMP/rounds" >&2
+    echo "$round $variant $line" | tee -a "$QLET_TMP/rounds" "${results%.json}.rounds" >&2
   done
 done
 
 # --- key -> second window active --------------------------------------------
 # Alternating blocks of presses, so both share the load.
+capture_active() {  # the active window is the launched program's second window
+  local id; id=$(active_window) || return 1
+  xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '= "capture"' &&
+    [ "$(xprop -id "$id" _NET_WM_PID 2>/dev/null | awk '{print $3}')" = "$QLET_HOST_PID" ]
+}
 latency_block() {  # latency_block VARIANT OUT
   local win hooks=$QLET_TMP rc only=--active-only
   fresh_dirs "latency-$1"
   if [ "$1" = app ]; then
     rm -rf "$HOME" && cp -a "$template" "$HOME"
-    QLET_HOST_BIN=$APP_BIN host_start >&2 || return 1
-    wait_until 10 log_has "registered"
-    win=$(win_id capture); hooks=$QLET_HOOKS_DIR; only=
+    # shellcheck disable=SC2086
+    QLET_HOST_BIN=$APP_BIN host_start $APP_ENV >&2 || return 1
+    wait_until 20 log_has "registered" || { echo "bench: the app registered no shortcut" >&2; return 1; }
+    hooks=$QLET_HOOKS_DIR; only=
   else
     "$BARE_BIN" >"$QLET_TMP/bare.out" 2>&1 &
     QLET_HOST_PID=$!
     wait_until 30 bare_loaded
-    win=$(xdotool search --all --pid "$QLET_HOST_PID" 2>/dev/null | while read -r id; do
-      xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '"capture"' && echo "$id"; done | head -1)
   fi
-  # The first show realises the window; measure from then on.
-  press_shortcut; wait_until 5 eval '[ "$(active_window)" = "$win" ]'; press_shortcut; wait_until 5 eval '[ "$(active_window)" != "$win" ]'
+  # Neither program creates the second window's X window before it is first
+  # shown: the first show realises it (and is not measured), then it is known.
+  press_shortcut
+  wait_until 20 capture_active || { echo "bench: the second window of $1 never became active" >&2; return 1; }
+  win=$(active_window)
+  press_shortcut; wait_until 5 eval '[ "$(active_window)" != "$win" ]'
   /usr/bin/python3 "$here/press_latency.py" "$win" "$OTHER_WIN" "$hooks" "$((PRESSES / 2))" "$2" $only >/dev/null
   rc=$?
   if [ "$1" = app ]; then host_stop; else kill "$QLET_HOST_PID"; wait "$QLET_HOST_PID" 2>/dev/null; fi
   return $rc
 }
-for block in 1 2; do
+latency='{}'
+[ "$LATENCY" = 1 ] && for block in 1 2; do
   for variant in app bare; do
     latency_block "$variant" "$QLET_TMP/latency-$variant-$block.json" || { echo "bench: latency of $variant failed" >&2; exit 1; }
   done
 done
-latency=$(for f in "$QLET_TMP"/latency-*.json; do
+[ "$LATENCY" = 1 ] && latency=$(for f in "$QLET_TMP"/latency-*.json; do
   jq --arg v "$(basename "$f" | cut -d- -f2)" '{variant: $v, samples: .active_ms.samples}' "$f"; done | jq -s '
   def pct($p): sort | .[((length - 1) * $p | floor)];
   group_by(.variant) | map({key: .[0].variant, value: (map(.samples) | add | {n: length, p50: pct(0.5), p95: pct(0.95), max: max})})
@@ -192,5 +206,5 @@ jq -R -s --argjson latency "$latency" --arg load "$load_before -> $(cut -d' ' -f
    variants: $by,
    ratio_to_bare: {start: ratios("bare"; "ready_ms"), pss: ratios("bare"; "pss_mib"), cpu: ratios("bare"; "cpu_s")},
    ratio_to_bare_cpu: {start: ratios("bare-cpu"; "ready_ms"), pss: ratios("bare-cpu"; "pss_mib"), cpu: ratios("bare-cpu"; "cpu_s")},
-   key_to_active_ms: ($latency + {p95_ratio: (($latency.app.p95 / $latency.bare.p95) | r2)}),
+   key_to_active_ms: (if $latency.app then $latency + {p95_ratio: (($latency.app.p95 / $latency.bare.p95) | r2)} else null end),
    rows: $rows}' "$QLET_TMP/rounds" | { mkdir -p "$(dirname "$results")"; tee "$results"; }
