@@ -43,12 +43,18 @@ function probes() {
     if (key.startsWith("qlet.cache.v1:") && marks.deltaParsed !== undefined && marks.snapshotSaved === undefined) mark("snapshotSaved");
   };
   const afterPaint = (name) => requestAnimationFrame(() => setTimeout(() => mark(name), 0));
-  new MutationObserver(() => {
+  // Only what the mutations brought is read for the changed text: reading the
+  // whole page's text on every batch cost the re-render figure a few ms.
+  const bringsDelta = (records) =>
+    records.some((r) =>
+      r.type === "characterData" ? r.target.data.includes("（改）") : [...r.addedNodes].some((n) => n.textContent?.includes("（改）")),
+    );
+  new MutationObserver((records) => {
     if (marks.cardsCommitted === undefined && document.querySelector(":is([data-testid=stream], [data-testid=narrow-stream]) [data-frag-id]")) {
       mark("cardsCommitted");
       afterPaint("painted");
     }
-    if (marks.deltaParsed !== undefined && marks.deltaCommitted === undefined && document.body.textContent.includes("（改）")) {
+    if (marks.deltaParsed !== undefined && marks.deltaCommitted === undefined && bringsDelta(records)) {
       mark("deltaCommitted");
       afterPaint("deltaPainted");
     }

@@ -8,18 +8,30 @@ import { median, pct, startHarness } from "./page.mjs";
 const RUNS = Number(process.env.RUNS ?? 9);
 const dists = process.argv.length > 2 ? process.argv.slice(2) : ["build/ui-web"];
 
-// The same start with a single fragment, interleaved with the real runs: what a
-// loaded machine and the platform's first layout (font set-up) cost by themselves.
+// The same start with a single fragment, and its one fragment changed by a
+// delta, interleaved with the real runs: what a loaded machine, the platform's
+// first layout (font set-up) and a frame cost by themselves.
 const oneFragment = makeFragments(1, 1);
+const oneDelta = makeDelta(oneFragment, 1);
 const fragments2000 = makeFragments(2000, 40);
 const delta = makeDelta(fragments2000);
 const busyDay = makeFragments(500, 500);
 
+// Waits for the page to settle, then asks for the sync whose answer is the delta:
+// the start's later frames are not part of the figure. Returns parsed → painted.
+async function rerender(page, waitForMark) {
+  await page.evaluate(() => new Promise((resolve) => requestIdleCallback(resolve, { timeout: 2000 })));
+  await page.evaluate(() => window.dispatchEvent(new Event("qlet:sync-now")));
+  const d = await waitForMark("deltaPainted");
+  return d.deltaPainted - d.deltaParsed;
+}
+
 async function oneRun({ openStream }, figures) {
   {
-    const { context, marks } = await openStream(oneFragment);
+    const { context, page, marks, waitForMark } = await openStream(oneFragment, { delta: oneDelta });
     const m = await marks();
     figures.baseline.push(m.painted - m.storeReady);
+    figures.rerenderBaseline.push(await rerender(page, waitForMark));
     await context.close();
   }
   const { context, page, marks, waitForMark } = await openStream(fragments2000, { delta });
@@ -27,13 +39,9 @@ async function oneRun({ openStream }, figures) {
   if (process.env.DETAIL) console.log(JSON.stringify(m));
   figures.start.push(m.painted);
   figures.afterStore.push(m.painted - m.storeReady);
-  // The delta comes to a settled page: the start's later frames are not part of its figure.
-  await page.evaluate(() => new Promise((resolve) => requestIdleCallback(resolve, { timeout: 2000 })));
-  await page.evaluate(() => window.dispatchEvent(new Event("qlet:sync-now")));
-  const d = await waitForMark("deltaPainted");
-  figures.rerender.push(d.deltaPainted - d.deltaParsed);
+  figures.rerender.push(await rerender(page, waitForMark));
   // The snapshot rewrite must still happen soon, just off the paint path.
-  figures.saved.push((await waitForMark("snapshotSaved")).snapshotSaved - d.deltaParsed);
+  figures.saved.push((await waitForMark("snapshotSaved")).snapshotSaved - (await marks()).deltaParsed);
   await context.close();
 }
 
@@ -58,19 +66,20 @@ async function scrollBusyDay({ openStream }) {
 }
 
 const variants = [];
-for (const dist of dists) variants.push({ dist, harness: await startHarness(dist), figures: { baseline: [], start: [], afterStore: [], rerender: [], saved: [] } });
+for (const dist of dists) variants.push({ dist, harness: await startHarness(dist), figures: { baseline: [], start: [], afterStore: [], rerender: [], rerenderBaseline: [], saved: [] } });
 for (let run = 0; run < RUNS; run++) for (const v of variants) await oneRun(v.harness, v.figures);
 
 const ms = (x) => x.toFixed(1) + " ms";
 console.log(`runs: ${RUNS}, 2000 fragments over 50 days`);
 for (const { dist, harness, figures } of variants) {
-  const { baseline, start, afterStore, rerender, saved } = figures;
+  const { baseline, start, afterStore, rerender, rerenderBaseline, saved } = figures;
   const frames = await scrollBusyDay(harness);
   if (variants.length > 1) console.log(`\n${dist}`);
   console.log(`page start → wide stream painted      median ${ms(median(start))}  (min ${ms(Math.min(...start))}, max ${ms(Math.max(...start))})`);
-  console.log(`data in store → painted               median ${ms(median(afterStore))}  (target ≤ 100 ms)`);
+  console.log(`data in store → painted               median ${ms(median(afterStore))}  (min ${ms(Math.min(...afterStore))}, max ${ms(Math.max(...afterStore))}; target ≤ 100 ms)`);
   console.log(`  the same with 1 fragment (baseline)  median ${ms(median(baseline))}; 2000 fragments add ${ms(median(afterStore) - median(baseline))}`);
-  console.log(`delta of 50 parsed → painted          median ${ms(median(rerender))}  (target ≤ 30 ms)`);
+  console.log(`delta of 50 parsed → painted          median ${ms(median(rerender))}  (min ${ms(Math.min(...rerender))}, max ${ms(Math.max(...rerender))}; target ≤ 30 ms)`);
+  console.log(`  delta of 1 over 1 fragment (baseline) median ${ms(median(rerenderBaseline))}; 2000 fragments and 50 changes add ${ms(median(rerender) - median(rerenderBaseline))}`);
   console.log(`  snapshot rewritten after the delta    median ${ms(median(saved))}`);
   console.log(`day of 500 cards, scroll frame time   median ${ms(median(frames))}, p95 ${ms(pct(frames, 0.95))}, frames over 50 ms: ${frames.filter((g) => g > 50).length}/${frames.length}`);
   await harness.close();

@@ -6,6 +6,7 @@ import {
   clockText,
   dayOffset,
   dayOffsetLabel,
+  dayOffsetsFrom,
   hourBucket,
   minuteClock,
   monthDayText,
@@ -53,6 +54,22 @@ describe("dayOffset", () => {
 
   it("defaults now to the current moment", () => {
     expect(dayOffset(new Date())).toBe(0);
+  });
+
+  it("reads the same time strings again after the machine's zone changed", () => {
+    // 23:30 UTC is the next day in Berlin and the same day in New York.
+    const now = "2026-05-05T12:00:00.000Z";
+    const late = "2026-05-04T23:30:00.000Z";
+    const offsets = () => [dayOffset(late, now), groupDays([late, "2026-05-05T10:00:00.000Z"], now)];
+    const groupDays = (times: string[], at: string) => times.map(dayOffsetsFrom(at));
+    try {
+      expect(offsets()).toEqual([0, [0, 0]]);
+      process.env.TZ = "America/New_York";
+      expect(offsets()).toEqual([1, [1, 0]]);
+    } finally {
+      process.env.TZ = "Europe/Berlin";
+    }
+    expect(offsets()).toEqual([0, [0, 0]]);
   });
 });
 

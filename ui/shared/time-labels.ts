@@ -40,7 +40,36 @@ export function monthDayText(date: TimeInput): string {
  * Rounding absorbs the 23- and 25-hour days of daylight-saving changes.
  */
 export function dayOffset(time: TimeInput, now: TimeInput = new Date()): number {
-  return Math.round((localMidnight(toDate(now)) - localMidnight(toDate(time))) / DAY_MS);
+  return dayOffsetsFrom(now)(time);
+}
+
+// Local midnights of the service's time strings, for the zone they were worked
+// out in: the stream regroups every fragment by day on each broadcast, and
+// reading a few thousand dates again was most of that.
+const midnights = new Map<string, number>();
+let midnightsZone = "";
+const MIDNIGHTS_KEPT = 50_000;
+
+function midnightOf(time: TimeInput): number {
+  if (typeof time !== "string") return localMidnight(toDate(time));
+  let midnight = midnights.get(time);
+  if (midnight === undefined) {
+    if (midnights.size >= MIDNIGHTS_KEPT) midnights.clear();
+    midnight = localMidnight(toDate(time));
+    midnights.set(time, midnight);
+  }
+  return midnight;
+}
+
+/** `dayOffset` against one `now`, for many times: the day of `now` is worked out once. */
+export function dayOffsetsFrom(now: TimeInput): (time: TimeInput) => number {
+  const zone = Intl.DateTimeFormat().resolvedOptions().timeZone;
+  if (zone !== midnightsZone) {
+    midnights.clear();
+    midnightsZone = zone;
+  }
+  const today = localMidnight(toDate(now));
+  return (time) => Math.round((today - midnightOf(time)) / DAY_MS);
 }
 
 export function dayOffsetLabel(offset: number): string {

@@ -15,7 +15,7 @@ import {
   placeCards,
   type Placed,
 } from "./day-board";
-import { revealDelayMs, useAfterFirstFrame, useNearView, useReveal } from "./day-visibility";
+import { drawnDays, revealDelayMs, useAfterFirstFrame, useNearView, useReveal } from "./day-visibility";
 import { dayLabel, dayOfOffset } from "./stream-model";
 
 interface DayColumnProps {
@@ -24,7 +24,7 @@ interface DayColumnProps {
   /** Draw the cards at once; other days draw them when they come near the view. */
   eager: boolean;
   fragments: Fragment[];
-  /** What the day's cards show (`daySignature`); a day whose signature and place are unchanged is not drawn again. */
+  /** What the day shows (`daySignature`, or `dayMembers` while its cards are not drawn); a day whose signature and place are unchanged is not drawn again. */
   signature?: string;
   landing: ReadonlySet<string>;
   onOpen: (fragment: Fragment) => void;
@@ -33,6 +33,15 @@ interface DayColumnProps {
 /** The fields every card of the day shows, in store order. */
 export function daySignature(fragments: readonly Fragment[]): string {
   return fragments.map(cardSignature).join("\u0003");
+}
+
+/**
+ * What a day whose cards are not drawn depends on: which fragments it holds and
+ * their capture times (the order it will draw them in). Their fields are read
+ * when it is drawn, from the same records.
+ */
+export function dayMembers(fragments: readonly Fragment[]): string {
+  return fragments.map((f) => f.id + "\u0001" + f.capturedAt).join("\u0003");
 }
 
 // The data layer merges records in place, so a broadcast hands every day a new
@@ -68,6 +77,13 @@ export const DayColumn = memo(DayColumnView, sameDay);
 function DayColumnView({ offset, index, eager, fragments, landing, onOpen }: DayColumnProps) {
   const { ref, revealed } = useReveal(offset);
   const near = useNearView(ref, eager);
+  useEffect(() => {
+    if (!near) return;
+    drawnDays.add(offset);
+    return () => {
+      drawnDays.delete(offset);
+    };
+  }, [near, offset]);
   // A day draws its first cards with the first frame and the rest in the next one:
   // placement runs top-down, so the first cards are final and the rest land out of view.
   const all = useMemo(() => newestFirst(fragments), [fragments]);

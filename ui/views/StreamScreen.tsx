@@ -5,8 +5,8 @@ import { acceptAsk, declineAsk, mayShowAsk } from "../data/processing";
 import { isPlaceholderId, type Fragment, type MemoAsk } from "../data/records";
 import { store } from "../data/store";
 import { subscribe, useSyncStatus, type SyncStatus } from "../data/sync-status";
-import { DayColumn, daySignature, estimatedDayHeight } from "./DayColumn";
-import { useAfterFirstFrame } from "./day-visibility";
+import { DayColumn, dayMembers, daySignature, estimatedDayHeight } from "./DayColumn";
+import { drawnDays, useAfterFirstFrame } from "./day-visibility";
 import { MemoList } from "./MemoList";
 import { askQuestion, deliveryLine, eagerDayCount, groupByDay, streamFragments } from "./stream-model";
 import { markStreamPainted } from "./stream-painted";
@@ -96,11 +96,13 @@ export function StreamScreen({ onOpen }: { onOpen: (fragment: Fragment) => void 
     if (days.length) markStreamPainted();
   }, [days.length]);
   const send = useCallback(({ text, mediaIds }: { text: string; mediaIds: string[] }) => void createCapture(text, mediaIds), []);
+  // The same element on every broadcast, so the composer is not drawn again for each.
+  const composer = useMemo(() => <Composer onSend={send} placeholder="扔进来…粘贴保留格式，可以带图" minRows={2} />, [send]);
 
   return (
     <div className="mx-auto max-w-[760px]" data-testid="stream">
       <div className="sticky top-0 z-20 pb-2">
-        <Composer onSend={send} placeholder="扔进来…粘贴保留格式，可以带图" minRows={2} />
+        {composer}
       </div>
       <DeliveryLine status={status} />
       {ask && shownAsk && ask.fragmentId === shownAsk.fragmentId && <AskBanner ask={ask} onDone={redrawMemos} />}
@@ -114,7 +116,7 @@ export function StreamScreen({ onOpen }: { onOpen: (fragment: Fragment) => void 
             eager={index < eagerDays}
             fragments={day.fragments}
             // Signed on every draw: records change in place, also under a list the screen already had.
-            signature={daySignature(day.fragments)}
+            signature={index < eagerDays || drawnDays.has(day.offset) ? daySignature(day.fragments) : dayMembers(day.fragments)}
             landing={landing}
             onOpen={onOpen}
           />

@@ -5,6 +5,9 @@ import { useEffect, useRef, useState, type RefObject } from "react";
 // Days that played their entrance once do not play it again while the page lives.
 export const revealedDays = new Set<number>();
 
+/** The days whose cards are drawn now (by offset); the others show only their heading. */
+export const drawnDays = new Set<number>();
+
 export const REVEAL_SHARE = 0.15;
 
 /** The entrance delay of the day at this position in the list. */

@@ -1,7 +1,7 @@
 // What the stream shows, independent of how it is drawn: days, due memos and
 // the delivery line for captures the service has not received.
 
-import { dayOffset, dayOffsetLabel } from "../shared/time-labels";
+import { dayOffsetLabel, dayOffsetsFrom } from "../shared/time-labels";
 import type { Fragment, Memo } from "../data/records";
 import type { SyncStatus } from "../data/sync-status";
 import { FIRST_CARDS } from "./day-board";
@@ -19,8 +19,9 @@ export function streamFragments(fragments: readonly Fragment[]): Fragment[] {
 /** Groups by local calendar day offset, today (0) first; store order inside a day. */
 export function groupByDay(fragments: readonly Fragment[], now: Date = new Date()): DayGroup[] {
   const byOffset = new Map<number, Fragment[]>();
+  const dayOffset = dayOffsetsFrom(now);
   for (const f of fragments) {
-    const offset = dayOffset(f.capturedAt, now);
+    const offset = dayOffset(f.capturedAt);
     let list = byOffset.get(offset);
     if (!list) byOffset.set(offset, (list = []));
     list.push(f);

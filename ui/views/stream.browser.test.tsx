@@ -273,3 +273,40 @@ describe("the first screenful first", () => {
     expect([...container.querySelectorAll("section[data-day]")].map((s) => s.getAttribute("data-day"))).toEqual(["0", "1", "2", "3"]);
   });
 });
+
+describe("days whose cards are not drawn yet", () => {
+  const daysAgo = (days: number, h: number) => {
+    const d = today(h);
+    d.setDate(d.getDate() - days);
+    return d;
+  };
+
+  it("show what the records hold when they come near, after changes in place and fragments swapped between them", async () => {
+    for (let day = 0; day < 30; day++) for (let i = 0; i < 8; i++) store.fragments.push(fragment(`s${day}-${i}`, daysAgo(day, 20 - i), `第 ${day} 天 ${i}`));
+    publish({ kind: "ok" });
+    const { container } = render(
+      <div style={{ width: 760 }}>
+        <StreamScreen onOpen={() => {}} />
+      </div>,
+    );
+    const day = (offset: number) => container.querySelector<HTMLElement>(`section[data-day="${offset}"]`)!;
+    const ids = (offset: number) => [...day(offset).querySelectorAll("[data-frag-id]")].map((el) => el.getAttribute("data-frag-id")).sort();
+    await vi.waitFor(() => expect(day(29)).not.toBeNull());
+    await act(async () => {
+      // Merged in place, as the data layer does; the two days keep their counts.
+      Object.assign(store.fragmentById("s20-3")!, { content: "改过的一条" });
+      Object.assign(store.fragmentById("s21-0")!, { capturedAt: daysAgo(22, 21).toISOString() });
+      Object.assign(store.fragmentById("s22-0")!, { capturedAt: daysAgo(21, 21).toISOString() });
+      publish({ kind: "ok" });
+    });
+    for (const offset of [20, 21, 22]) {
+      day(offset).scrollIntoView();
+      await vi.waitFor(() => expect(ids(offset)).toHaveLength(8));
+    }
+    expect(day(20).querySelector("[data-frag-id=s20-3]")!.textContent).toContain("改过的一条");
+    expect(ids(21)).toContain("s22-0");
+    expect(ids(21)).not.toContain("s21-0");
+    expect(ids(22)).toContain("s21-0");
+    window.scrollTo(0, 0);
+  });
+});
