@@ -19,6 +19,12 @@ const today = (h: number, m = 0) => {
   return d;
 };
 
+const daysAgo = (days: number, h: number) => {
+  const d = today(h);
+  d.setDate(d.getDate() - days);
+  return d;
+};
+
 function boxes(container: HTMLElement) {
   return [...container.querySelectorAll<HTMLElement>("[data-testid=day-board] > div.absolute.right-0")].map((el) => ({
     id: el.querySelector("[data-frag-id]")!.getAttribute("data-frag-id"),
@@ -210,12 +216,6 @@ describe("the wide stream follows the broadcast", () => {
 });
 
 describe("the first screenful first", () => {
-  const daysAgo = (days: number, h: number) => {
-    const d = today(h);
-    d.setDate(d.getDate() - days);
-    return d;
-  };
-
   it("commits the leading days alone, holding the page's height for the others until the next frame", async () => {
     // 30 days of 10 cards; far below the view, so no day but the leading one is drawn.
     for (let day = 0; day < 30; day++) for (let i = 0; i < 10; i++) store.fragments.push(fragment(`d${day}-${i}`, daysAgo(day, 20 - i), "第 " + i + " 条"));
@@ -275,12 +275,6 @@ describe("the first screenful first", () => {
 });
 
 describe("days whose cards are not drawn yet", () => {
-  const daysAgo = (days: number, h: number) => {
-    const d = today(h);
-    d.setDate(d.getDate() - days);
-    return d;
-  };
-
   it("show what the records hold when they come near, after changes in place and fragments swapped between them", async () => {
     for (let day = 0; day < 30; day++) for (let i = 0; i < 8; i++) store.fragments.push(fragment(`s${day}-${i}`, daysAgo(day, 20 - i), `第 ${day} 天 ${i}`));
     publish({ kind: "ok" });
