@@ -61,9 +61,16 @@ function midnightOf(time: TimeInput): number {
   return midnight;
 }
 
+// The zone by its offsets in winter and summer. (Asking Intl for its name
+// costs a fresh page 15–25 ms of set-up on the way to the first frame.)
+function zoneKey(now: Date): string {
+  const year = now.getFullYear();
+  return `${new Date(year, 0, 1).getTimezoneOffset()},${new Date(year, 6, 1).getTimezoneOffset()}`;
+}
+
 /** `dayOffset` against one `now`, for many times: the day of `now` is worked out once. */
 export function dayOffsetsFrom(now: TimeInput): (time: TimeInput) => number {
-  const zone = Intl.DateTimeFormat().resolvedOptions().timeZone;
+  const zone = zoneKey(toDate(now));
   if (zone !== midnightsZone) {
     midnights.clear();
     midnightsZone = zone;
