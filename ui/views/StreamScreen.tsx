@@ -66,15 +66,15 @@ export function StreamScreen({ onOpen }: { onOpen: (fragment: Fragment) => void 
   const [landing, setLanding] = useState<ReadonlySet<string>>(new Set());
   const [shownAsk, setShownAsk] = useState<MemoAsk | null>(null);
   const [, redrawMemos] = useReducer((n: number) => n + 1, 0);
+  // The placeholders the screen has seen: only those that appear while it is up play the landing.
   const seen = useRef<Set<string> | null>(null);
-  seen.current ??= new Set(store.fragments.map((f) => f.id));
+  seen.current ??= new Set(store.fragments.filter((f) => isPlaceholderId(f.id)).map((f) => f.id));
 
   useEffect(
     () =>
       subscribe((_status, list) => {
-        // Only placeholders that appear while the screen is up play the landing.
         const arrived = list.filter((f) => isPlaceholderId(f.id) && !seen.current!.has(f.id)).map((f) => f.id);
-        for (const f of list) seen.current!.add(f.id);
+        for (const id of arrived) seen.current!.add(id);
         if (arrived.length) setLanding((old) => new Set([...old, ...arrived]));
       }),
     [],
