@@ -70,6 +70,11 @@ for (const dist of dists) variants.push({ dist, harness: await startHarness(dist
 for (let run = 0; run < RUNS; run++) for (const v of variants) await oneRun(v.harness, v.figures);
 
 const ms = (x) => x.toFixed(1) + " ms";
+// Each run against its own baseline, which shared the moment's load with it.
+const ratios = (xs, anchors) => {
+  const r = xs.map((x, i) => x / anchors[i]);
+  return `ratio per run ${median(r).toFixed(2)}× (${Math.min(...r).toFixed(2)}–${Math.max(...r).toFixed(2)})`;
+};
 console.log(`runs: ${RUNS}, 2000 fragments over 50 days`);
 for (const { dist, harness, figures } of variants) {
   const { baseline, start, afterStore, rerender, rerenderBaseline, saved } = figures;
@@ -77,9 +82,9 @@ for (const { dist, harness, figures } of variants) {
   if (variants.length > 1) console.log(`\n${dist}`);
   console.log(`page start → wide stream painted      median ${ms(median(start))}  (min ${ms(Math.min(...start))}, max ${ms(Math.max(...start))})`);
   console.log(`data in store → painted               median ${ms(median(afterStore))}  (min ${ms(Math.min(...afterStore))}, max ${ms(Math.max(...afterStore))}; target ≤ 100 ms)`);
-  console.log(`  the same with 1 fragment (baseline)  median ${ms(median(baseline))}; 2000 fragments add ${ms(median(afterStore) - median(baseline))}`);
+  console.log(`  the same with 1 fragment (baseline)  median ${ms(median(baseline))}; 2000 fragments add ${ms(median(afterStore) - median(baseline))}, ${ratios(afterStore, baseline)}`);
   console.log(`delta of 50 parsed → painted          median ${ms(median(rerender))}  (min ${ms(Math.min(...rerender))}, max ${ms(Math.max(...rerender))}; target ≤ 30 ms)`);
-  console.log(`  delta of 1 over 1 fragment (baseline) median ${ms(median(rerenderBaseline))}; 2000 fragments and 50 changes add ${ms(median(rerender) - median(rerenderBaseline))}`);
+  console.log(`  delta of 1 over 1 fragment (baseline) median ${ms(median(rerenderBaseline))}; 2000 fragments and 50 changes add ${ms(median(rerender) - median(rerenderBaseline))}, ${ratios(rerender, rerenderBaseline)}`);
   console.log(`  snapshot rewritten after the delta    median ${ms(median(saved))}`);
   console.log(`day of 500 cards, scroll frame time   median ${ms(median(frames))}, p95 ${ms(pct(frames, 0.95))}, frames over 50 ms: ${frames.filter((g) => g > 50).length}/${frames.length}`);
   await harness.close();
