@@ -67,6 +67,22 @@ gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request, gpoin
 // still work. A value the user set (either way) is kept.
 void paint_on_cpu() { g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE); }
 
+// Overflow areas scroll on the page's main thread. Scrolled asynchronously,
+// the content column and its overlay scrollbar are layers of their own, and
+// the scrollbar's fade after the first layout (about 3 s of frames) has the
+// compositor blend them again at every frame: 4-5 cores busy for those
+// seconds where GL is rendered in software. Our pages' main thread is idle
+// once they are drawn, so scrolling stays smooth; the look does not change.
+void scroll_overflow_on_main_thread(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), "AsyncOverflowScrolling") == 0)
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+  }
+  webkit_feature_list_unref(features);
+}
+
 void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
   webkit_web_view_reload(view);
 }
@@ -101,6 +117,7 @@ WebPages::WebPages(std::string csp, std::string page_script, std::string world_s
       settings_(webkit_settings_new()) {
   // Page console output helps when a desktop test fails; users never see it.
   if (std::getenv("QLET_TEST_HOOKS")) webkit_settings_set_enable_write_console_messages_to_stdout(settings_, TRUE);
+  scroll_overflow_on_main_thread(settings_);
 }
 
 WebPages::~WebPages() {
