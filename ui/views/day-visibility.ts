@@ -38,7 +38,7 @@ interface SharedObserver {
 // otherwise set up two observers per day at start.
 const observers = new Map<string, SharedObserver>();
 
-/** Calls `watcher` with the element's entries until the returned stop is called. */
+/** Calls `watcher` with the element's entries until the returned stop is called; one watcher per element and option set. */
 export function watchIntersection(el: Element, options: { rootMargin?: string; threshold?: number[] }, watcher: Watcher): () => void {
   const key = `${options.rootMargin ?? ""}|${options.threshold?.join(",") ?? ""}`;
   let shared = observers.get(key);
