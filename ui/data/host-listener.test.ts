@@ -32,7 +32,7 @@ vi.mock("./host", () => ({
 }));
 
 import { writeHandover } from "./handover";
-import { FLUSH_EVERY_MS, installHostEventListener } from "./host-listener";
+import { FLUSH_EVERY_MS, KICK_WAIT_MS, installHostEventListener } from "./host-listener";
 import { Keys, LocalStore } from "./local-store";
 import { deleteLocal, readOutbox, resetOutboxMemory } from "./outbox";
 import { resetWatch } from "./processing";
@@ -140,7 +140,7 @@ describe("host-event listener", () => {
     expect(ids(store.fragments)).toEqual(["local-cold"]);
   });
 
-  it("on hydrated: reconciles, publishes ok, flushes and polls once", async () => {
+  it("on hydrated: reconciles and publishes ok at once; flushes and polls once after the frame, for merges in a row", async () => {
     signIn();
     LocalStore.setJson(Keys.outbox, [{ clientId: "c1", content: "x", capturedAt: "2026-03-01T08:00:00.000Z", email: "", tries: 0 }]);
     uninstall = installHostEventListener();
@@ -149,11 +149,25 @@ describe("host-event listener", () => {
     refill(store.fragments, [fragment("f1", { state: "processing" })]);
     statuses.length = 0;
     window.dispatchEvent(new Event("qlet:hydrated"));
-    await vi.advanceTimersByTimeAsync(0);
+    window.dispatchEvent(new Event("qlet:hydrated"));
     expect(ids(store.fragments)).toEqual(["local-c1", "f1"]);
     expect(statuses[0]).toEqual({ kind: "ok", ask: null });
+    expect(svc.requests).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(KICK_WAIT_MS);
     expect(captures()).toBe(1);
     expect(svc.to("GET /api/fragments/pending")).toHaveLength(1);
+  });
+
+  it("removed before the frame after a merge, sends and polls nothing", async () => {
+    signIn();
+    LocalStore.setJson(Keys.outbox, [{ clientId: "c1", content: "x", capturedAt: "2026-03-01T08:00:00.000Z", email: "", tries: 0 }]);
+    uninstall = installHostEventListener();
+    await vi.advanceTimersByTimeAsync(0);
+    svc.requests.length = 0;
+    window.dispatchEvent(new Event("qlet:hydrated"));
+    uninstall();
+    await vi.advanceTimersByTimeAsync(KICK_WAIT_MS);
+    expect(svc.requests).toHaveLength(0);
   });
 
   it("flushes on online and every 60 s, until removed", async () => {

@@ -1,5 +1,6 @@
 // The main window's listener for captures and the moments to send them.
 
+import { whenIdleAfterPaint } from "./after-paint";
 import { loadCaptureSwitches } from "./capture-settings";
 import { emit, listen, hasHostBridge } from "./host";
 import { onPageEvent } from "./page-events";
@@ -17,6 +18,8 @@ import { watchPass } from "./processing";
 import { publish, subscribe } from "./sync-status";
 
 export const FLUSH_EVERY_MS = 60000;
+/** How long sending and polling may wait after a merge for the page to be idle. */
+export const KICK_WAIT_MS = 200;
 
 /** Installed once per main window, before the first hydrate; returns its removal. */
 export function installHostEventListener(): () => void {
@@ -54,13 +57,21 @@ export function installHostEventListener(): () => void {
     removals.push(subscribe(tell));
     tell();
   }
+  // The merge is matched and published at once; sending and polling wait for
+  // the frame that shows it. Merges meanwhile share one kick.
+  let cancelKick: (() => void) | null = null;
+  const kick = () => {
+    cancelKick = null;
+    void flushOutbox();
+    void watchPass();
+  };
   removals.push(
     onPageEvent(PageEvent.hydrated, () => {
       reconcileOutbox();
       publish({ kind: "ok" });
-      void flushOutbox();
-      void watchPass();
+      cancelKick ??= whenIdleAfterPaint(kick, KICK_WAIT_MS);
     }),
+    () => cancelKick?.(),
   );
   const online = () => void flushOutbox();
   window.addEventListener("online", online);

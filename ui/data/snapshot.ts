@@ -1,6 +1,7 @@
 // The per-account snapshot of the store that lets the main window start at
 // once, and the revision it corresponds to.
 
+import { whenIdleAfterPaint } from "./after-paint";
 import { Keys, LocalStore } from "./local-store";
 import { dispatchPageEvent } from "./page-events";
 import { PageEvent } from "./protocol";
@@ -76,22 +77,6 @@ export const SAVE_WAIT_MS = 1000;
 let pendingSave: { identifier: string; cancel: () => void } | null = null;
 let flushOnLeave = false;
 
-function whenIdle(run: () => void): () => void {
-  if (typeof requestIdleCallback === "function") {
-    const handle = requestIdleCallback(run, { timeout: SAVE_WAIT_MS });
-    return () => cancelIdleCallback(handle);
-  }
-  // Without idle callbacks: after the next painted frame, or after the wait when
-  // no frame comes (a hidden page draws none). The first to run cancels the other.
-  const timers = [setTimeout(run, SAVE_WAIT_MS)];
-  const frame = typeof requestAnimationFrame === "function" ? requestAnimationFrame(() => timers.push(setTimeout(run))) : undefined;
-  if (frame === undefined) timers.push(setTimeout(run));
-  return () => {
-    if (frame !== undefined) cancelAnimationFrame(frame);
-    timers.forEach(clearTimeout);
-  };
-}
-
 function installFlushOnLeave(): void {
   if (flushOnLeave || typeof window === "undefined") return;
   flushOnLeave = true;
@@ -105,7 +90,7 @@ function installFlushOnLeave(): void {
 export function scheduleSnapshotSave(): void {
   if (pendingSave) return;
   installFlushOnLeave();
-  pendingSave = { identifier: accountIdentifier(), cancel: whenIdle(flushSnapshotSave) };
+  pendingSave = { identifier: accountIdentifier(), cancel: whenIdleAfterPaint(flushSnapshotSave, SAVE_WAIT_MS) };
 }
 
 /** Runs the pending save now. A sign-out or account switch since the ask drops it. */
