@@ -48,6 +48,9 @@ describe("dayOffset", () => {
     ["two days over the spring change", local(2026, 3, 28, 23, 59), local(2026, 3, 30, 0, 1), 2],
     ["over the autumn change (25-hour day)", local(2026, 10, 25, 10), local(2026, 10, 26, 0, 1), 1],
     ["across a year", local(2025, 12, 31, 22), local(2026, 1, 1, 1), 1],
+    ["a service string, just after local midnight", "2026-05-03T22:30:00.000Z", local(2026, 5, 4, 23, 59), 0],
+    ["a service string, just before local midnight", "2026-05-03T21:59:00.000Z", local(2026, 5, 4, 0, 1), 1],
+    ["an unreadable time has no day", "garbage", local(2026, 5, 4), NaN],
   ])("%s", (_name, time, now, expected) => {
     expect(dayOffset(time, now)).toBe(expected);
   });

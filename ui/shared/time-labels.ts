@@ -19,10 +19,6 @@ function pad2(n: number): string {
   return String(n).padStart(2, "0");
 }
 
-function localMidnight(date: Date): number {
-  return new Date(date.getFullYear(), date.getMonth(), date.getDate()).getTime();
-}
-
 /** "09:05". An unreadable time gives "" so a broken timestamp never shows as "NaN:NaN". */
 export function clockText(time: TimeInput): string {
   const d = toDate(time);
@@ -36,29 +32,35 @@ export function monthDayText(date: TimeInput): string {
 }
 
 /**
- * Whole calendar days from the day of `time` to the day of `now` (yesterday → 1).
- * Rounding absorbs the 23- and 25-hour days of daylight-saving changes.
+ * Whole calendar days from the day of `time` to the day of `now` (yesterday → 1),
+ * counted in local day numbers, so 23- and 25-hour days count as one.
  */
 export function dayOffset(time: TimeInput, now: TimeInput = new Date()): number {
   return dayOffsetsFrom(now)(time);
 }
 
-// Local midnights of the service's time strings, for the zone they were worked
-// out in: the stream regroups every fragment by day on each broadcast, and
-// reading a few thousand dates again was most of that.
-const midnights = new Map<string, number>();
-let midnightsZone = "";
-const MIDNIGHTS_KEPT = 50_000;
+// Local day numbers of the service's time strings, for the zone they were
+// worked out in: the stream regroups every fragment by day on each broadcast,
+// and reading a few thousand dates again was most of that.
+const dayNumbers = new Map<string, number>();
+let dayNumbersZone = "";
+const DAY_NUMBERS_KEPT = 50_000;
 
-function midnightOf(time: TimeInput): number {
-  if (typeof time !== "string") return localMidnight(toDate(time));
-  let midnight = midnights.get(time);
-  if (midnight === undefined) {
-    if (midnights.size >= MIDNIGHTS_KEPT) midnights.clear();
-    midnight = localMidnight(toDate(time));
-    midnights.set(time, midnight);
+/** Days since the epoch of the local calendar day of `date`: one zone look-up, and exact over daylight-saving changes. */
+function localDayNumber(date: Date): number {
+  const t = date.getTime();
+  return Math.floor((t - date.getTimezoneOffset() * 60_000) / DAY_MS);
+}
+
+function dayNumberOf(time: TimeInput): number {
+  if (typeof time !== "string") return localDayNumber(toDate(time));
+  let day = dayNumbers.get(time);
+  if (day === undefined) {
+    if (dayNumbers.size >= DAY_NUMBERS_KEPT) dayNumbers.clear();
+    day = localDayNumber(toDate(time));
+    dayNumbers.set(time, day);
   }
-  return midnight;
+  return day;
 }
 
 // The zone by its offsets in winter and summer. (Asking Intl for its name
@@ -71,12 +73,12 @@ function zoneKey(now: Date): string {
 /** `dayOffset` against one `now`, for many times: the day of `now` is worked out once. */
 export function dayOffsetsFrom(now: TimeInput): (time: TimeInput) => number {
   const zone = zoneKey(toDate(now));
-  if (zone !== midnightsZone) {
-    midnights.clear();
-    midnightsZone = zone;
+  if (zone !== dayNumbersZone) {
+    dayNumbers.clear();
+    dayNumbersZone = zone;
   }
-  const today = localMidnight(toDate(now));
-  return (time) => Math.round((today - midnightOf(time)) / DAY_MS);
+  const today = localDayNumber(toDate(now));
+  return (time) => today - dayNumberOf(time);
 }
 
 export function dayOffsetLabel(offset: number): string {
