@@ -12,6 +12,8 @@
 #   bench/host/against_bare.sh            ROUNDS=7 PRESSES=40 FRAGMENTS=2000
 #   APP_ENV="VAR=VALUE ..." LATENCY=0 bench/host/against_bare.sh   (the app with
 #     extra environment, e.g. to try a WebKit switch; no latency stage)
+#   BEFORE_BIN=old/quillet bench/host/against_bare.sh   (another build of the app,
+#     built for the same service port, as a fourth variant of every round)
 #
 # The app is built into QLET_BENCH_APP_BUILD (default build/bench-app) with
 # the service at 127.0.0.1:QLET_BENCH_PORT (default 47791, so the desktop
@@ -24,10 +26,47 @@ ROUNDS=${ROUNDS:-7}
 PRESSES=${PRESSES:-40}
 FRAGMENTS=${FRAGMENTS:-2000}
 APP_ENV=${APP_ENV:-}
+BEFORE_BIN=${BEFORE_BIN:-}
 LATENCY=${LATENCY:-1}
 port=${QLET_BENCH_PORT:-47791}
 app_build=$(realpath -m "${QLET_BENCH_APP_BUILD:-$root/build/bench-app}")
 results=$(realpath -m "${QLET_BENCH_RESULTS:-$root/build/bench-against-bare.json}")
+
+# summarise ROUNDS_FILE LATENCY_JSON LOAD_TEXT FRAGMENTS: the figures as JSON.
+summarise() {
+  jq -R -s --argjson latency "$2" --arg load "$3" --argjson fragments "$4" '
+  def median: sort | if length % 2 == 1 then .[(length - 1) / 2] else (.[length / 2 - 1] + .[length / 2]) / 2 end;
+  def r1: (. * 10 | round) / 10;
+  def r2: (. * 100 | round) / 100;
+  def figure: {median: (median | r1), min: (min | r1), max: (max | r1)};
+  [split("\n")[] | select(length > 0) | split(" ") | select(length >= 11) | {round: (.[0] | tonumber), variant: .[1],
+    ready_ms: (.[2] | tonumber), cpu_s: (.[3] | tonumber), load1: (.[4] | tonumber), pss_mib: ((.[5] | tonumber) / 1024),
+    host_mib: ((.[6] | tonumber) / 1024), web_mib: ((.[7] | tonumber) / 1024), network_mib: ((.[8] | tonumber) / 1024),
+    web_anon_mib: ((.[10] | tonumber) / 1024)} | select(.ready_ms > 0 and .web_mib > 0)] as $rows
+  | ($rows | group_by(.variant) | map({key: .[0].variant, value: {
+      ready_ms: (map(.ready_ms) | figure), pss_mib: (map(.pss_mib) | figure), cpu_s: (map(.cpu_s) | figure),
+      host_mib: (map(.host_mib) | median | r1), web_mib: (map(.web_mib) | median | r1),
+      web_anon_mib: (map(.web_anon_mib) | median | r1), network_mib: (map(.network_mib) | median | r1)}}) | from_entries) as $by
+  # Per-round ratios of an app build to an anchor (rounds that have both): their median and spread.
+  | ($rows | map(.round) | unique) as $rounds
+  | def ratios($app; $anchor; $f): [$rounds[] as $r | ($rows | map(select(.round == $r)))
+      | [map(select(.variant == $app))[0], map(select(.variant == $anchor))[0]] | select(.[0] and .[1])
+      | .[0][$f] / .[1][$f]]
+      | {median: (median | r2), min: (min | r2), max: (max | r2)};
+  def against($app; $anchor): {start: ratios($app; $anchor; "ready_ms"), pss: ratios($app; $anchor; "pss_mib"),
+      web_anon: ratios($app; $anchor; "web_anon_mib"), cpu: ratios($app; $anchor; "cpu_s")};
+  {load_average: $load, round_load1: ($rows | map(.load1) | figure), rounds: ($rounds | length), fragments: $fragments,
+   variants: $by,
+   ratio_to_bare: against("app"; "bare"), ratio_to_bare_cpu: against("app"; "bare-cpu"),
+   before_ratio_to_bare: (if $by.before then against("before"; "bare") else null end),
+   before_ratio_to_bare_cpu: (if $by.before then against("before"; "bare-cpu") else null end),
+   key_to_active_ms: (if $latency.app and $latency.bare then $latency + {p95_ratio: (($latency.app.p95 / $latency.bare.p95) | r2)}
+     + (if $latency.before then {before_p95_ratio: (($latency.before.p95 / $latency.bare.p95) | r2)} else {} end) else null end),
+   rows: $rows}' "$1"
+}
+# A kept rows file summarised again (without latency figures):
+#   bench/host/against_bare.sh --summarise build/bench-against-bare.rounds
+if [ "${1:-}" = --summarise ]; then summarise "$2" '{}' "(from $2)" "$FRAGMENTS"; exit; fi
 
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -z "${QLET_BENCH_IN_SESSION:-}" ]; then
   exec env QLET_BENCH_IN_SESSION=1 dbus-run-session -- "$0" "$@"
@@ -83,6 +122,8 @@ cpu_seconds() {
 }
 sleep_until_ms() { local left=$(($1 - $(now_ms))); [ "$left" -gt 0 ] && sleep "$(awk -v l="$left" 'BEGIN {print l / 1000}')"; }
 bare_loaded() { [ "$(grep -c '^loaded ' "$QLET_TMP/bare.out")" -ge 2 ]; }
+is_app() { [ "$1" = app ] || [ "$1" = before ]; }
+app_bin() { if [ "$1" = before ]; then echo "$BEFORE_BIN"; else echo "$APP_BIN"; fi; }
 painted_mark='const m = performance.getEntriesByName("qlet:stream-painted")[0]; return m ? Math.round(performance.timeOrigin + m.startTime) : 0'
 
 # launch VARIANT TAG: prints "READY_MS CPU_S LOAD1 PSS_TOTAL PSS_HOST PSS_WEB PSS_NETWORK PSS_OTHER WEB_ANON"
@@ -90,11 +131,11 @@ launch() {
   local variant=$1 tag=$2 t0 ready pid pss painted load1
   fresh_dirs "$tag"
   load1=$(cut -d' ' -f1 /proc/loadavg)
-  if [ "$variant" = app ]; then
+  if is_app "$variant"; then
     rm -rf "$HOME" && cp -a "$template" "$HOME"
     t0=$(now_ms)
     # shellcheck disable=SC2086 # APP_ENV is a list of VAR=VALUE words
-    QLET_HOST_BIN=$APP_BIN host_start $APP_ENV >&2 || return 1
+    QLET_HOST_BIN=$(app_bin "$variant") host_start $APP_ENV >&2 || return 1
     pid=$QLET_HOST_PID
     # A page that is busy may not answer in time: ask until it gives the stamp.
     painted=0
@@ -120,7 +161,7 @@ launch() {
   pss=$(pss_kib "$pid")
   sleep_until_ms $((t0 + 10000))
   echo "$ready $(cpu_seconds "$pid") $load1 $pss"
-  if [ "$variant" = app ]; then
+  if is_app "$variant"; then
     local held
     held=$(page_eval main "$snapshot_count")
     [ "$held" -ge "$FRAGMENTS" ] || echo "bench: the app held $held fragments, not $FRAGMENTS" >&2
@@ -131,11 +172,15 @@ launch() {
 }
 
 variants=(app bare bare-cpu)
+[ -n "$BEFORE_BIN" ] && variants+=(before)
 : >"$QLET_TMP/rounds"; mkdir -p "$(dirname "$results")"; : >"${results%.json}.rounds"
 for round in $(seq "$ROUNDS"); do
-  for i in 0 1 2; do
-    variant=${variants[$(((i + round) % 3))]}
+  for i in "${!variants[@]}"; do
+    variant=${variants[$(((i + round) % ${#variants[@]}))]}
     line=$(launch "$variant" "$variant-$round") || { echo "bench: launch of $variant failed" >&2; tail -5 "$QLET_TMP/host.out" >&2; exit 1; }
+    # A launch whose pages never ran (no start time, no web process) is left out.
+    read -r ready _ _ _ _ web _ <<<"$line"
+    if [ "$ready" -le 0 ] || [ "$web" -eq 0 ]; then echo "bench: round $round, $variant left out: $line" >&2; continue; fi
     echo "$round $variant $line" | tee -a "$QLET_TMP/rounds" "${results%.json}.rounds" >&2
   done
 done
@@ -150,10 +195,10 @@ capture_active() {  # the active window is the launched program's second window
 latency_block() {  # latency_block VARIANT OUT
   local win hooks=$QLET_TMP rc only=--active-only
   fresh_dirs "latency-$1"
-  if [ "$1" = app ]; then
+  if is_app "$1"; then
     rm -rf "$HOME" && cp -a "$template" "$HOME"
     # shellcheck disable=SC2086
-    QLET_HOST_BIN=$APP_BIN host_start $APP_ENV >&2 || return 1
+    QLET_HOST_BIN=$(app_bin "$1") host_start $APP_ENV >&2 || return 1
     wait_until 20 log_has "registered" || { echo "bench: the app registered no shortcut" >&2; return 1; }
     hooks=$QLET_HOOKS_DIR; only=
   else
@@ -169,42 +214,21 @@ latency_block() {  # latency_block VARIANT OUT
   press_shortcut; wait_until 5 eval '[ "$(active_window)" != "$win" ]'
   /usr/bin/python3 "$here/press_latency.py" "$win" "$OTHER_WIN" "$hooks" "$((PRESSES / 2))" "$2" $only >/dev/null
   rc=$?
-  if [ "$1" = app ]; then host_stop; else kill "$QLET_HOST_PID"; wait "$QLET_HOST_PID" 2>/dev/null; fi
+  if is_app "$1"; then host_stop; else kill "$QLET_HOST_PID"; wait "$QLET_HOST_PID" 2>/dev/null; fi
   return $rc
 }
 latency='{}'
 [ "$LATENCY" = 1 ] && for block in 1 2; do
-  for variant in app bare; do
-    latency_block "$variant" "$QLET_TMP/latency-$variant-$block.json" || { echo "bench: latency of $variant failed" >&2; exit 1; }
+  for variant in app bare ${BEFORE_BIN:+before}; do
+    # A block that fails (the window did not come under load) is left out; the others count.
+    latency_block "$variant" "$QLET_TMP/latency-$variant-$block.json" || { echo "bench: latency block $block of $variant left out" >&2; rm -f "$QLET_TMP/latency-$variant-$block.json"; }
   done
 done
-[ "$LATENCY" = 1 ] && latency=$(for f in "$QLET_TMP"/latency-*.json; do
+[ "$LATENCY" = 1 ] && compgen -G "$QLET_TMP/latency-*.json" >/dev/null && latency=$(for f in "$QLET_TMP"/latency-*.json; do
   jq --arg v "$(basename "$f" | cut -d- -f2)" '{variant: $v, samples: .active_ms.samples}' "$f"; done | jq -s '
   def pct($p): sort | .[((length - 1) * $p | floor)];
   group_by(.variant) | map({key: .[0].variant, value: (map(.samples) | add | {n: length, p50: pct(0.5), p95: pct(0.95), max: max})})
   | from_entries')
 
-jq -R -s --argjson latency "$latency" --arg load "$load_before -> $(cut -d' ' -f1-3 /proc/loadavg)" \
-  --argjson rounds "$ROUNDS" --argjson fragments "$FRAGMENTS" '
-  def median: sort | if length % 2 == 1 then .[(length - 1) / 2] else (.[length / 2 - 1] + .[length / 2]) / 2 end;
-  def r1: (. * 10 | round) / 10;
-  def r2: (. * 100 | round) / 100;
-  def figure: {median: (median | r1), min: (min | r1), max: (max | r1)};
-  [split("\n")[] | select(length > 0) | split(" ") | {round: (.[0] | tonumber), variant: .[1],
-    ready_ms: (.[2] | tonumber), cpu_s: (.[3] | tonumber), load1: (.[4] | tonumber), pss_mib: ((.[5] | tonumber) / 1024),
-    host_mib: ((.[6] | tonumber) / 1024), web_mib: ((.[7] | tonumber) / 1024), network_mib: ((.[8] | tonumber) / 1024),
-    web_anon_mib: ((.[10] | tonumber) / 1024)}] as $rows
-  | ($rows | group_by(.variant) | map({key: .[0].variant, value: {
-      ready_ms: (map(.ready_ms) | figure), pss_mib: (map(.pss_mib) | figure), cpu_s: (map(.cpu_s) | figure),
-      host_mib: (map(.host_mib) | median | r1), web_mib: (map(.web_mib) | median | r1),
-      web_anon_mib: (map(.web_anon_mib) | median | r1), network_mib: (map(.network_mib) | median | r1)}}) | from_entries) as $by
-  # Per-round ratios of the app to an anchor: their median and spread.
-  | def ratios($anchor; $f): [range(1; $rounds + 1) as $r | ($rows | map(select(.round == $r)))
-      | (map(select(.variant == "app"))[0][$f]) / (map(select(.variant == $anchor))[0][$f])]
-      | {median: (median | r2), min: (min | r2), max: (max | r2)};
-  {load_average: $load, round_load1: ($rows | map(.load1) | figure), rounds: $rounds, fragments: $fragments,
-   variants: $by,
-   ratio_to_bare: {start: ratios("bare"; "ready_ms"), pss: ratios("bare"; "pss_mib"), cpu: ratios("bare"; "cpu_s")},
-   ratio_to_bare_cpu: {start: ratios("bare-cpu"; "ready_ms"), pss: ratios("bare-cpu"; "pss_mib"), cpu: ratios("bare-cpu"; "cpu_s")},
-   key_to_active_ms: (if $latency.app then $latency + {p95_ratio: (($latency.app.p95 / $latency.bare.p95) | r2)} else null end),
-   rows: $rows}' "$QLET_TMP/rounds" | { mkdir -p "$(dirname "$results")"; tee "$results"; }
+summarise "$QLET_TMP/rounds" "$latency" "$load_before -> $(cut -d' ' -f1-3 /proc/loadavg)" "$FRAGMENTS" |
+  { mkdir -p "$(dirname "$results")"; tee "$results"; }
