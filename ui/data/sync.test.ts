@@ -65,6 +65,20 @@ describe("applying a delta", () => {
     expect(revisionFor()).toBe(8);
   });
 
+  it("a fragment put twice in one answer is one record with both changes, also one the answer deletes", () => {
+    const kept = fragment("a", { capturedAt: at(10), summary: "旧" });
+    refill(store.fragments, [kept, fragment("b", { capturedAt: at(11) })]);
+    applyDelta({
+      puts: [{ id: "a", summary: "新" } as never, { id: "a", tags: ["x"] } as never, fragment("b", { capturedAt: at(3), summary: "回来" })],
+      dels: ["b"],
+      rev: 9,
+    });
+    expect(ids(store.fragments)).toEqual(["b", "a"]);
+    expect(store.fragments[1]).toBe(kept);
+    expect(kept).toMatchObject({ summary: "新", tags: ["x"] });
+    expect(store.fragments[0]).toMatchObject({ summary: "回来" });
+  });
+
   it("keeps the service's order on reset, even descending, and drops placeholders", () => {
     refill(store.fragments, [fragment("local-c1")]);
     applyDelta({ reset: true, puts: [fragment("b", { capturedAt: at(9) }), fragment("a", { capturedAt: at(3) })], rev: 2 });

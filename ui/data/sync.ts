@@ -70,21 +70,25 @@ export function applyDelta(delta: DeltaResponse): void {
   if (delta.reset === true) {
     refill(store.fragments, puts);
   } else {
+    // Merged in place, in one pass over the store whatever the size of the
+    // answer; the sort finds an ordered list in one pass too.
+    const list = store.fragments;
     const gone = new Set(listOf<string>(delta.dels));
-    const kept = gone.size ? store.fragments.filter((f) => !gone.has(f.id)) : store.fragments.slice();
-    const byId = new Map<string, Fragment>();
-    for (const f of kept) byId.set(f.id, f);
+    if (gone.size) refill(list, list.filter((f) => !gone.has(f.id)));
+    const incoming = new Map<string, Fragment>();
     for (const put of puts) {
-      const existing = byId.get(put.id);
-      if (existing) {
-        Object.assign(existing, put);
-      } else {
-        byId.set(put.id, put);
-        kept.push(put);
-      }
+      const earlier = incoming.get(put.id);
+      if (earlier) Object.assign(earlier, put);
+      else incoming.set(put.id, put);
     }
-    kept.sort(byCapturedAt);
-    refill(store.fragments, kept);
+    for (const f of list) {
+      const put = incoming.get(f.id);
+      if (!put) continue;
+      Object.assign(f, put);
+      incoming.delete(f.id);
+    }
+    for (const put of incoming.values()) list.push(put);
+    list.sort(byCapturedAt);
   }
   const colls = delta.colls ?? {};
   if (colls.topics) refill(store.topics, listOf(colls.topics));
