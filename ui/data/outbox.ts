@@ -397,10 +397,16 @@ export function deleteLocal(fragmentId: string): boolean {
 export function reconcileOutbox(): void {
   const list = store.fragments;
   let changed = false;
+  const identifier = accountIdentifier();
+  const entries = readOutbox();
+  // Only the captures this page still follows are looked for in the store:
+  // with none (the usual case) the store is not read at all.
+  const followed = new Set<string>([...accepted.keys(), ...deletedLocally]);
+  for (const e of entries) if (belongsToAccount(e, identifier)) followed.add(e.clientId);
   const known = new Set<string>();
-  for (let i = list.length - 1; i >= 0; i--) {
+  for (let i = followed.size ? list.length - 1 : -1; i >= 0; i--) {
     const f = list[i];
-    if (isPlaceholderId(String(f.id)) || !f.clientId) continue;
+    if (!f.clientId || !followed.has(f.clientId) || isPlaceholderId(String(f.id))) continue;
     if (deletedLocally.has(f.clientId)) {
       list.splice(i, 1);
       deleteStored(f.id);
@@ -418,8 +424,6 @@ export function reconcileOutbox(): void {
     }
   }
 
-  const identifier = accountIdentifier();
-  const entries = readOutbox();
   const onService = entries.filter((e) => belongsToAccount(e, identifier) && known.has(e.clientId));
   if (onService.length) {
     const gone = new Set(onService.map((e) => e.clientId));
