@@ -72,10 +72,7 @@ desktop_start() {
   export NO_AT_BRIDGE=1 GTK_A11Y=none GTK_USE_PORTAL=0
   unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 
-  # Xvfb picks a free display itself and reports it on the given descriptor.
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$QLET_TMP/display" 2>"$QLET_TMP/xvfb.log" &
-  track $!
-  wait_until 10 test -s "$QLET_TMP/display" || { echo "desktop: Xvfb did not start" >&2; exit 1; }
+  _xvfb_start || { echo "desktop: Xvfb did not start:" >&2; tail -5 "$QLET_TMP/xvfb.log" >&2; exit 1; }
   export DISPLAY=":$(tr -d '\n' <"$QLET_TMP/display")"
   openbox --sm-disable >"$QLET_TMP/openbox.log" 2>&1 &
   QLET_WM_PID=$!
@@ -85,6 +82,32 @@ desktop_start() {
     tail -5 "$QLET_TMP/openbox.log" >&2
     exit 1
   }
+}
+# Xvfb on a display number of its own, reported on descriptor 3 once it is
+# ready. Xvfb's own choice (-displayfd alone) sees only the sockets of its
+# network namespace, so every test in a private one (private_net.sh) would
+# take :0 and share its socket file and its compiled keymap with the others.
+# A number is ours while its lock file is locked: by this shell and what it
+# starts, released when the last of them ends, however it ends.
+_xvfb_start() {
+  local first=$((100 + RANDOM % 800)) n xvfb i
+  for i in $(seq 0 99); do
+    n=$(( (first - 100 + i) % 800 + 100 ))
+    exec {QLET_DISPLAY_LOCK}>"/tmp/.qlet-display-$n.lock"
+    if flock -n "$QLET_DISPLAY_LOCK"; then
+      Xvfb ":$n" -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$QLET_TMP/display" 2>"$QLET_TMP/xvfb.log" &
+      xvfb=$!
+      # A number some other server holds makes Xvfb give up at once.
+      wait_until 20 eval 'test -s "$QLET_TMP/display" || ! kill -0 '"$xvfb"
+      if test -s "$QLET_TMP/display"; then
+        track "$xvfb"
+        return 0
+      fi
+      kill "$xvfb" 2>/dev/null
+    fi
+    exec {QLET_DISPLAY_LOCK}>&-
+  done
+  return 1
 }
 # Each query has a limit of its own: xprop can wait for ever on a server that
 # does not answer, and wait_until looks at the clock only between tries.
