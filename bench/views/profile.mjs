@@ -1,6 +1,6 @@
-// A CPU profile of the page's script between two moments of one stream, summed
-// by function: self time, and total time of the functions named on the command
-// line (or the top ones). Usage:
+// CPU profiles of the page's script between two probes of one stream, summed
+// by function: self time and total (self and callees) time, means over REPEAT
+// profiles (default 5). Usage:
 //   node bench/views/profile.mjs <page build> [fragments=2000] [delta|start]
 // `delta` profiles from the sync request to the painted re-render after a delta
 // of 50 over a settled page; `start` from navigation to the painted stream.
@@ -17,7 +17,7 @@ const harness = await startHarness(dist);
 const self = new Map();
 const total = new Map();
 let spans = 0;
-const window_ms = [];
+const windows = [];
 for (let i = 0; i < REPEAT; i++) {
   let cdp;
   const { context, page, waitForMark } = await harness.openStream(fragments, {
@@ -93,7 +93,7 @@ for (let i = 0; i < REPEAT; i++) {
     spans--;
     continue;
   }
-  window_ms.push((t1 - t0) / 1000);
+  windows.push((t1 - t0) / 1000);
   profile.samples.forEach((id, k) => {
     if (times[k] <= t0 || times[k] >= t1) return;
     const dt = (profile.timeDeltas[k + 1] ?? 0) / 1000;
@@ -111,7 +111,7 @@ for (let i = 0; i < REPEAT; i++) {
 }
 await harness.close();
 const top = (m, k) => [...m].sort((a, b) => b[1] - a[1]).slice(0, k);
-console.log(`mean over ${spans} runs, ms; ${"from probe to probe"}: ${window_ms.map((x) => x.toFixed(1)).join(" ")}`);
+console.log(`mean over ${spans} runs, ms; from probe to probe ${windows.map((x) => x.toFixed(1)).join(" ")}`);
 console.log("self:");
 for (const [l, t] of top(self, 30)) console.log(`${(t / spans).toFixed(2).padStart(8)}  ${l}`);
 console.log("total:");
