@@ -2,8 +2,9 @@
 // by function: self time and total (self and callees) time, means over REPEAT
 // profiles (default 5). Usage:
 //   node bench/views/profile.mjs <page build> [fragments=2000] [delta|start]
-// `delta` profiles from the sync request to the painted re-render after a delta
-// of 50 over a settled page; `start` from navigation to the painted stream.
+// `delta` sums from the parsed answer to the painted re-render after a delta of
+// 50 (DELTA=n for another count) over a settled page; `start` from the parsed
+// snapshot to the painted stream.
 // Build the page with `npx vite build --minify false` to read function names.
 import { makeDelta, makeFragments } from "./fixtures.mjs";
 import { startHarness } from "./page.mjs";
