@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "organise/sample_notes.h"
+#include "server/accounts.h"
 #include "service_process.h"
 
 namespace fs = std::filesystem;
@@ -35,6 +36,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 using qlet::test::ServiceProcess;
+
+qlet::bench::Accounts accounts;
 
 // Organising held back, so only the capture and sync paths are measured; or
 // organising each capture as soon as it is stored.
@@ -75,8 +78,8 @@ void captures(const std::vector<ServiceProcess*>& instances, int clients, double
   ++round;
   std::vector<std::string> tokens;
   for (int i = 0; i < clients; ++i)
-    tokens.push_back(instances[i % instances.size()]->sign_in("c" + std::to_string(round) + "-" + std::to_string(i) +
-                                                               "@bench.example"));
+    tokens.push_back(accounts.sign_in(*instances[i % instances.size()],
+                                      "c" + std::to_string(round) + "-" + std::to_string(i) + "@bench.example"));
   std::vector<std::vector<double>> lat(clients);
   std::atomic<bool> stop{false};
   std::atomic<int> errors{0};
@@ -178,7 +181,7 @@ void wait_organised(httplib::Client& cl, const httplib::Headers& h) {
 // over 60 days, every one "ready", with insights on, and the ten changes are
 // captures whose organising changes the collections.
 void sync(ServiceProcess& s, bool organised) {
-  const std::string token = s.sign_in("sync@bench.example");
+  const std::string token = accounts.sign_in(s, "sync@bench.example");
   httplib::Headers h = {{"Authorization", "Bearer " + token}};
   // 2,000 fragments, sent by 20 clients at once to go quickly.
   std::vector<std::thread> threads;

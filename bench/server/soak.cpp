@@ -21,15 +21,18 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "organise/sample_notes.h"
+#include "server/accounts.h"
 #include "service_process.h"
 
 namespace fs = std::filesystem;
@@ -68,34 +71,50 @@ double file_mib(const fs::path& p) {
   return ec ? 0 : n / 1048576.0;
 }
 
-// Fragments still waiting for their first organising pass, read beside the
-// service through a read-only connection of its own.
-int64_t backlog(const std::string& db_path) {
+struct Sample {
+  double rss = 0, wal = 0;
+  int64_t backlog = 0;  // fragments still waiting for their first organising pass
+  int64_t stored = 0;   // fragments stored in all
+};
+
+// Stored and still-processing fragments, read beside the service through a
+// read-only connection of its own.
+void count_fragments(const std::string& db_path, Sample& x) {
   sqlite3* db = nullptr;
-  int64_t n = -1;
+  x.backlog = x.stored = -1;
   if (sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_busy_timeout(db, 2000);
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM fragments WHERE state = 'processing'", -1, &s, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-      n = sqlite3_column_int64(s, 0);
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*), coalesce(SUM(state = 'processing'), 0) FROM fragments", -1, &s,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW) {
+      x.stored = sqlite3_column_int64(s, 0);
+      x.backlog = sqlite3_column_int64(s, 1);
+    }
     sqlite3_finalize(s);
   }
   sqlite3_close(db);
-  return n;
 }
-
-struct Sample {
-  double rss = 0, wal = 0;
-  int64_t backlog = 0;
-};
 
 struct Watch {
   ServiceProcess& s;
   std::string db;
-  Sample take() const { return {rss_mib(s.pid()), file_mib(db + "-wal"), backlog(db)}; }
+  Sample take() const {
+    Sample x{rss_mib(s.pid()), file_mib(db + "-wal")};
+    count_fragments(db, x);
+    return x;
+  }
 };
+
+// One line of the timeline: what arrived and was organised since the last one.
+void print_step(double at_s, const Sample& x, const Sample& before, double dt) {
+  std::printf("  %6.0f s  stored %7lld (+%5.0f/s)  organised %7lld (+%5.0f/s)  processing %6lld  RSS %6.1f MiB  "
+              "WAL %5.1f MiB  load %s\n",
+              at_s, static_cast<long long>(x.stored), (x.stored - before.stored) / dt,
+              static_cast<long long>(x.stored - x.backlog),
+              ((x.stored - x.backlog) - (before.stored - before.backlog)) / dt, static_cast<long long>(x.backlog),
+              x.rss, x.wal, loadavg().c_str());
+}
 
 void print_sample(const char* when, const Sample& x) {
   std::printf("  %-22s RSS %7.1f MiB   WAL %6.1f MiB   processing %7lld   load %s\n", when, x.rss, x.wal,
@@ -113,20 +132,9 @@ struct Tally {
   }
 };
 
-// Signs in from a loopback address of its own per 20 accounts: code sends
-// are limited per client address.
 std::string sign_in(ServiceProcess& s, int n) {
-  const std::string target = "soak" + std::to_string(n) + "@soak.example";
-  const std::string source = "127.0.0." + std::to_string(2 + n / 20);
-  auto sent = s.request("POST", "/api/auth/code", json{{"kind", "email"}, {"target", target}, {"purpose", "login"}},
-                        "", {}, source);
-  if (sent.status != 200) throw std::runtime_error("code request failed: " + sent.raw);
-  auto res = s.request("POST", "/api/auth/login-code",
-                       json{{"kind", "email"}, {"target", target}, {"code", s.latest_code(target)}, {"agree", true},
-                            {"deviceId", "web-soak0001"}, {"deviceName", "Mac"}},
-                       "", {}, source);
-  if (res.status != 200) throw std::runtime_error("sign-in failed: " + res.raw);
-  return res.body["token"]["token"];
+  static qlet::bench::Accounts accounts;
+  return accounts.sign_in(s, "soak" + std::to_string(n) + "@soak.example");
 }
 
 // p50 of a 1-client closed loop of captures for `seconds`: the speed anchor.
@@ -218,7 +226,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: soak [seconds] [captures-per-second] [idle-seconds] [clients<=99]\n");
     return 2;
   }
-  ServiceProcess s;
+  // QLET_SOAK_SERVER_ARGS: more options for the service, split at spaces.
+  std::vector<std::string> extra;
+  if (const char* more = std::getenv("QLET_SOAK_SERVER_ARGS")) {
+    std::istringstream in(more);
+    for (std::string a; in >> a;) extra.push_back(a);
+  }
+  ServiceProcess s(extra);
   Watch w{s, s.database()};
   std::printf("soak: %d clients, %.0f captures/s for %.0f s, then %.0f s idle\n", clients, rate, seconds, idle);
   print_sample("at start", w.take());
@@ -227,28 +241,57 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> tokens;
   for (int i = 0; i < clients; ++i) tokens.push_back(sign_in(s, i));
+  // Peaks every second and a timeline line every 10 s, through the idle time
+  // too; organised per second while captures arrive is the drain rate.
+  std::mutex mu;
   Sample peak;
-  std::atomic<bool> done{false};
+  std::vector<double> drain_rates;
+  std::atomic<bool> loading{true}, done{false};
+  const auto start = Clock::now();
+  const Sample first = w.take();
   std::thread watcher([&] {
-    while (!done) {
+    Sample last = first;
+    auto last_at = start;
+    for (int tick = 1; !done; ++tick) {
+      std::this_thread::sleep_until(start + std::chrono::seconds(tick));
+      const bool load = loading;
       Sample x = w.take();
-      peak.rss = std::max(peak.rss, x.rss);
-      peak.wal = std::max(peak.wal, x.wal);
-      peak.backlog = std::max(peak.backlog, x.backlog);
-      std::this_thread::sleep_for(std::chrono::seconds(1));
+      std::lock_guard lock(mu);
+      if (load) {
+        peak.rss = std::max(peak.rss, x.rss);
+        peak.wal = std::max(peak.wal, x.wal);
+        peak.backlog = std::max(peak.backlog, x.backlog);
+      }
+      if (tick % 10) continue;
+      const auto now = Clock::now();
+      const double dt = std::chrono::duration<double>(now - last_at).count();
+      print_step(std::chrono::duration<double>(now - start).count(), x, last, dt);
+      // The first 10 s fill the organising delay and are left out.
+      if (load && tick > 10) drain_rates.push_back(((x.stored - x.backlog) - (last.stored - last.backlog)) / dt);
+      last = x;
+      last_at = now;
     }
   });
   Tally t;
-  const auto start = Clock::now();
   const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   std::vector<std::thread> threads;
   for (int i = 0; i < clients; ++i)
     threads.emplace_back([&, i] { client(s, tokens[i], i, clients, rate, end, t); });
   for (auto& th : threads) th.join();
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  loading = false;
+  const Sample at_end = w.take();
+
+  // Idle: how long organising takes to catch up, and what memory is kept.
+  const auto idle_start = Clock::now();
+  double drained = -1;
+  while (std::chrono::duration<double>(Clock::now() - idle_start).count() < idle) {
+    if (drained < 0 && w.take().backlog == 0) drained = std::chrono::duration<double>(Clock::now() - idle_start).count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  const Sample after_idle = w.take();
   done = true;
   watcher.join();
-  const Sample at_end = w.take();
 
   const double p50 = percentile(t.captures, 0.5), p99 = percentile(t.captures, 0.99);
   std::printf("  captures: %lld stored, %.0f/s; p50 %.2f ms (%.1fx anchor), p99 %.2f ms (%.1fx anchor)\n",
@@ -261,16 +304,14 @@ int main(int argc, char** argv) {
     errors += n;
   }
   std::printf("  errors: %d in all\n", errors);
+  if (!drain_rates.empty()) {
+    std::sort(drain_rates.begin(), drain_rates.end());
+    std::printf("  organised per second while loaded, %zu 10-s steps: median %.0f, min %.0f, max %.0f\n",
+                drain_rates.size(), percentile(drain_rates, 0.5), drain_rates.front(), drain_rates.back());
+  }
   print_sample("peak during the soak", peak);
   print_sample("at the end", at_end);
-  // Idle: how long organising takes to catch up, and what memory is kept.
-  const auto idle_start = Clock::now();
-  double drained = -1;
-  while (std::chrono::duration<double>(Clock::now() - idle_start).count() < idle) {
-    if (drained < 0 && w.take().backlog == 0) drained = std::chrono::duration<double>(Clock::now() - idle_start).count();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  }
-  print_sample("after the idle time", w.take());
+  print_sample("after the idle time", after_idle);
   if (drained >= 0) std::printf("  organising caught up %.1f s after the load stopped\n", drained);
   else std::printf("  organising had not caught up when the idle time ended\n");
   return 0;

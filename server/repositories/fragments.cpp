@@ -12,8 +12,9 @@ constexpr const char* kColumns =
     "id, client_id, content, content_hash, media_type, captured_at, ingested_at, channel, source_app, "
     "is_truncated, original_length, state, derived";
 
-json base_json(const store::Stmt& s) {
-  json f = json::parse(s.text(12), nullptr, false);
+// The document of the row `s` holds, with its derived fields and state as given.
+json base_json(const store::Stmt& s, const std::string& derived, const std::string& state) {
+  json f = json::parse(derived, nullptr, false);
   if (!f.is_object()) f = json::object();
   if (!f.contains("tags")) f["tags"] = json::array();
   if (!f.contains("entityRefs")) f["entityRefs"] = json::array();
@@ -30,9 +31,11 @@ json base_json(const store::Stmt& s) {
   if (!s.is_null(8)) f["sourceApp"] = s.text(8);
   f["isTruncated"] = s.integer(9) != 0;
   f["originalLength"] = s.integer(10);
-  f["state"] = s.text(11);
+  f["state"] = state;
   return f;
 }
+
+json base_json(const store::Stmt& s) { return base_json(s, s.text(12), s.text(11)); }
 
 // Rebuilds the stored document from the columns, and sets the revision when `rev` > 0.
 // An empty `user_id` skips the ownership check.
@@ -185,11 +188,12 @@ std::map<std::string, std::string> originals(store::Conn& c, const std::string& 
 
 std::optional<Text> text(store::Conn& c, const std::string& user_id, const std::string& id) {
   auto s = c.query(
-      "SELECT content, captured_at, source_app, state, derived FROM fragments WHERE id = ?1 AND user_id = ?2", id,
-      user_id);
+      "SELECT content, captured_at, captured_ms, source_app, state, derived FROM fragments "
+      "WHERE id = ?1 AND user_id = ?2",
+      id, user_id);
   if (!s.next()) return std::nullopt;
-  json derived = json::parse(s.text(4), nullptr, false);
-  return Text{s.text(0), s.text(1), s.text(2), s.text(3), derived.is_object() ? derived : json::object()};
+  json derived = json::parse(s.text(5), nullptr, false);
+  return Text{s.text(0), s.text(1), s.integer(2), s.text(3), s.text(4), derived.is_object() ? derived : json::object()};
 }
 
 std::optional<std::string> content(store::Conn& c, const std::string& user_id, const std::string& id) {
@@ -203,11 +207,20 @@ std::optional<json> derived(store::Conn& c, const std::string& user_id, const st
   return derived.is_object() ? derived : json::object();
 }
 
-void set_derived(store::Conn& c, const std::string& id, const json& derived, const std::string& state) {
-  if (state.empty())
-    c.run("UPDATE fragments SET derived = ?1 WHERE id = ?2", derived.dump(), id);
-  else
-    c.run("UPDATE fragments SET derived = ?1, state = ?2 WHERE id = ?3", derived.dump(), state, id);
+void put_derived(store::Conn& c, const std::string& user_id, const std::string& id, const json& derived,
+                 const std::string& state) {
+  const int64_t rev = change_log::next_rev(c, user_id);
+  const std::string text = derived.dump();
+  std::string doc, now_state;
+  {
+    auto s = c.query(std::string("SELECT ") + kColumns + " FROM fragments WHERE id = ?1 AND user_id = ?2", id,
+                     user_id);
+    if (!s.next()) return;
+    now_state = state.empty() ? s.text(11) : state;
+    doc = base_json(s, text, now_state).dump(-1, ' ', false, json::error_handler_t::replace);
+  }
+  c.run("UPDATE fragments SET derived = ?1, state = ?2, doc = ?3, rev = ?4 WHERE id = ?5", text, now_state, doc, rev,
+        id);
 }
 
 }  // namespace qlet::repo::fragments

@@ -79,6 +79,7 @@ std::map<std::string, std::string> originals(store::Conn& c, const std::string& 
 struct Text {
   std::string content;
   std::string captured_at;
+  int64_t captured_ms = 0;
   std::string source_app;
   std::string state;
   json derived;  // what the engine stored so far (an object)
@@ -88,8 +89,9 @@ std::optional<std::string> content(store::Conn& c, const std::string& user_id, c
 // The derived fields (an object); nothing when the user has no such fragment.
 std::optional<json> derived(store::Conn& c, const std::string& user_id, const std::string& id);
 
-// Replaces the derived fields and, when `state` is given, the state; the
-// caller records the put.
-void set_derived(store::Conn& c, const std::string& id, const json& derived, const std::string& state = {});
+// Replaces the derived fields and, when `state` is given, the state, and
+// records the put: one write of the row.
+void put_derived(store::Conn& c, const std::string& user_id, const std::string& id, const json& derived,
+                 const std::string& state = {});
 
 }  // namespace qlet::repo::fragments

@@ -125,6 +125,16 @@ void add_capture_routes(http::Router& router, Services& services, const MediaSto
     // Organising too far behind: a new capture waits in the client's outbox
     // (a retry of one already stored is still answered).
     const int retry_after = processor.retry_after_seconds();
+    auto busy = [&] {
+      Reply busy(json{{"error", kBusyText}}, 503);
+      busy.headers.emplace("Retry-After", std::to_string(retry_after));
+      return busy;
+    };
+    // Refused without a turn at the writer, which organising needs to catch up.
+    if (retry_after > 0 && !(capture.client_id && db.read([&](store::Conn& c) {
+          return repo::fragments::id_by_client(c, user, *capture.client_id).has_value();
+        })))
+      return busy();
     const auto [stored, fragment] = db.write([&](store::Conn& c) {
       if (retry_after > 0 && !(capture.client_id && repo::fragments::id_by_client(c, user, *capture.client_id)))
         return std::pair{Stored{}, std::optional<json>()};
@@ -132,11 +142,7 @@ void add_capture_routes(http::Router& router, Services& services, const MediaSto
       if (!s.duplicate) processor.queue_accepted(c, user, s.id);
       return std::pair{s, fragments.get(c, user, s.id)};
     });
-    if (!fragment) {
-      Reply busy(json{{"error", kBusyText}}, 503);
-      busy.headers.emplace("Retry-After", std::to_string(retry_after));
-      return busy;
-    }
+    if (!fragment) return busy();
     // Committed: from here on the capture survives any crash.
     if (!stored.duplicate) processor.accepted(user, stored.id);
     return Reply(json{{"fragment", *fragment}, {"reminder", nullptr}, {"duplicate", stored.duplicate}},

@@ -97,8 +97,7 @@ bool Fragments::set_derived(store::Conn& c, const std::string& user_id, const st
     if (v.is_null()) derived->erase(k);
     else (*derived)[k] = v;
   }
-  repo::fragments::set_derived(c, id, *derived, state);
-  repo::fragments::record_put(c, user_id, id);
+  repo::fragments::put_derived(c, user_id, id, *derived, state);
   return true;
 }
 

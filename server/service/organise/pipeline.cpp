@@ -26,10 +26,31 @@ constexpr auto kBackground = store::Database::Priority::background;
 // Near-duplicates are looked for among this many of the latest captures.
 constexpr int kDuplicateWindow = 300;
 
+// A batch is read, analysed and compared at once, and written in
+// transactions of at most this many fragments: every capture queued behind
+// one waits for its commit.
+constexpr size_t kWriteChunk = 32;
+
+// Calls f(from, to) for each chunk of [0, n), in order.
+template <class F>
+void chunks(size_t n, F&& f) {
+  for (size_t from = 0; from < n; from += kWriteChunk) f(from, std::min(n, from + kWriteChunk));
+}
+
+// The user's distinct tags, in order, each found by one step down the
+// vocabulary index: the cost follows the number of distinct tags, not of
+// tagged fragments.
+constexpr const char* kKnownTags =
+    "WITH RECURSIVE known(tag) AS ("
+    "SELECT min(tag) FROM org_tags WHERE user_id = ?1 "
+    "UNION ALL SELECT (SELECT min(tag) FROM org_tags WHERE user_id = ?1 AND tag > known.tag) FROM known "
+    "WHERE known.tag IS NOT NULL) "
+    "SELECT tag FROM known WHERE tag IS NOT NULL";
+
 UserContext context_for(store::Conn& c, const std::string& user) {
   UserContext ctx;
   ctx.utc_offset_minutes = kUtcOffsetMinutes;
-  auto tags = c.query("SELECT DISTINCT tag FROM org_tags WHERE user_id = ?1", user);
+  auto tags = c.query(kKnownTags, user);
   while (tags.next()) ctx.known_tags.push_back(tags.text(0));
   auto learned = c.query("SELECT word, category FROM org_learned WHERE user_id = ?1", user);
   while (learned.next()) ctx.learned_categories[learned.text(0)] = learned.text(1);
@@ -45,32 +66,63 @@ UserContext context_of(UserContext ctx, const service::Fragments::Text& t) {
 
 json mood_json(const Mood& m) { return {{"v", m.v}, {"a", m.a}, {"confidence", m.confidence}, {"hits", m.hits}}; }
 
-constexpr const char* kCandidates =
-    "SELECT id, content FROM fragments "
+// The same window without the texts, with the capture moments that order it:
+// served by the index of organised fragments alone.
+constexpr const char* kWindow =
+    "SELECT id, captured_ms FROM fragments "
     "WHERE user_id = ?1 AND state != 'processing' ORDER BY captured_ms DESC, id LIMIT ?2";
-// The same window without the texts: served by the index of organised fragments alone.
-constexpr const char* kCandidateIds =
-    "SELECT id FROM fragments "
-    "WHERE user_id = ?1 AND id != ?2 AND state != 'processing' ORDER BY captured_ms DESC, id LIMIT ?3";
 
 // Similarity scores worked out before the write transaction, by the other
 // fragment's id (a fragment's content never changes once captured).
 using Scores = std::unordered_map<std::string, double>;
 
-// The merge group of the closest earlier near-duplicate, made on the spot when
-// that fragment had none. Scores worked out beforehand are reused, so the
-// transaction (which holds up every capture queued behind it) reads and
-// compares texts only of fragments organised since.
-std::string merge_group(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
-                        const Shingles& content, const Scores& known) {
-  std::vector<std::string> window;
-  {
-    auto s = c.query(kCandidateIds, user, id, kDuplicateWindow);
-    while (s.next()) window.push_back(s.text(0));
+// Each user's near-duplicate window inside the write transaction: read once
+// per user, then kept as the query would give it while the batch's fragments
+// become organised (nothing else changes the window while the transaction
+// holds it).
+class Windows {
+ public:
+  using Window = std::vector<std::pair<int64_t, std::string>>;  // captured_ms, id; newest first
+
+  const Window& of(store::Conn& c, const std::string& user) {
+    auto it = by_user_.find(user);
+    if (it != by_user_.end()) return it->second;
+    Window w;
+    auto s = c.query(kWindow, user, kDuplicateWindow);
+    while (s.next()) w.emplace_back(s.integer(1), s.text(0));
+    return by_user_.emplace(user, std::move(w)).first->second;
   }
+
+  // `id` became organised: it enters its user's window in order.
+  void organised(const std::string& user, int64_t captured_ms, const std::string& id) {
+    auto it = by_user_.find(user);
+    if (it == by_user_.end()) return;
+    Window& w = it->second;
+    auto at = std::find_if(w.begin(), w.end(), [&](const auto& e) { return e.first <= captured_ms; });
+    // A tie in time is ordered by the engine's own comparison of ids: read it again.
+    if (at != w.end() && at->first == captured_ms) {
+      by_user_.erase(it);
+      return;
+    }
+    if (at == w.end() && w.size() >= static_cast<size_t>(kDuplicateWindow)) return;
+    w.emplace(at, captured_ms, id);
+    if (w.size() > static_cast<size_t>(kDuplicateWindow)) w.pop_back();
+  }
+
+ private:
+  std::unordered_map<std::string, Window> by_user_;
+};
+
+// The merge group of the closest earlier near-duplicate in `window`, made on
+// the spot when that fragment had none. Scores worked out beforehand are
+// reused, so the transaction (which holds up every capture queued behind it)
+// reads and compares texts only of fragments organised since.
+std::string merge_group(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
+                        const Windows::Window& window, const Shingles& content, const Scores& known) {
   double best = kDuplicateThreshold;
-  std::string other_id;
-  for (auto& other : window) {
+  const std::string* other_id = nullptr;
+  for (const auto& [at, other] : window) {
+    if (other == id) continue;
     auto it = known.find(other);
     double score = it != known.end()
                        ? it->second
@@ -78,14 +130,15 @@ std::string merge_group(store::Conn& c, const service::Fragments& f, const std::
                                                           .value_or("")));
     if (score < best) continue;
     best = score;
-    other_id = std::move(other);
+    other_id = &other;
   }
-  if (other_id.empty()) return "";
+  if (!other_id) return "";
+  const std::string other = *other_id;
   std::string group =
-      c.text("SELECT json_extract(derived, '$.mergeGroupId') FROM fragments WHERE id = ?1", other_id).value_or("");
+      c.text("SELECT json_extract(derived, '$.mergeGroupId') FROM fragments WHERE id = ?1", other).value_or("");
   if (group.empty()) {
-    group = "mg-" + other_id;
-    store_derived(c, f, user, other_id, json{{"mergeGroupId", group}});
+    group = "mg-" + other;
+    store_derived(c, f, user, other, json{{"mergeGroupId", group}});
   }
   return group;
 }
@@ -102,15 +155,15 @@ std::vector<std::optional<service::Fragments::Text>> Pipeline::read(const std::v
       UserInput& in = users[item.user];
       in.ctx = context_for(c, item.user);
       if (!with_candidates) continue;
-      auto s = c.query(kCandidates, item.user, kDuplicateWindow);
-      while (s.next()) in.candidates.emplace_back(s.text(0), shingles(s.text(1)));
+      in.candidates = candidates_.window(c, item.user, kDuplicateWindow);
     }
   });
   return texts;
 }
 
-std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, int64_t now_ms, const Also& also) {
+std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, int64_t now_ms, const Done& also) {
   struct Work {
+    size_t index;  // in `items`
     const Item* item;
     service::Fragments::Text text;
     Shingles shingled;
@@ -125,7 +178,7 @@ std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, i
     if (!text || text->state != "processing") continue;
     UserInput& in = users[items[i].user];
     Shingles shingled = shingles(text->content);
-    Work w{&items[i], std::move(*text), std::move(shingled), {}, {}};
+    Work w{i, &items[i], std::move(*text), std::move(shingled), {}, {}};
     w.analysis = analyse(w.text.content, context_of(in.ctx, w.text));
     // The tags this fragment brings are known to the next of its user's, as
     // they would be had it been organised alone.
@@ -133,83 +186,95 @@ std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, i
       if (std::find(in.ctx.known_tags.begin(), in.ctx.known_tags.end(), tag) == in.ctx.known_tags.end())
         in.ctx.known_tags.push_back(tag);
     for (const auto& [other, shingled] : in.candidates)
-      if (other != w.item->id) w.scores.try_emplace(other, similarity(w.shingled, shingled));
+      if (other != w.item->id) w.scores.try_emplace(other, similarity(w.shingled, *shingled));
     // Fragments of the batch become candidates for the ones after them.
     for (const auto& earlier : work)
       if (earlier.item->user == w.item->user)
         w.scores.try_emplace(earlier.item->id, similarity(w.shingled, earlier.shingled));
     work.push_back(std::move(w));
   }
-  if (work.empty()) {
-    if (also) db_.write([&](store::Conn& c) { also(c); }, kBackground);
-    return {};
-  }
-
-  // One transaction (one commit) for the whole batch; topics, the ledger and
-  // the derived collections are brought in line once per user at the end.
-  return db_.write([&](store::Conn& c) {
-    std::vector<Item> done;
-    std::map<std::string, int64_t> organised;  // by user
-    for (const auto& w : work) {
-      const std::string &user = w.item->user, &id = w.item->id;
-      const Analysis& a = w.analysis;
-      auto now = repo::fragments::state(c, user, id);
-      if (!now || *now != "processing") continue;
-      json fields = {{"category", topics::resolve(c, user, a.category)},
-                     {"categoryRaw", a.category_raw.empty() ? json(nullptr) : json(a.category_raw)},
-                     {"tags", a.tags},
-                     {"entityRefs", entity_records::save_mentions(c, user, id, w.text.captured_at, a.entities)},
-                     {"title", a.title},
-                     {"summary", a.summary},
-                     {"formatted", a.formatted},
-                     {"contextDesc", a.context_desc},
-                     {"mood", mood_json(a.mood)},
-                     {"aiGenerated", true},
-                     {"processLocation", "cloud"},
-                     {"modelVersion", kModelVersion},
-                     {"promptVersion", kPromptVersion}};
-      if (auto group = merge_group(c, fragments_, user, id, w.shingled, w.scores); !group.empty())
-        fields["mergeGroupId"] = group;
-      // What the user corrected while the fragment waited stays as they left it.
-      {
-        auto corrected = c.query("SELECT field FROM org_corrected WHERE fragment_id = ?1", id);
-        while (corrected.next()) fields.erase(corrected.text(0));
+  // Topics, the ledger and the derived collections are brought in line once
+  // per user and transaction.
+  std::vector<Item> done;
+  auto next = work.begin();
+  chunks(items.size(), [&](size_t from, size_t to) {
+    const auto first = next;
+    while (next != work.end() && next->index < to) ++next;
+    const auto last = next;
+    if (first == last && !also) return;
+    auto written = db_.write([&](store::Conn& c) {
+      std::vector<Item> out;
+      std::map<std::string, int64_t> organised;  // by user
+      Windows windows;
+      for (auto w = first; w != last; ++w) {
+        const std::string &user = w->item->user, &id = w->item->id;
+        const Analysis& a = w->analysis;
+        auto now = repo::fragments::state(c, user, id);
+        if (!now || *now != "processing") continue;
+        json fields = {{"category", topics::resolve(c, user, a.category)},
+                       {"categoryRaw", a.category_raw.empty() ? json(nullptr) : json(a.category_raw)},
+                       {"tags", a.tags},
+                       {"entityRefs", entity_records::save_mentions(c, user, id, w->text.captured_at, a.entities)},
+                       {"title", a.title},
+                       {"summary", a.summary},
+                       {"formatted", a.formatted},
+                       {"contextDesc", a.context_desc},
+                       {"mood", mood_json(a.mood)},
+                       {"aiGenerated", true},
+                       {"processLocation", "cloud"},
+                       {"modelVersion", kModelVersion},
+                       {"promptVersion", kPromptVersion}};
+        if (auto group = merge_group(c, fragments_, user, id, windows.of(c, user), w->shingled, w->scores);
+            !group.empty())
+          fields["mergeGroupId"] = group;
+        // What the user corrected while the fragment waited stays as they left it.
+        {
+          auto corrected = c.query("SELECT field FROM org_corrected WHERE fragment_id = ?1", id);
+          while (corrected.next()) fields.erase(corrected.text(0));
+        }
+        store_derived(c, fragments_, user, id, fields, "ready");
+        windows.organised(user, w->text.captured_ms, id);
+        int64_t captured_ms = civil::parse_iso(w->text.captured_at).value_or(now_ms);
+        memos::save_reminders(c, user, id, captured_ms, a.reminders);
+        ++organised[user];
+        out.push_back(*w->item);
       }
-      store_derived(c, fragments_, user, id, fields, "ready");
-      int64_t captured_ms = civil::parse_iso(w.text.captured_at).value_or(now_ms);
-      memos::save_reminders(c, user, id, captured_ms, a.reminders);
-      ++organised[user];
-      done.push_back(*w.item);
-    }
-    for (const auto& [user, n] : organised) {
-      digest::charge(c, user, "整理", now_ms, n);
-      topics::reconcile(c, user, now_ms);
-      touch_derived(c, user);
-    }
-    if (also) also(c);
-    return done;
-  }, kBackground);
+      for (const auto& [user, n] : organised) {
+        digest::charge(c, user, "整理", now_ms, n);
+        topics::reconcile(c, user, now_ms);
+        touch_derived(c, user);
+      }
+      if (also) also(c, from, to);
+      return out;
+    }, kBackground);
+    done.insert(done.end(), written.begin(), written.end());
+  });
+  return done;
 }
 
-void Pipeline::deepen(const std::vector<Item>& items, int64_t now_ms, const Also& also) {
+void Pipeline::deepen(const std::vector<Item>& items, int64_t now_ms, const Done& also) {
   Users users;
   auto texts = read(items, false, users);
-  std::vector<std::pair<const Item*, json>> readings;
+  std::vector<std::optional<json>> readings(items.size());
   for (size_t i = 0; i < items.size(); ++i) {
     const auto& text = texts[i];
     if (!text || text->state == "processing" || text->derived.contains("deep")) continue;
     DeepReading d = deep_read(text->content, analyse(text->content, context_of(users[items[i].user].ctx, *text)));
-    readings.emplace_back(&items[i], json{{"title", d.title}, {"nature", d.nature}, {"style", d.style},
-                                          {"memoSuppressed", d.memo_suppressed}});
+    readings[i] = json{{"title", d.title}, {"nature", d.nature}, {"style", d.style},
+                       {"memoSuppressed", d.memo_suppressed}};
   }
-  if (readings.empty() && !also) return;
-  db_.write([&](store::Conn& c) {
-    std::map<std::string, int64_t> deepened;  // by user
-    for (const auto& [item, deep] : readings)
-      if (store_derived(c, fragments_, item->user, item->id, json{{"deep", deep}})) ++deepened[item->user];
-    for (const auto& [user, n] : deepened) digest::charge(c, user, "深读", now_ms, n);
-    if (also) also(c);
-  }, kBackground);
+  chunks(items.size(), [&](size_t from, size_t to) {
+    if (!also && std::none_of(readings.begin() + from, readings.begin() + to, [](auto& r) { return r.has_value(); }))
+      return;
+    db_.write([&](store::Conn& c) {
+      std::map<std::string, int64_t> deepened;  // by user
+      for (size_t i = from; i < to; ++i)
+        if (readings[i] && store_derived(c, fragments_, items[i].user, items[i].id, json{{"deep", *readings[i]}}))
+          ++deepened[items[i].user];
+      for (const auto& [user, n] : deepened) digest::charge(c, user, "深读", now_ms, n);
+      if (also) also(c, from, to);
+    }, kBackground);
+  });
 }
 
 void Pipeline::refresh(const std::string& user, int64_t now_ms, const Also& also) {

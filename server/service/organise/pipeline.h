@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "service/fragments.h"
+#include "service/organise/candidates.h"
 #include "service/organise/engine.h"
 #include "store/db.h"
 
@@ -25,14 +26,18 @@ class Pipeline {
   struct Item {
     std::string user, id;
   };
-  // More work for the same transaction (the queue's bookkeeping), so that a
-  // batch costs one commit.
+  // More work for the same transaction (the queue's bookkeeping), so that
+  // work costs no commit of its own.
   using Also = std::function<void(store::Conn&)>;
-  // Organises a batch in one transaction; returns the items it organised
-  // (the others were gone or organised already).
-  std::vector<Item> organise(const std::vector<Item>& items, int64_t now_ms, const Also& also = {});
-  // The deeper reading of a batch, stored in one transaction.
-  void deepen(const std::vector<Item>& items, int64_t now_ms, const Also& also = {});
+  // The same for a batch written in several transactions: each one also runs
+  // done(c, from, to) for the items [from, to) of the batch it wrote, the
+  // last one with to == the batch's size.
+  using Done = std::function<void(store::Conn&, size_t from, size_t to)>;
+  // Organises a batch; returns the items it organised (the others were gone
+  // or organised already).
+  std::vector<Item> organise(const std::vector<Item>& items, int64_t now_ms, const Done& done = {});
+  // The deeper reading of a batch.
+  void deepen(const std::vector<Item>& items, int64_t now_ms, const Done& done = {});
   // After deletions (the fragments' own rows went with them): topics note
   // their deaths and the collections built from fragments are marked changed.
   void refresh(const std::string& user, int64_t now_ms, const Also& also = {});
@@ -40,10 +45,10 @@ class Pipeline {
  private:
   // What the rules should know of a user, read once per batch: the tags and
   // learned words and, when asked for, the latest organised fragments a new
-  // one may be a near-duplicate of (id, text made ready for comparing).
+  // one may be a near-duplicate of.
   struct UserInput {
     UserContext ctx;
-    std::vector<std::pair<std::string, Shingles>> candidates;
+    std::vector<Candidates::Entry> candidates;
   };
   using Users = std::map<std::string, UserInput>;
   // The texts of `items` in their order (nothing for those gone) and each
@@ -53,6 +58,7 @@ class Pipeline {
 
   store::Database& db_;
   const service::Fragments& fragments_;
+  Candidates candidates_;
 };
 
 }  // namespace qlet::organise

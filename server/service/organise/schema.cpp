@@ -216,6 +216,10 @@ INSERT INTO account_settings (user_id, key, value)
   SELECT user_id, 'weeklyDigest', 'false' FROM org_settings WHERE digest_stopped_ms IS NOT NULL
   ON CONFLICT (user_id, key) DO NOTHING;
 )sql"},
+      {111, "each user's tag vocabulary, for organising",
+       R"sql(
+CREATE INDEX org_tags_vocabulary ON org_tags(user_id, tag);
+)sql"},
   };
 }
 

@@ -1,0 +1,63 @@
+#include "service/organise/candidates.h"
+
+namespace qlet::organise {
+
+namespace {
+
+constexpr const char* kWindow =
+    "SELECT id FROM fragments "
+    "WHERE user_id = ?1 AND state != 'processing' ORDER BY captured_ms DESC, id LIMIT ?2";
+
+size_t size_of(const std::string& id, const Shingles& s) {
+  return id.size() + s.text.size() * sizeof(char32_t) + s.bigrams.size() * sizeof(uint64_t) + 128;
+}
+
+}  // namespace
+
+std::vector<Candidates::Entry> Candidates::window(store::Conn& c, const std::string& user, int size) {
+  std::vector<std::string> ids;
+  {
+    auto s = c.query(kWindow, user, size);
+    while (s.next()) ids.push_back(s.text(0));
+  }
+  auto found = users_.find(user);
+  Held old;
+  if (found != users_.end()) {
+    old = std::move(found->second);
+    lru_.erase(old.use);
+    bytes_ -= old.bytes;
+    users_.erase(found);
+  }
+  Held now;
+  std::vector<Entry> out;
+  out.reserve(ids.size());
+  for (auto& id : ids) {
+    std::shared_ptr<const Shingles> text;
+    if (auto it = old.by_id.find(id); it != old.by_id.end()) {
+      text = it->second;
+    } else {
+      text = std::make_shared<const Shingles>(
+          shingles(c.text("SELECT content FROM fragments WHERE id = ?1", id).value_or("")));
+    }
+    now.bytes += size_of(id, *text);
+    now.by_id.emplace(id, text);
+    out.emplace_back(std::move(id), std::move(text));
+  }
+  forget_until_within(max_bytes_ > now.bytes ? max_bytes_ - now.bytes : 0);
+  lru_.push_front(user);
+  now.use = lru_.begin();
+  bytes_ += now.bytes;
+  users_.emplace(user, std::move(now));
+  return out;
+}
+
+void Candidates::forget_until_within(size_t bytes) {
+  while (bytes_ > bytes && !lru_.empty()) {
+    auto it = users_.find(lru_.back());
+    bytes_ -= it->second.bytes;
+    users_.erase(it);
+    lru_.pop_back();
+  }
+}
+
+}  // namespace qlet::organise
