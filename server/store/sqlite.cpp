@@ -85,16 +85,9 @@ namespace {
 // readers always somewhere in the log it never gets to start the log afresh,
 // and the -wal file grew without end. Past kWalCapFrames the checkpoint waits
 // briefly for the readers still inside the old log and then truncates it.
-// While readers keep the log from starting afresh it keeps its length, so a
-// passive checkpoint waits for kCheckpointFrames more pages since the last
-// one (`last`) instead of copying and syncing the database file after every
-// commit.
-int checkpoint_after_commit(void* last, sqlite3* db, const char* name, int frames) {
-  int& at = *static_cast<int*>(last);
-  if (frames < at) at = 0;  // the log started afresh
-  if (frames < kWalCapFrames && frames < at + kCheckpointFrames) return SQLITE_OK;
+int checkpoint_after_commit(void*, sqlite3* db, const char* name, int frames) {
+  if (frames < kCheckpointFrames) return SQLITE_OK;
   if (frames < kWalCapFrames) {
-    at = frames;
     sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
   }
@@ -131,9 +124,8 @@ SqliteConn::SqliteConn(const std::string& path, bool read_only) {
   } else {
     exec("PRAGMA journal_mode = WAL");
     exec("PRAGMA synchronous = FULL");
-    exec(("PRAGMA cache_size = -" + std::to_string(kWriteCacheKiB)).c_str());
     exec(("PRAGMA journal_size_limit = " + std::to_string(kWalCapFrames * 4096LL)).c_str());
-    sqlite3_wal_hook(db_, checkpoint_after_commit, &checkpointed_frames_);
+    sqlite3_wal_hook(db_, checkpoint_after_commit, nullptr);
   }
 }
 
@@ -197,12 +189,12 @@ void SqliteDatabase::snapshot(std::function<void(Conn&)> run) {
 
 void SqliteDatabase::submit(std::function<void(Conn&)> run, Priority priority) {
   if (in_write_job) throw std::logic_error("a write job called write() again; use its connection");
-  Job job{std::move(run), nullptr, false, {}};
+  Job job{std::move(run), nullptr, false};
   std::unique_lock lock(mu_);
   (priority == Priority::background ? background_ : queue_).push_back(&job);
   while (!job.done) {
     if (leading_) {
-      job.woken.wait(lock);
+      cv_.wait(lock);
       continue;
     }
     // Lead: commit the next batch, whoever's jobs it holds.
@@ -213,13 +205,9 @@ void SqliteDatabase::submit(std::function<void(Conn&)> run, Priority priority) {
     commit_batch(batch);
     in_write_job = false;
     lock.lock();
+    for (Job* j : batch) j->done = true;
     leading_ = false;
-    for (Job* j : batch) {
-      j->done = true;
-      if (j != &job) j->woken.notify_one();
-    }
-    if (!queue_.empty()) queue_.front()->woken.notify_one();
-    else if (!background_.empty()) background_.front()->woken.notify_one();
+    cv_.notify_all();
   }
   lock.unlock();
   if (job.error) std::rethrow_exception(job.error);

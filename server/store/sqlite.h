@@ -27,10 +27,6 @@ inline constexpr int kWalTruncateWaitMs = 200;
 // keeps at most kReadCacheKiB of pages.
 inline constexpr size_t kPooledReaders = 16;
 inline constexpr int kReadCacheKiB = 2048;
-// The writer keeps its pages across transactions (no other connection
-// writes), so a cache that holds the pages busy users touch spares a read of
-// each from the file in every transaction.
-inline constexpr int kWriteCacheKiB = 64 * 1024;
 
 class SqliteConn final : public Conn {
  public:
@@ -49,7 +45,6 @@ class SqliteConn final : public Conn {
  private:
   class Prepared;
   sqlite3* db_ = nullptr;
-  int checkpointed_frames_ = 0;  // the log's length at the writer's last passive checkpoint
   std::unordered_map<std::string, std::unique_ptr<Prepared>> cache_;
 };
 
@@ -68,13 +63,10 @@ class SqliteDatabase final : public Database {
   void snapshot(std::function<void(Conn&)> run) override;
 
  private:
-  // Each waiting job has its own wake-up: a finished batch wakes its own jobs
-  // and the one job that leads next, not every thread waiting to write.
   struct Job {
     std::function<void(Conn&)> run;
     std::exception_ptr error;
     bool done = false;
-    std::condition_variable woken;
   };
 
   std::vector<Job*> next_batch();
@@ -83,6 +75,7 @@ class SqliteDatabase final : public Database {
   std::string path_;
   std::unique_ptr<SqliteConn> writer_;
   std::mutex mu_;
+  std::condition_variable cv_;
   std::deque<Job*> queue_, background_;
   bool leading_ = false;
   bool background_turn_ = false;

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
-#include <map>
-#include <string_view>
-#include <utility>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -25,11 +22,12 @@ namespace qlet::organise {
 
 namespace {
 
-// Items claimed at once: a batch reads its users' tags and recent fragments
-// and compares its texts once, so larger batches organise faster. It is
-// written in short transactions (Pipeline), which take turns with the
-// captures' batches, so a capture waits for one of them at most.
-constexpr int64_t kBatch = 128;
+// Fragments per organising transaction: each commit is an fsync and each
+// batch reads its users' tags and recent fragments once, so larger batches
+// organise faster; captures queued behind the transaction wait for it, so it
+// must stay short (one background transaction at a time takes turns with the
+// captures' batches).
+constexpr int64_t kBatch = 32;
 // How long a count of the queued work is trusted before it is read again;
 // this instance's own new captures are added to it meanwhile.
 constexpr int64_t kBacklogRecountMs = 250;
@@ -119,7 +117,6 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
       // A shutdown leaves the rest of a backlog to the next start.
       while (!worker_->stopping() && step(kOrganise) + step(kDeep) + step(kRefresh) > 0) {
       }
-      if (worker_->stopping()) return release_claimed();
       const int64_t now = service::now_ms();
       int64_t next = now + (db().shared() ? kSharedPollMs : kAlonePollMs);
       if (auto due = db().read([](store::Conn& c) { return repo::work_queue::next_due(c); }))
@@ -131,15 +128,14 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
     }
   }
 
-  // One batch of a step; returns how many items it claimed. A batch is
-  // claimed in the transaction of the step's batch before it, where there was
-  // one, so that a batch costs one commit.
+  // One batch of a step; returns how many items it claimed.
   size_t step(const char* name) {
-    std::vector<Item> batch = std::exchange(claimed_[name], {});
-    if (batch.empty()) {
-      const int64_t now = service::now_ms();
-      batch = db().write([&](store::Conn& c) { return claim(c, name, now); }, kBackground);
-    }
+    const int64_t now = service::now_ms();
+    auto batch = db().write(
+        [&](store::Conn& c) {
+          return repo::work_queue::claim(c, name, now, kLeaseMs, name == kRefresh ? 1 : kBatch);
+        },
+        kBackground);
     if (batch.empty()) return 0;
     // Users in one order everywhere: two instances' batches then take the
     // users' rows in the same order and never wait for each other in a circle.
@@ -148,7 +144,6 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
       do_step(name, batch);
     } catch (const std::exception& e) {
       // Busy or full database: the batch is tried again later, by whichever instance comes first.
-      claimed_[name].clear();
       std::fprintf(stderr, "[organise] %s of %zu failed: %s\n", name, batch.size(), e.what());
       db().write(
           [&](store::Conn& c) {
@@ -160,43 +155,20 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
     return batch.size();
   }
 
-  static std::vector<Item> claim(store::Conn& c, const char* name, int64_t now) {
-    return repo::work_queue::claim(c, name, now, kLeaseMs, name == kRefresh ? 1 : kBatch);
-  }
-
-  // Batches claimed ahead and not begun when the organiser stops go back to
-  // the queue, due at once, rather than waiting for their claims to run out.
-  void release_claimed() {
-    std::vector<Item> left;
-    for (auto& [name, items] : claimed_) {
-      left.insert(left.end(), items.begin(), items.end());
-      items.clear();
-    }
-    if (left.empty()) return;
+  void do_step(const std::string& name, const std::vector<Item>& batch) {
     const int64_t now = service::now_ms();
-    db().write([&](store::Conn& c) {
-      for (const auto& item : left) repo::work_queue::retry(c, item, now);
-    }, kBackground);
-  }
-
-  void do_step(const char* name, const std::vector<Item>& batch) {
-    const int64_t now = service::now_ms();
-    // The queue's bookkeeping commits with the work itself, and so does the
-    // claim of the next batch (a job may run again: the last run's claim holds).
-    std::vector<Item> next;
-    auto done = [&](store::Conn& c, size_t from, size_t to) {
-      for (size_t i = from; i < to; ++i) {
-        const Item& item = batch[i];
+    // The queue's bookkeeping commits with the work itself.
+    auto done = [&](store::Conn& c) {
+      for (const auto& item : batch) {
         repo::work_queue::complete(c, item);
         // Organised here or, before a claim ran out, by an instance that died after its commit.
-        if (std::string_view(name) == kOrganise &&
+        if (name == kOrganise &&
             repo::fragments::state(c, item.user_id, item.fragment_id).value_or("processing") != "processing")
           repo::work_queue::add_if_absent(c, item.user_id, kDeep, item.fragment_id,
                                           service::now_ms() + options().deep_delay_ms);
       }
-      if (to == batch.size()) next = claim(c, name, service::now_ms());
     };
-    if (std::string_view(name) == kRefresh) {
+    if (name == kRefresh) {
       for (const auto& item : batch) pipeline_->refresh(item.user_id, now, [&](store::Conn& c) {
         repo::work_queue::complete(c, item);
       });
@@ -205,7 +177,6 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
     } else {
       pipeline_->organise(items(batch), now, done);
     }
-    claimed_[name] = std::move(next);
   }
 
   static std::vector<Pipeline::Item> items(const std::vector<Item>& batch) {
@@ -248,7 +219,6 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
   service::Services* services_ = nullptr;
   std::unique_ptr<Pipeline> pipeline_;
   std::unique_ptr<delivery::Deliverer> deliverer_;
-  std::map<std::string_view, std::vector<Item>> claimed_;  // by step, claimed with the step's last batch
   std::mutex mu_;
   int64_t next_round_ = std::numeric_limits<int64_t>::max();
   // Organising and deep readings queued, as last counted plus this instance's captures since.

@@ -26,17 +26,6 @@ constexpr auto kBackground = store::Database::Priority::background;
 // Near-duplicates are looked for among this many of the latest captures.
 constexpr int kDuplicateWindow = 300;
 
-// A batch is read, analysed and compared at once, and written in
-// transactions of at most this many fragments: every capture queued behind
-// one waits for its commit.
-constexpr size_t kWriteChunk = 32;
-
-// Calls f(from, to) for each chunk of [0, n), in order.
-template <class F>
-void chunks(size_t n, F&& f) {
-  for (size_t from = 0; from < n; from += kWriteChunk) f(from, std::min(n, from + kWriteChunk));
-}
-
 // The user's distinct tags, in order, each found by one step down the
 // vocabulary index: the cost follows the number of distinct tags, not of
 // tagged fragments.
@@ -47,11 +36,14 @@ constexpr const char* kKnownTags =
     "WHERE known.tag IS NOT NULL) "
     "SELECT tag FROM known WHERE tag IS NOT NULL";
 
-UserContext context_for(store::Conn& c, const std::string& user) {
+// The deeper reading does not look at tags, so it goes without the user's.
+UserContext context_for(store::Conn& c, const std::string& user, bool with_tags) {
   UserContext ctx;
   ctx.utc_offset_minutes = kUtcOffsetMinutes;
-  auto tags = c.query(kKnownTags, user);
-  while (tags.next()) ctx.known_tags.push_back(tags.text(0));
+  if (with_tags) {
+    auto tags = c.query(kKnownTags, user);
+    while (tags.next()) ctx.known_tags.push_back(tags.text(0));
+  }
   auto learned = c.query("SELECT word, category FROM org_learned WHERE user_id = ?1", user);
   while (learned.next()) ctx.learned_categories[learned.text(0)] = learned.text(1);
   return ctx;
@@ -146,24 +138,23 @@ std::string merge_group(store::Conn& c, const service::Fragments& f, const std::
 }  // namespace
 
 std::vector<std::optional<service::Fragments::Text>> Pipeline::read(const std::vector<Item>& items,
-                                                                     bool with_candidates, Users& users) {
+                                                                     bool organising, Users& users) {
   std::vector<std::optional<service::Fragments::Text>> texts;
   db_.read([&](store::Conn& c) {
     for (const auto& item : items) {
       texts.push_back(fragments_.text(c, item.user, item.id));
       if (!texts.back() || users.count(item.user)) continue;
       UserInput& in = users[item.user];
-      in.ctx = context_for(c, item.user);
-      if (!with_candidates) continue;
+      in.ctx = context_for(c, item.user, organising);
+      if (!organising) continue;
       in.candidates = candidates_.window(c, item.user, kDuplicateWindow);
     }
   });
   return texts;
 }
 
-std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, int64_t now_ms, const Done& also) {
+std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, int64_t now_ms, const Also& also) {
   struct Work {
-    size_t index;  // in `items`
     const Item* item;
     service::Fragments::Text text;
     Shingles shingled;
@@ -178,7 +169,7 @@ std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, i
     if (!text || text->state != "processing") continue;
     UserInput& in = users[items[i].user];
     Shingles shingled = shingles(text->content);
-    Work w{i, &items[i], std::move(*text), std::move(shingled), {}, {}};
+    Work w{&items[i], std::move(*text), std::move(shingled), {}, {}};
     w.analysis = analyse(w.text.content, context_of(in.ctx, w.text));
     // The tags this fragment brings are known to the next of its user's, as
     // they would be had it been organised alone.
@@ -193,88 +184,79 @@ std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, i
         w.scores.try_emplace(earlier.item->id, similarity(w.shingled, earlier.shingled));
     work.push_back(std::move(w));
   }
-  // Topics, the ledger and the derived collections are brought in line once
-  // per user and transaction.
-  std::vector<Item> done;
-  auto next = work.begin();
-  chunks(items.size(), [&](size_t from, size_t to) {
-    const auto first = next;
-    while (next != work.end() && next->index < to) ++next;
-    const auto last = next;
-    if (first == last && !also) return;
-    auto written = db_.write([&](store::Conn& c) {
-      std::vector<Item> out;
-      std::map<std::string, int64_t> organised;  // by user
-      Windows windows;
-      for (auto w = first; w != last; ++w) {
-        const std::string &user = w->item->user, &id = w->item->id;
-        const Analysis& a = w->analysis;
-        auto now = repo::fragments::state(c, user, id);
-        if (!now || *now != "processing") continue;
-        json fields = {{"category", topics::resolve(c, user, a.category)},
-                       {"categoryRaw", a.category_raw.empty() ? json(nullptr) : json(a.category_raw)},
-                       {"tags", a.tags},
-                       {"entityRefs", entity_records::save_mentions(c, user, id, w->text.captured_at, a.entities)},
-                       {"title", a.title},
-                       {"summary", a.summary},
-                       {"formatted", a.formatted},
-                       {"contextDesc", a.context_desc},
-                       {"mood", mood_json(a.mood)},
-                       {"aiGenerated", true},
-                       {"processLocation", "cloud"},
-                       {"modelVersion", kModelVersion},
-                       {"promptVersion", kPromptVersion}};
-        if (auto group = merge_group(c, fragments_, user, id, windows.of(c, user), w->shingled, w->scores);
-            !group.empty())
-          fields["mergeGroupId"] = group;
-        // What the user corrected while the fragment waited stays as they left it.
-        {
-          auto corrected = c.query("SELECT field FROM org_corrected WHERE fragment_id = ?1", id);
-          while (corrected.next()) fields.erase(corrected.text(0));
-        }
-        store_derived(c, fragments_, user, id, fields, "ready");
-        windows.organised(user, w->text.captured_ms, id);
-        int64_t captured_ms = civil::parse_iso(w->text.captured_at).value_or(now_ms);
-        memos::save_reminders(c, user, id, captured_ms, a.reminders);
-        ++organised[user];
-        out.push_back(*w->item);
+  if (work.empty()) {
+    if (also) db_.write([&](store::Conn& c) { also(c); }, kBackground);
+    return {};
+  }
+
+  // One transaction (one commit) for the whole batch; topics, the ledger and
+  // the derived collections are brought in line once per user at the end.
+  return db_.write([&](store::Conn& c) {
+    std::vector<Item> done;
+    std::map<std::string, int64_t> organised;  // by user
+    Windows windows;
+    for (const auto& w : work) {
+      const std::string &user = w.item->user, &id = w.item->id;
+      const Analysis& a = w.analysis;
+      auto now = repo::fragments::state(c, user, id);
+      if (!now || *now != "processing") continue;
+      json fields = {{"category", topics::resolve(c, user, a.category)},
+                     {"categoryRaw", a.category_raw.empty() ? json(nullptr) : json(a.category_raw)},
+                     {"tags", a.tags},
+                     {"entityRefs", entity_records::save_mentions(c, user, id, w.text.captured_at, a.entities)},
+                     {"title", a.title},
+                     {"summary", a.summary},
+                     {"formatted", a.formatted},
+                     {"contextDesc", a.context_desc},
+                     {"mood", mood_json(a.mood)},
+                     {"aiGenerated", true},
+                     {"processLocation", "cloud"},
+                     {"modelVersion", kModelVersion},
+                     {"promptVersion", kPromptVersion}};
+      if (auto group = merge_group(c, fragments_, user, id, windows.of(c, user), w.shingled, w.scores);
+          !group.empty())
+        fields["mergeGroupId"] = group;
+      // What the user corrected while the fragment waited stays as they left it.
+      {
+        auto corrected = c.query("SELECT field FROM org_corrected WHERE fragment_id = ?1", id);
+        while (corrected.next()) fields.erase(corrected.text(0));
       }
-      for (const auto& [user, n] : organised) {
-        digest::charge(c, user, "整理", now_ms, n);
-        topics::reconcile(c, user, now_ms);
-        touch_derived(c, user);
-      }
-      if (also) also(c, from, to);
-      return out;
-    }, kBackground);
-    done.insert(done.end(), written.begin(), written.end());
-  });
-  return done;
+      store_derived(c, fragments_, user, id, fields, "ready");
+      windows.organised(user, w.text.captured_ms, id);
+      int64_t captured_ms = civil::parse_iso(w.text.captured_at).value_or(now_ms);
+      memos::save_reminders(c, user, id, captured_ms, a.reminders);
+      ++organised[user];
+      done.push_back(*w.item);
+    }
+    for (const auto& [user, n] : organised) {
+      digest::charge(c, user, "整理", now_ms, n);
+      topics::reconcile(c, user, now_ms);
+      touch_derived(c, user);
+    }
+    if (also) also(c);
+    return done;
+  }, kBackground);
 }
 
-void Pipeline::deepen(const std::vector<Item>& items, int64_t now_ms, const Done& also) {
+void Pipeline::deepen(const std::vector<Item>& items, int64_t now_ms, const Also& also) {
   Users users;
   auto texts = read(items, false, users);
-  std::vector<std::optional<json>> readings(items.size());
+  std::vector<std::pair<const Item*, json>> readings;
   for (size_t i = 0; i < items.size(); ++i) {
     const auto& text = texts[i];
     if (!text || text->state == "processing" || text->derived.contains("deep")) continue;
     DeepReading d = deep_read(text->content, analyse(text->content, context_of(users[items[i].user].ctx, *text)));
-    readings[i] = json{{"title", d.title}, {"nature", d.nature}, {"style", d.style},
-                       {"memoSuppressed", d.memo_suppressed}};
+    readings.emplace_back(&items[i], json{{"title", d.title}, {"nature", d.nature}, {"style", d.style},
+                                          {"memoSuppressed", d.memo_suppressed}});
   }
-  chunks(items.size(), [&](size_t from, size_t to) {
-    if (!also && std::none_of(readings.begin() + from, readings.begin() + to, [](auto& r) { return r.has_value(); }))
-      return;
-    db_.write([&](store::Conn& c) {
-      std::map<std::string, int64_t> deepened;  // by user
-      for (size_t i = from; i < to; ++i)
-        if (readings[i] && store_derived(c, fragments_, items[i].user, items[i].id, json{{"deep", *readings[i]}}))
-          ++deepened[items[i].user];
-      for (const auto& [user, n] : deepened) digest::charge(c, user, "深读", now_ms, n);
-      if (also) also(c, from, to);
-    }, kBackground);
-  });
+  if (readings.empty() && !also) return;
+  db_.write([&](store::Conn& c) {
+    std::map<std::string, int64_t> deepened;  // by user
+    for (const auto& [item, deep] : readings)
+      if (store_derived(c, fragments_, item->user, item->id, json{{"deep", deep}})) ++deepened[item->user];
+    for (const auto& [user, n] : deepened) digest::charge(c, user, "深读", now_ms, n);
+    if (also) also(c);
+  }, kBackground);
 }
 
 void Pipeline::refresh(const std::string& user, int64_t now_ms, const Also& also) {

@@ -26,18 +26,14 @@ class Pipeline {
   struct Item {
     std::string user, id;
   };
-  // More work for the same transaction (the queue's bookkeeping), so that
-  // work costs no commit of its own.
+  // More work for the same transaction (the queue's bookkeeping), so that a
+  // batch costs one commit.
   using Also = std::function<void(store::Conn&)>;
-  // The same for a batch written in several transactions: each one also runs
-  // done(c, from, to) for the items [from, to) of the batch it wrote, the
-  // last one with to == the batch's size.
-  using Done = std::function<void(store::Conn&, size_t from, size_t to)>;
-  // Organises a batch; returns the items it organised (the others were gone
-  // or organised already).
-  std::vector<Item> organise(const std::vector<Item>& items, int64_t now_ms, const Done& done = {});
-  // The deeper reading of a batch.
-  void deepen(const std::vector<Item>& items, int64_t now_ms, const Done& done = {});
+  // Organises a batch in one transaction; returns the items it organised
+  // (the others were gone or organised already).
+  std::vector<Item> organise(const std::vector<Item>& items, int64_t now_ms, const Also& also = {});
+  // The deeper reading of a batch, stored in one transaction.
+  void deepen(const std::vector<Item>& items, int64_t now_ms, const Also& also = {});
   // After deletions (the fragments' own rows went with them): topics note
   // their deaths and the collections built from fragments are marked changed.
   void refresh(const std::string& user, int64_t now_ms, const Also& also = {});
@@ -52,8 +48,9 @@ class Pipeline {
   };
   using Users = std::map<std::string, UserInput>;
   // The texts of `items` in their order (nothing for those gone) and each
-  // of their users' input, read in one snapshot.
-  std::vector<std::optional<service::Fragments::Text>> read(const std::vector<Item>& items, bool with_candidates,
+  // of their users' input, read in one snapshot; the tags and near-duplicate
+  // candidates only for organising.
+  std::vector<std::optional<service::Fragments::Text>> read(const std::vector<Item>& items, bool organising,
                                                             Users& users);
 
   store::Database& db_;
