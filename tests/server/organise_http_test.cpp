@@ -164,13 +164,19 @@ class SlowOrganise : public Organise {
 };
 
 TEST_F(SlowOrganise, NearDuplicatesOrganisedInOneBatchShareAMergeGroup) {
-  // Both fall due at the same moment, so one batch organises them together.
-  const std::string a = add("记得明天下午三点和老王开会讨论预算");
-  const std::string b = add("记得明天下午三点和老王开会讨论一下预算");
-  svc.advance_clock(kDelayMs);
-  json fa = ready(a), fb = ready(b);
-  ASSERT_TRUE(fb.contains("mergeGroupId"));
-  EXPECT_EQ(fa["mergeGroupId"], fb["mergeGroupId"]);
+  // Both fall due at the same moment, so one batch organises them together;
+  // captured at the same moment too, their order is the ids'.
+  for (bool same_moment : {false, true}) {
+    SCOPED_TRACE(same_moment ? "captured at the same moment" : "captured one after the other");
+    const std::string at = iso_from_now();
+    const std::string a = add("记得明天下午三点和老王开会讨论预算" + std::to_string(same_moment), at);
+    const std::string b = add("记得明天下午三点和老王开会讨论一下预算" + std::to_string(same_moment),
+                              same_moment ? at : iso_from_now(1s));
+    svc.advance_clock(kDelayMs);
+    json fa = ready(a), fb = ready(b);
+    ASSERT_TRUE(fb.contains("mergeGroupId"));
+    EXPECT_EQ(fa["mergeGroupId"], fb["mergeGroupId"]);
+  }
 }
 
 TEST_F(SlowOrganise, WaitingFragmentsAreListedAndSurviveARestart) {
@@ -210,6 +216,56 @@ TEST_F(Organise, NearDuplicatesShareAMergeGroup) {
   ASSERT_TRUE(fb.contains("mergeGroupId"));
   EXPECT_EQ(fa["mergeGroupId"], fb["mergeGroupId"]);
   EXPECT_FALSE(fc.contains("mergeGroupId"));
+}
+
+// Earlier fragments' texts are kept between batches for comparing: one
+// organised batches ago is still found, one deleted since is not.
+TEST_F(Organise, NearDuplicatesAreFoundAmongEarlierBatchesButNotAmongDeletedFragments) {
+  struct Case {
+    const char* name;
+    std::string first, later;
+    bool delete_first;
+  };
+  const Case cases[] = {
+      {"kept", "周五之前把季度报告的图表全部重新画一遍", "周五之前把季度报告的图表全部重新画一下", false},
+      {"deleted", "下个月去杭州看望外婆顺便买点龙井茶", "下个月去杭州看望外婆顺便买一点龙井茶", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string first = add(c.first);
+    ready(first);
+    // Another batch in between, which already compares with the first.
+    ready(add(std::string("晚上跑步五公里 ") + c.name));
+    if (c.delete_first) ASSERT_EQ(svc.del("/api/fragments/" + first, token).status, 200);
+    json later = ready(add(c.later));
+    if (c.delete_first) {
+      EXPECT_FALSE(later.contains("mergeGroupId")) << later;
+    } else {
+      ASSERT_TRUE(later.contains("mergeGroupId")) << later;
+      EXPECT_EQ(later["mergeGroupId"], fragment(first)["mergeGroupId"]);
+    }
+  }
+}
+
+// A tag the user already has, from organising or from their own edits, is
+// given again in their spelling.
+TEST_F(Organise, ATagTheUserHasIsReusedInTheirSpelling) {
+  const std::string edited = add("整理了一下这周的会议记录");
+  ready(edited);
+  correct(edited, {{"field", "tag-add"}, {"newValue", "OKR复盘"}});
+  struct Case {
+    std::string first, later, tag;
+  };
+  const Case cases[] = {
+      {"#Kindle 新买的电子书阅读器", "昨晚用kindle看完了一本小说", "Kindle"},
+      {"", "周末要准备okr复盘的材料", "OKR复盘"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    if (!c.first.empty()) ASSERT_TRUE(contains(ready(add(c.first))["tags"], c.tag));
+    json later = ready(add(c.later));
+    EXPECT_TRUE(contains(later["tags"], c.tag)) << later["tags"];
+  }
 }
 
 TEST_F(Organise, ASplitMergeGroupGivesEachMemberItsOwnGroupForGood) {
