@@ -236,7 +236,9 @@ TEST_F(Organise, NearDuplicatesAreFoundAmongEarlierBatchesButNotAmongDeletedFrag
     ready(first);
     // Another batch in between, which already compares with the first.
     ready(add(std::string("晚上跑步五公里 ") + c.name));
-    if (c.delete_first) ASSERT_EQ(svc.del("/api/fragments/" + first, token).status, 200);
+    if (c.delete_first) {
+      ASSERT_EQ(svc.del("/api/fragments/" + first, token).status, 200);
+    }
     json later = ready(add(c.later));
     if (c.delete_first) {
       EXPECT_FALSE(later.contains("mergeGroupId")) << later;
@@ -262,7 +264,9 @@ TEST_F(Organise, ATagTheUserHasIsReusedInTheirSpelling) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tag);
-    if (!c.first.empty()) ASSERT_TRUE(contains(ready(add(c.first))["tags"], c.tag));
+    if (!c.first.empty()) {
+      ASSERT_TRUE(contains(ready(add(c.first))["tags"], c.tag));
+    }
     json later = ready(add(c.later));
     EXPECT_TRUE(contains(later["tags"], c.tag)) << later["tags"];
   }
