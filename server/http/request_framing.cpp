@@ -34,6 +34,23 @@ bool parse_number(std::string_view s, unsigned base, size_t max_digits, size_t& 
   return true;
 }
 
+// Field values may hold no NUL, lone CR or LF, or other control character but a
+// tab: the parser behind this front end reads such bytes differently (a value
+// cut at a NUL, a bare LF ending a line), so a request could mean one thing
+// here and another there.
+bool has_stray_control(std::string_view head) {
+  for (size_t i = 0; i < head.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(head[i]);
+    if (c == '\r') {
+      if (i + 1 == head.size() || head[i + 1] != '\n') return true;
+      ++i;
+    } else if ((c < 0x20 && c != '\t') || c == 0x7f) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Framed RequestFramer::refuse(int status, const char* error) {
@@ -94,6 +111,7 @@ Framed RequestFramer::parse_head(std::string_view head) {
     pos = eol + 2;
   }
   if (count > limits_.max_header_count) return refuse(431, "请求头太大");
+  if (has_stray_control(head)) return refuse(400, "请求格式不对");
   // A compressed body is never read: it could inflate far past the limit.
   if (encoded) return refuse(415, "不支持压缩的请求内容");
   if (unsupported) return refuse(501, "不支持这种请求传输方式");

@@ -82,11 +82,17 @@ TEST(Errors, ATokenWithAnythingAppendedIsNoToken) {
   ServiceProcess svc;
   const std::string token = svc.sign_in("junk@example.com");
   ASSERT_EQ(svc.get("/api/me", token).status, 200);
-  for (const std::string& tail : {std::string(" junk"), std::string("\x01"), std::string("\xe2\x80\x8b")}) {
+  // Visible junk makes it no token; a control character (a NUL would cut the
+  // value where the parser reads it) refuses the whole head.
+  const std::vector<std::pair<std::string, const char*>> tails = {{" junk", "HTTP/1.1 401"},
+                                                                  {"\xe2\x80\x8b", "HTTP/1.1 401"},
+                                                                  {std::string("\0junk", 5), "HTTP/1.1 400"},
+                                                                  {"\x01", "HTTP/1.1 400"}};
+  for (const auto& [tail, status] : tails) {
     const std::string request = "GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + tail +
                                 "\r\nConnection: close\r\n\r\n";
     const std::string answer = svc.exchange(request);
-    EXPECT_EQ(answer.rfind("HTTP/1.1 401", 0), 0u) << testing::PrintToString(tail) << answer.substr(0, 40);
+    EXPECT_EQ(answer.rfind(status, 0), 0u) << testing::PrintToString(tail) << answer.substr(0, 40);
   }
 }
 

@@ -69,6 +69,10 @@ TEST(RequestFraming, HeadsAndBodiesBeyondTheRulesAreRefusedFromTheHead) {
       {"a length over the limit", "POST / HTTP/1.1\r\nContent-Length: 4097\r\n\r\n", 413},
       {"chunks over the limit", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1001\r\n", 413},
       {"a chunk size that is no number", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+      {"a NUL in a value", std::string("GET / HTTP/1.1\r\nAuthorization: Bearer t\0junk\r\n\r\n", 48), 400},
+      {"a bare line feed", "GET / HTTP/1.1\r\nX: 1\nTransfer-Encoding: chunked\r\n\r\n", 400},
+      {"a lone carriage return", "GET / HTTP/1.1\r\nX: 1\rY: 2\r\n\r\n", 400},
+      {"a control character", "GET / HTTP/1.1\r\nX: a\x01b\r\n\r\n", 400},
       {"a chunk without its line end", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhiX\r\n", 400},
   };
   for (const Case& c : cases) {
@@ -77,6 +81,9 @@ TEST(RequestFraming, HeadsAndBodiesBeyondTheRulesAreRefusedFromTheHead) {
     EXPECT_EQ(f.kind, Framed::Kind::refused) << c.name;
     EXPECT_EQ(f.status, c.status) << c.name;
   }
+  // Tabs and bytes beyond ASCII are allowed in values.
+  RequestFramer text(kLimits);
+  EXPECT_EQ(text.feed("GET / HTTP/1.1\r\nX: a\tb \xe4\xb8\xad\r\n\r\n").kind, Framed::Kind::complete);
   // Identical lengths twice are one length.
   RequestFramer twice(kLimits);
   EXPECT_EQ(twice.feed("POST / HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nhi").kind,
