@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useReducer, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useReducer, useRef, useState, type ReactNode } from "react";
 import { motion } from "motion/react";
 import { PageEvent } from "../data/protocol";
 import type { Fragment } from "../data/records";
@@ -18,6 +18,7 @@ import { NarrowTopicsScreen } from "./topics/NarrowTopicsScreen";
 import { SkyCanvas } from "./SkyCanvas";
 import { PlusIcon } from "../shared/icons";
 import { NARROW_TABS, SCREEN_LABELS, type ScreenId } from "./screens";
+import { useLateScrollbar } from "./late-scrollbar";
 
 
 function TabBar({ tab, onTab }: { tab: ScreenId; onTab: (tab: ScreenId) => void }) {
@@ -63,6 +64,8 @@ export function NarrowShell({ mine }: { mine?: ReactNode }) {
   useOpenFragmentEvent(setOpened);
   const [quickOpen, setQuickOpen] = useState(false);
   const [searchOpen, setSearchOpen] = useState(false);
+  const column = useRef<HTMLDivElement>(null);
+  const lateScrollbar = useLateScrollbar(column);
   const closeSearch = useCallback(() => setSearchOpen(false), []);
   const openFromSearch = useCallback((f: Fragment) => {
     setSearchOpen(false);
@@ -88,8 +91,10 @@ export function NarrowShell({ mine }: { mine?: ReactNode }) {
     <div className="relative h-full" data-layout="narrow">
       <SkyCanvas />
       <div
+        ref={column}
         className="relative z-10 h-full overflow-y-auto"
         data-scroll="content"
+        data-scrollbar={lateScrollbar}
         style={{ paddingBottom: 132, background: tab === "stream" ? "transparent" : "var(--color-paper)" }}
       >
         {tab === "stream" ? (

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { clockText } from "../shared/time-labels";
 import { LocalStore, Keys } from "../data/local-store";
 import { APP_VERSION, BUILD_STAMP } from "../data/store";
@@ -11,6 +11,7 @@ import { SCREEN_LABELS, WIDE_NAV, type ScreenId } from "./screens";
 import { useNow } from "../shared/useNow";
 import { searchKeyHint } from "./search/search-model";
 import { useSearchKey } from "./search/useSearchKey";
+import { useLateScrollbar } from "./late-scrollbar";
 
 interface WideShellProps {
   screen: ScreenId;
@@ -115,13 +116,15 @@ function Header({ navigate }: Pick<WideShellProps, "navigate">) {
 
 /** The wide layout: backdrop, sidebar, header and the scrolling content column. */
 export function WideShell({ screen, navigate, immersive, children }: WideShellProps) {
+  const column = useRef<HTMLElement>(null);
+  const lateScrollbar = useLateScrollbar(column);
   return (
     <div className="relative flex h-full overflow-hidden" data-layout="wide">
       <SkyBackdrop />
       <Sidebar screen={screen} navigate={navigate} />
       <div className="relative z-10 flex min-w-0 flex-1 flex-col">
         <Header navigate={navigate} />
-        <main className="min-h-0 flex-1 overflow-y-auto" data-scroll="content">
+        <main ref={column} className="min-h-0 flex-1 overflow-y-auto" data-scroll="content" data-scrollbar={lateScrollbar}>
           {immersive ? (
             <div className="px-8 pb-24">{children}</div>
           ) : (

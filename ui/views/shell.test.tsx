@@ -7,6 +7,7 @@ import { NarrowShell } from "./NarrowShell";
 import { NarrowToast, showNarrowToast } from "../shared/NarrowToast";
 import { SkyBackdrop } from "../shared/SkyBackdrop";
 import { WideShell } from "./WideShell";
+import { resetLateScrollbar } from "./late-scrollbar";
 import type { ScreenId } from "./screens";
 
 // jsdom has no media queries; these tests run as a wide window that allows motion.
@@ -86,6 +87,61 @@ describe("wide shell", () => {
     expect(reload).not.toHaveBeenCalled();
     vi.advanceTimersByTime(1);
     expect(reload).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("scroll bar held back until the user's first sign", () => {
+  const column = () => document.querySelector('[data-scroll="content"]')!;
+  const late = () => column().getAttribute("data-scrollbar");
+  const shell = () =>
+    render(
+      <WideShell screen="stream" navigate={() => {}} immersive>
+        <p>内容</p>
+      </WideShell>,
+    );
+  beforeEach(() => {
+    fakeService();
+    resetLateScrollbar();
+  });
+  afterEach(() => resetLateScrollbar());
+
+  it.each<[string, (target: Window) => void, boolean]>([
+    ["a pointer move", (w) => fireEvent.pointerMove(w, { movementX: 3, movementY: 0 }), false],
+    ["a press", (w) => fireEvent.pointerDown(w), false],
+    ["a key", (w) => fireEvent.keyDown(w, { key: "PageDown" }), false],
+    ["a touch", (w) => fireEvent.touchStart(w), false],
+    // The wheel's own scroll goes first: the column is laid out anew only after it.
+    ["the wheel", (w) => fireEvent.wheel(w, { deltaY: 40 }), true],
+  ])("overlay bars: none on the column until %s, then the engine's own", async (_, sign, afterTheEvent) => {
+    shell();
+    expect(late()).toBe("later");
+    act(() => sign(window));
+    expect(late()).toBe(afterTheEvent ? "later" : null);
+    await act(() => new Promise((done) => setTimeout(done)));
+    expect(late()).toBeNull();
+  });
+
+  it("keeps it back for a move without movement (the window mapped under the pointer), in the narrow shell too, and not once the user was seen", () => {
+    shell();
+    act(() => void fireEvent.pointerMove(window, { movementX: 0, movementY: 0 }));
+    expect(late()).toBe("later");
+    cleanup();
+    render(<NarrowShell />);
+    expect(late()).toBe("later");
+    const inline = (column() as HTMLElement).style.cssText;
+    act(() => void fireEvent.keyDown(window, { key: "ArrowDown" }));
+    expect(late()).toBeNull();
+    expect((column() as HTMLElement).style.cssText).toBe(inline);
+    cleanup();
+    shell();
+    expect(late()).toBeNull();
+  });
+
+  it("never holds back bars that take room in the layout", () => {
+    const width = vi.spyOn(HTMLElement.prototype, "offsetWidth", "get").mockReturnValue(115);
+    shell();
+    expect(late()).toBeNull();
+    width.mockRestore();
   });
 });
 
