@@ -159,9 +159,9 @@ class Conn {
 // it keeps its effects inside the database and its results in what it returns.
 class Database {
  public:
-  // Background writes (organising) never share a transaction with normal
-  // ones (captures and other requests), and a waiting normal batch goes
-  // first; the two take turns, so neither starves the other.
+  // Background writes (organising) are long: at most one of them shares a
+  // transaction with the normal ones (captures and other requests) queued
+  // beside it, so a capture waits for one of them at most.
   enum class Priority { normal, background };
 
   Database() = default;

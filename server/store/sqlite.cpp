@@ -100,6 +100,11 @@ int checkpoint_after_commit(void*, sqlite3* db, const char* name, int frames) {
 }  // namespace
 
 SqliteConn::SqliteConn(const std::string& path, bool read_only) {
+  // SQLite counts every allocation under one process-wide mutex unless told
+  // not to; with requests reading on many threads, the writer spent much of
+  // its turn waiting for that mutex. Only takes effect before the first open.
+  static const int no_memory_status = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)no_memory_status;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -189,7 +194,7 @@ void SqliteDatabase::snapshot(std::function<void(Conn&)> run) {
 
 void SqliteDatabase::submit(std::function<void(Conn&)> run, Priority priority) {
   if (in_write_job) throw std::logic_error("a write job called write() again; use its connection");
-  Job job{std::move(run), nullptr, false};
+  Job job{std::move(run)};
   std::unique_lock lock(mu_);
   (priority == Priority::background ? background_ : queue_).push_back(&job);
   while (!job.done) {
@@ -199,10 +204,9 @@ void SqliteDatabase::submit(std::function<void(Conn&)> run, Priority priority) {
     }
     // Lead: commit the next batch, whoever's jobs it holds.
     leading_ = true;
-    std::vector<Job*> batch = next_batch();
     lock.unlock();
     in_write_job = true;
-    commit_batch(batch);
+    std::vector<Job*> batch = commit_batch();
     in_write_job = false;
     lock.lock();
     for (Job* j : batch) j->done = true;
@@ -218,65 +222,78 @@ std::size_t SqliteDatabase::queued() {
   return queue_.size() + background_.size();
 }
 
-// Everything normal queued so far in one transaction, or one background job
-// alone when nothing else waits or a normal batch went just before.
-std::vector<SqliteDatabase::Job*> SqliteDatabase::next_batch() {
-  std::vector<Job*> batch;
-  if (!background_.empty() && (background_turn_ || queue_.empty())) {
-    batch.push_back(background_.front());
-    background_.pop_front();
-    background_turn_ = false;
-    return batch;
-  }
+// Up to kMaxBatch normal jobs as queued and at most one background job.
+// Call with mu_ held.
+bool SqliteDatabase::take_queued(std::vector<Job*>& batch, bool& with_background) {
+  const size_t before = batch.size();
   while (!queue_.empty() && batch.size() < kMaxBatch) {
     batch.push_back(queue_.front());
     queue_.pop_front();
   }
-  background_turn_ = true;
-  return batch;
+  if (!with_background && !background_.empty()) {
+    batch.push_back(background_.front());
+    background_.pop_front();
+    with_background = true;
+  }
+  return batch.size() > before;
 }
 
-void SqliteDatabase::commit_batch(std::vector<Job*>& batch) {
+// One transaction for the jobs queued now and those that queue while it
+// runs (a capture that arrives while organising writes commits with it, not
+// after it), each job in its own savepoint; one commit. Returns the jobs it
+// ran, each with its error if it has one.
+std::vector<SqliteDatabase::Job*> SqliteDatabase::commit_batch() {
+  std::vector<Job*> batch;
+  bool with_background = false;
+  {
+    std::lock_guard lock(mu_);
+    take_queued(batch, with_background);
+  }
   SqliteConn& c = *writer_;
+  auto fail_all = [&](std::exception_ptr e) {
+    for (Job* j : batch) j->error = e;
+    return batch;
+  };
   try {
     c.exec("BEGIN IMMEDIATE");
   } catch (...) {
-    for (Job* j : batch) j->error = std::current_exception();
-    return;
+    return fail_all(std::current_exception());
   }
-  for (Job* j : batch) {
-    try {
-      // Each job runs in its own savepoint (prepared once, reused per job).
-      c.run("SAVEPOINT job");
+  for (size_t next = 0;;) {
+    for (; next < batch.size(); ++next) {
+      Job* j = batch[next];
       try {
-        j->run(c);
-        c.run("RELEASE job");
-      } catch (...) {
-        j->error = std::current_exception();
-        if (!c.in_transaction()) {
-          // SQLite rolled the whole transaction back itself (disk full, I/O
-          // error): every job of the batch is lost, for the same reason.
-          for (Job* k : batch) k->error = j->error;
-          return;
+        // Each job runs in its own savepoint (prepared once, reused per job).
+        c.run("SAVEPOINT job");
+        try {
+          j->run(c);
+          c.run("RELEASE job");
+        } catch (...) {
+          j->error = std::current_exception();
+          if (!c.in_transaction()) {
+            // SQLite rolled the whole transaction back itself (disk full, I/O
+            // error): every job of the batch is lost, for the same reason.
+            return fail_all(j->error);
+          }
+          c.run("ROLLBACK TO job");
+          c.run("RELEASE job");
         }
-        c.run("ROLLBACK TO job");
-        c.run("RELEASE job");
+      } catch (...) {
+        // The savepoint itself failed: the transaction is unusable.
+        c.rollback();
+        return fail_all(std::current_exception());
       }
-    } catch (...) {
-      // The savepoint itself failed: the transaction is unusable.
-      auto e = std::current_exception();
-      for (Job* k : batch) k->error = e;
-      c.rollback();
-      return;
     }
+    std::lock_guard lock(mu_);
+    if (batch.size() >= kMaxBatch || !take_queued(batch, with_background)) break;
   }
   try {
     c.exec("COMMIT");
   } catch (...) {
-    auto e = std::current_exception();
-    for (Job* j : batch) j->error = e;
     c.rollback();
+    return fail_all(std::current_exception());
   }
+  return batch;
 }
 
 }  // namespace qlet::store

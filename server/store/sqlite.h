@@ -49,7 +49,8 @@ class SqliteConn final : public Conn {
 };
 
 // Concurrent writers are batched into one transaction (each job in its own
-// savepoint, so one failing job does not undo the others).
+// savepoint, so one failing job does not undo the others) with one commit,
+// and each is answered after that commit.
 class SqliteDatabase final : public Database {
  public:
   SqliteDatabase(const std::string& path, const std::vector<Migration>& migrations);
@@ -65,12 +66,12 @@ class SqliteDatabase final : public Database {
  private:
   struct Job {
     std::function<void(Conn&)> run;
-    std::exception_ptr error;
+    std::exception_ptr error = nullptr;
     bool done = false;
   };
 
-  std::vector<Job*> next_batch();
-  void commit_batch(std::vector<Job*>& batch);
+  bool take_queued(std::vector<Job*>& batch, bool& with_background);
+  std::vector<Job*> commit_batch();
 
   std::string path_;
   std::unique_ptr<SqliteConn> writer_;
@@ -78,7 +79,6 @@ class SqliteDatabase final : public Database {
   std::condition_variable cv_;
   std::deque<Job*> queue_, background_;
   bool leading_ = false;
-  bool background_turn_ = false;
   std::mutex pool_mu_;
   std::vector<std::unique_ptr<SqliteConn>> pool_;
 };
