@@ -120,6 +120,8 @@ App::App(AppOptions options, std::vector<std::unique_ptr<Module>> modules)
     faults_ = std::make_unique<Faults>();
     faults_->add_routes(router_);
     add_dev_clock_routes(router_);
+    writer_hold_ = std::make_unique<WriterHold>(*db_);
+    writer_hold_->add_routes(router_);
   }
   for (auto& m : modules_) {
     m->attach(*services_, router_);

@@ -12,6 +12,7 @@
 #include "http/router.h"
 #include "service/captcha.h"
 #include "service/codes.h"
+#include "service/dev_writer.h"
 #include "service/faults.h"
 #include "service/fragments.h"
 #include "service/media.h"
@@ -56,6 +57,7 @@ class App {
   std::unique_ptr<Captcha> captcha_;
   std::unique_ptr<Dispatch> dispatch_;
   std::unique_ptr<Faults> faults_;
+  std::unique_ptr<WriterHold> writer_hold_;
   http::Router router_;
 
   std::mutex mu_;

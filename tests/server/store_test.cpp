@@ -56,33 +56,50 @@ TEST_F(Store, ConcurrentWritesAllCommitAndAFailingJobUndoesOnlyItself) {
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM items WHERE v = 'dup'"), 0);
 }
 
-// While one write runs, background and normal jobs queue up: the normal ones
-// are committed together, and the background ones take turns with them one
-// at a time, so organising neither holds up captures long nor starves.
-TEST_F(Store, BackgroundWritesTakeTurnsWithNormalOnes) {
+// While one write runs, background and normal jobs queue up: they join its
+// transaction before its commit, normal ones first and one background job at
+// most (the next waits for the next transaction). A job that fails inside
+// the group undoes only its own rows and gets its own error; a job's write()
+// returns only once the commit holding it is done.
+TEST_F(Store, JobsQueuedWhileATransactionRunsJoinItWithOneBackgroundJobAtMost) {
   using Priority = store::Database::Priority;
   store::SqliteDatabase db(path, {kItems});
   std::mutex mu;
-  std::vector<std::string> order;
+  // Each job's name and the rows its transaction held once it had written
+  // (rows the job sees that a reader outside does not yet).
+  std::vector<std::pair<std::string, int64_t>> ran;
+  std::vector<std::string> errors, unseen_after_return;
   std::promise<void> started, release;
   std::shared_future<void> released = release.get_future().share();
-  auto job = [&](std::string name, Priority p, bool block = false) {
-    return std::thread([&, name, p, block] {
-      db.write(
-          [&](store::Conn& c) {
-            if (block) {
-              started.set_value();
-              released.wait();
-            }
-            c.run("INSERT INTO items(v) VALUES(?1)", name);
-            std::lock_guard lock(mu);
-            order.push_back(name);
-          },
-          p);
+  auto job = [&](std::string name, Priority p) {
+    return std::thread([&, name, p] {
+      try {
+        db.write(
+            [&](store::Conn& c) {
+              if (name == "first") {
+                started.set_value();
+                released.wait();
+              }
+              c.run("INSERT INTO items(v) VALUES(?1)", name);
+              const int64_t uncommitted = *c.integer("SELECT COUNT(*) FROM items") - count(db);
+              std::lock_guard lock(mu);
+              ran.emplace_back(name, uncommitted);
+              if (name == "capture-2") throw std::runtime_error("refused");
+            },
+            p);
+      } catch (const std::runtime_error& e) {
+        std::lock_guard lock(mu);
+        errors.push_back(name + ": " + e.what());
+        return;
+      }
+      if (!db.read([&](store::Conn& c) { return c.integer("SELECT 1 FROM items WHERE v = ?1", name); })) {
+        std::lock_guard lock(mu);
+        unseen_after_return.push_back(name);
+      }
     });
   };
   std::vector<std::thread> threads;
-  threads.push_back(job("first", Priority::normal, true));
+  threads.push_back(job("first", Priority::normal));
   started.get_future().wait();
   // Each job is queued before the next (the first holds the writer meanwhile).
   for (auto [name, p] : std::vector<std::pair<std::string, Priority>>{{"organise-1", Priority::background},
@@ -96,9 +113,12 @@ TEST_F(Store, BackgroundWritesTakeTurnsWithNormalOnes) {
   }
   release.set_value();
   for (auto& t : threads) t.join();
-  EXPECT_EQ(order, (std::vector<std::string>{"first", "organise-1", "capture-1", "capture-2", "capture-3",
-                                             "organise-2"}));
-  EXPECT_EQ(count(db), 6);
+  EXPECT_EQ(ran, (std::vector<std::pair<std::string, int64_t>>{
+                     {"first", 1}, {"capture-1", 2}, {"capture-2", 3}, {"capture-3", 3}, {"organise-1", 4},
+                     {"organise-2", 1}}));
+  EXPECT_EQ(errors, std::vector<std::string>{"capture-2: refused"});
+  EXPECT_EQ(unseen_after_return, std::vector<std::string>{});
+  EXPECT_EQ(count(db), 5);
 }
 
 TEST_F(Store, AWriteIsVisibleToReadsOnceItReturns) {
