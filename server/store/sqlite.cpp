@@ -81,22 +81,6 @@ class SqliteConn::Prepared final : public Statement {
 
 namespace {
 
-// Replaces SQLite's auto-checkpoint, which only ever runs passively: with
-// readers always somewhere in the log it never gets to start the log afresh,
-// and the -wal file grew without end. Past kWalCapFrames the checkpoint waits
-// briefly for the readers still inside the old log and then truncates it.
-int checkpoint_after_commit(void*, sqlite3* db, const char* name, int frames) {
-  if (frames < kCheckpointFrames) return SQLITE_OK;
-  if (frames < kWalCapFrames) {
-    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    return SQLITE_OK;
-  }
-  sqlite3_busy_timeout(db, kWalTruncateWaitMs);
-  sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  return SQLITE_OK;  // a busy log is tried again after the next commit
-}
-
 }  // namespace
 
 SqliteConn::SqliteConn(const std::string& path, bool read_only) {
@@ -130,7 +114,6 @@ SqliteConn::SqliteConn(const std::string& path, bool read_only) {
     exec("PRAGMA journal_mode = WAL");
     exec("PRAGMA synchronous = FULL");
     exec(("PRAGMA journal_size_limit = " + std::to_string(kWalCapFrames * 4096LL)).c_str());
-    sqlite3_wal_hook(db_, checkpoint_after_commit, nullptr);
   }
 }
 
@@ -149,7 +132,15 @@ void SqliteConn::exec(const char* sql) {
   }
 }
 
-void SqliteConn::rollback() noexcept { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+// Transaction control goes through cached statements too: parsing it again
+// for every transaction showed in the profile.
+void SqliteConn::rollback() noexcept {
+  try {
+    run("ROLLBACK");
+  } catch (...) {
+    // No transaction was open, or SQLite ended it already.
+  }
+}
 
 Statement* SqliteConn::prepare(std::string_view sql) {
   std::string key(sql);
@@ -162,11 +153,60 @@ Statement* SqliteConn::prepare(std::string_view sql) {
 }
 
 SqliteDatabase::SqliteDatabase(const std::string& path, const std::vector<Migration>& migrations)
-    : path_(path), writer_(std::make_unique<SqliteConn>(path, false)) {
+    : path_(path), writer_(std::make_unique<SqliteConn>(path, false)),
+      checkpoint_conn_(std::make_unique<SqliteConn>(path, true)) {
   migrate(*writer_, migrations);
+  sqlite3_wal_hook(writer_->handle(), after_commit, this);
+  checkpointer_ = std::thread([this] { checkpoints(); });
 }
 
-SqliteDatabase::~SqliteDatabase() = default;
+SqliteDatabase::~SqliteDatabase() {
+  {
+    std::lock_guard lock(checkpoint_mu_);
+    stopping_ = true;
+  }
+  checkpoint_cv_.notify_one();
+  checkpointer_.join();
+}
+
+// Replaces SQLite's auto-checkpoint, which only ever runs passively, and does
+// so in the committing thread: with readers always somewhere in the log it
+// never got to start the log afresh, and the -wal file grew without end; and
+// copying the log into the database (with its fsyncs) held the writer up.
+// Past kCheckpointFrames the checkpointer thread copies it, beside the writer
+// on a connection of its own; past kWalCapFrames the writer itself waits
+// briefly for the readers still inside the old log and truncates it, so the
+// log stays bounded however fast it grows.
+int SqliteDatabase::after_commit(void* self, sqlite3* db, const char* name, int frames) {
+  if (frames < kCheckpointFrames) return SQLITE_OK;
+  if (frames < kWalCapFrames) {
+    auto* d = static_cast<SqliteDatabase*>(self);
+    {
+      std::lock_guard lock(d->checkpoint_mu_);
+      d->checkpoint_due_ = true;
+    }
+    d->checkpoint_cv_.notify_one();
+    return SQLITE_OK;
+  }
+  sqlite3_busy_timeout(db, kWalTruncateWaitMs);
+  sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  return SQLITE_OK;  // a busy log is tried again after the next commit
+}
+
+void SqliteDatabase::checkpoints() {
+  std::unique_lock lock(checkpoint_mu_);
+  for (;;) {
+    checkpoint_cv_.wait(lock, [this] { return checkpoint_due_ || stopping_; });
+    if (stopping_) return;
+    checkpoint_due_ = false;
+    lock.unlock();
+    // Passive: never waits for the writer or the readers; what it cannot
+    // copy now is copied after a later commit.
+    sqlite3_wal_checkpoint_v2(checkpoint_conn_->handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    lock.lock();
+  }
+}
 
 void SqliteDatabase::snapshot(std::function<void(Conn&)> run) {
   std::unique_ptr<SqliteConn> conn;
@@ -187,7 +227,7 @@ void SqliteDatabase::snapshot(std::function<void(Conn&)> run) {
       if (db.pool_.size() < kPooledReaders) db.pool_.push_back(std::move(conn));
     }
   };
-  conn->exec("BEGIN");
+  conn->run("BEGIN");
   Return back{*this, conn};
   run(*conn);
 }
@@ -255,7 +295,7 @@ std::vector<SqliteDatabase::Job*> SqliteDatabase::commit_batch() {
     return batch;
   };
   try {
-    c.exec("BEGIN IMMEDIATE");
+    c.run("BEGIN IMMEDIATE");
   } catch (...) {
     return fail_all(std::current_exception());
   }
@@ -263,7 +303,7 @@ std::vector<SqliteDatabase::Job*> SqliteDatabase::commit_batch() {
     for (; next < batch.size(); ++next) {
       Job* j = batch[next];
       try {
-        // Each job runs in its own savepoint (prepared once, reused per job).
+        // Each job runs in its own savepoint.
         c.run("SAVEPOINT job");
         try {
           j->run(c);
@@ -288,7 +328,7 @@ std::vector<SqliteDatabase::Job*> SqliteDatabase::commit_batch() {
     if (batch.size() >= kMaxBatch || !take_queued(batch, with_background)) break;
   }
   try {
-    c.exec("COMMIT");
+    c.run("COMMIT");
   } catch (...) {
     c.rollback();
     return fail_all(std::current_exception());

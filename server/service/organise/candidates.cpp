@@ -29,18 +29,21 @@ std::vector<Candidates::Entry> Candidates::window(store::Conn& c, const std::str
     users_.erase(found);
   }
   Held now;
+  now.by_id.reserve(ids.size());
   std::vector<Entry> out;
   out.reserve(ids.size());
   for (auto& id : ids) {
     std::shared_ptr<const Shingles> text;
-    if (auto it = old.by_id.find(id); it != old.by_id.end()) {
-      text = it->second;
+    // Texts still in the window move across whole (no new node, no key copy).
+    if (auto held = old.by_id.extract(id); !held.empty()) {
+      text = held.mapped();
+      now.by_id.insert(std::move(held));
     } else {
       text = std::make_shared<const Shingles>(
           shingles(c.text("SELECT content FROM fragments WHERE id = ?1", id).value_or("")));
+      now.by_id.emplace(id, text);
     }
     now.bytes += size_of(id, *text);
-    now.by_id.emplace(id, text);
     out.emplace_back(std::move(id), std::move(text));
   }
   forget_until_within(max_bytes_ > now.bytes ? max_bytes_ - now.bytes : 0);
