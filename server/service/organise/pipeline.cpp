@@ -64,9 +64,23 @@ constexpr const char* kWindow =
     "SELECT id, captured_ms FROM fragments "
     "WHERE user_id = ?1 AND state != 'processing' ORDER BY captured_ms DESC, id LIMIT ?2";
 
-// Similarity scores worked out before the write transaction, by the other
-// fragment's id (a fragment's content never changes once captured).
-using Scores = std::unordered_map<std::string, double>;
+// Similarity scores worked out before the write transaction (a fragment's
+// content never changes once captured): one a candidate, in the user's order
+// of them, and one for each fragment of the user earlier in the batch. In
+// vectors, not a map by id: a batch scores ~300 candidates for each of its
+// fragments, and the map's nodes and key copies showed in the profile.
+struct Scores {
+  const std::unordered_map<std::string_view, size_t>* slots;  // candidate id → its place
+  std::vector<double> of_candidates;
+  std::vector<std::pair<std::string_view, double>> of_batch;
+
+  std::optional<double> find(const std::string& id) const {
+    if (auto it = slots->find(id); it != slots->end()) return of_candidates[it->second];
+    for (const auto& [other, score] : of_batch)
+      if (other == id) return score;
+    return std::nullopt;
+  }
+};
 
 // Each user's near-duplicate window inside the write transaction: read once
 // per user, then kept as the query would give it while the batch's fragments
@@ -115,11 +129,10 @@ std::string merge_group(store::Conn& c, const service::Fragments& f, const std::
   const std::string* other_id = nullptr;
   for (const auto& [at, other] : window) {
     if (other == id) continue;
-    auto it = known.find(other);
-    double score = it != known.end()
-                       ? it->second
-                       : similarity(content, shingles(c.text("SELECT content FROM fragments WHERE id = ?1", other)
-                                                          .value_or("")));
+    const auto found = known.find(other);
+    double score = found ? *found
+                         : similarity(content, shingles(c.text("SELECT content FROM fragments WHERE id = ?1", other)
+                                                            .value_or("")));
     if (score < best) continue;
     best = score;
     other_id = &other;
@@ -148,6 +161,7 @@ std::vector<std::optional<service::Fragments::Text>> Pipeline::read(const std::v
       in.ctx = context_for(c, item.user, organising);
       if (!organising) continue;
       in.candidates = candidates_.window(c, item.user, kDuplicateWindow);
+      for (size_t i = 0; i < in.candidates.size(); ++i) in.slots.emplace(in.candidates[i].first, i);
     }
   });
   return texts;
@@ -169,19 +183,20 @@ std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, i
     if (!text || text->state != "processing") continue;
     UserInput& in = users[items[i].user];
     Shingles shingled = shingles(text->content);
-    Work w{&items[i], std::move(*text), std::move(shingled), {}, {}};
+    Work w{&items[i], std::move(*text), std::move(shingled), {}, {&in.slots, {}, {}}};
     w.analysis = analyse(w.text.content, context_of(in.ctx, w.text));
     // The tags this fragment brings are known to the next of its user's, as
     // they would be had it been organised alone.
     for (const auto& tag : w.analysis.tags)
       if (std::find(in.ctx.known_tags.begin(), in.ctx.known_tags.end(), tag) == in.ctx.known_tags.end())
         in.ctx.known_tags.push_back(tag);
+    w.scores.of_candidates.reserve(in.candidates.size());
     for (const auto& [other, shingled] : in.candidates)
-      if (other != w.item->id) w.scores.try_emplace(other, similarity(w.shingled, *shingled));
+      w.scores.of_candidates.push_back(similarity(w.shingled, *shingled));
     // Fragments of the batch become candidates for the ones after them.
     for (const auto& earlier : work)
       if (earlier.item->user == w.item->user)
-        w.scores.try_emplace(earlier.item->id, similarity(w.shingled, earlier.shingled));
+        w.scores.of_batch.emplace_back(earlier.item->id, similarity(w.shingled, earlier.shingled));
     work.push_back(std::move(w));
   }
   if (work.empty()) {

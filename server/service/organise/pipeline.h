@@ -9,6 +9,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,7 @@ class Pipeline {
   struct UserInput {
     UserContext ctx;
     std::vector<Candidates::Entry> candidates;
+    std::unordered_map<std::string_view, size_t> slots;  // each candidate's place, by its id
   };
   using Users = std::map<std::string, UserInput>;
   // The texts of `items` in their order (nothing for those gone) and each
