@@ -10,13 +10,17 @@ void WriterHold::hold() {
   held_ = true;
   // The write job blocks its thread until released, so it gets one of its own.
   thread_ = std::thread([this] {
-    db_.write([this](store::Conn&) {
-      std::unique_lock job_lock(mu_);
-      holding_ = true;
-      cv_.notify_all();
-      cv_.wait(job_lock, [this] { return !held_; });
-      holding_ = false;
-    });
+    // A background job, as organising's are: the captures that queue while
+    // it holds join its transaction when it is released.
+    db_.write(
+        [this](store::Conn&) {
+          std::unique_lock job_lock(mu_);
+          holding_ = true;
+          cv_.notify_all();
+          cv_.wait(job_lock, [this] { return !held_; });
+          holding_ = false;
+        },
+        store::Database::Priority::background);
   });
   cv_.wait(lock, [this] { return holding_; });
 }

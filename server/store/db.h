@@ -161,7 +161,8 @@ class Database {
  public:
   // Background writes (organising) are long: at most one of them shares a
   // transaction with the normal ones (captures and other requests) queued
-  // beside it, so a capture waits for one of them at most.
+  // beside it and those that queue while it runs, so a capture waits for one
+  // of them at most, and for no commit of its own after it.
   enum class Priority { normal, background };
 
   Database() = default;

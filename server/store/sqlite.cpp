@@ -234,7 +234,7 @@ void SqliteDatabase::snapshot(std::function<void(Conn&)> run) {
 
 void SqliteDatabase::submit(std::function<void(Conn&)> run, Priority priority) {
   if (in_write_job) throw std::logic_error("a write job called write() again; use its connection");
-  Job job{std::move(run)};
+  Job job{std::move(run), priority == Priority::background};
   std::unique_lock lock(mu_);
   (priority == Priority::background ? background_ : queue_).push_back(&job);
   while (!job.done) {
@@ -262,48 +262,48 @@ std::size_t SqliteDatabase::queued() {
   return queue_.size() + background_.size();
 }
 
-// Up to kMaxBatch normal jobs as queued and at most one background job.
-// Call with mu_ held.
-bool SqliteDatabase::take_queued(std::vector<Job*>& batch, bool& with_background) {
-  const size_t before = batch.size();
-  while (!queue_.empty() && batch.size() < kMaxBatch) {
+// Up to kMaxBatch normal jobs as queued and, unless `normal_only`, one
+// background job after them. Call with mu_ held.
+void SqliteDatabase::take_queued(std::vector<Job*>& batch, bool normal_only) {
+  const size_t limit = batch.size() + kMaxBatch;
+  while (!queue_.empty() && batch.size() < limit) {
     batch.push_back(queue_.front());
     queue_.pop_front();
   }
-  if (!with_background && !background_.empty()) {
+  if (!normal_only && !background_.empty()) {
     batch.push_back(background_.front());
     background_.pop_front();
-    with_background = true;
   }
-  return batch.size() > before;
 }
 
-// One transaction for the jobs queued now and those that queue while it
-// runs (a capture that arrives while organising writes commits with it, not
-// after it), each job in its own savepoint; one commit. Returns the jobs it
-// ran, each with its error if it has one.
+// One transaction for the jobs queued now, each in its own savepoint, and one
+// commit. When it holds a background job (long), the normal jobs that queued
+// while it ran join it too, once: a capture that arrives while organising
+// writes commits with it instead of waiting for it and then for a commit of
+// its own. Returns the jobs it ran, each with its error if it has one.
 std::vector<SqliteDatabase::Job*> SqliteDatabase::commit_batch() {
   std::vector<Job*> batch;
-  bool with_background = false;
   {
     std::lock_guard lock(mu_);
-    take_queued(batch, with_background);
+    take_queued(batch, false);
   }
+  const bool with_background = !batch.empty() && batch.back()->background;
   SqliteConn& c = *writer_;
   auto fail_all = [&](std::exception_ptr e) {
     for (Job* j : batch) j->error = e;
-    return batch;
   };
   try {
     c.run("BEGIN IMMEDIATE");
   } catch (...) {
-    return fail_all(std::current_exception());
+    fail_all(std::current_exception());
+    return batch;
   }
-  for (size_t next = 0;;) {
-    for (; next < batch.size(); ++next) {
-      Job* j = batch[next];
+  // Runs the jobs from `from` on; false when the transaction itself failed
+  // (every job then has that error).
+  auto run_jobs = [&](size_t from) {
+    for (size_t i = from; i < batch.size(); ++i) {
+      Job* j = batch[i];
       try {
-        // Each job runs in its own savepoint.
         c.run("SAVEPOINT job");
         try {
           j->run(c);
@@ -313,7 +313,8 @@ std::vector<SqliteDatabase::Job*> SqliteDatabase::commit_batch() {
           if (!c.in_transaction()) {
             // SQLite rolled the whole transaction back itself (disk full, I/O
             // error): every job of the batch is lost, for the same reason.
-            return fail_all(j->error);
+            fail_all(j->error);
+            return false;
           }
           c.run("ROLLBACK TO job");
           c.run("RELEASE job");
@@ -321,17 +322,26 @@ std::vector<SqliteDatabase::Job*> SqliteDatabase::commit_batch() {
       } catch (...) {
         // The savepoint itself failed: the transaction is unusable.
         c.rollback();
-        return fail_all(std::current_exception());
+        fail_all(std::current_exception());
+        return false;
       }
     }
-    std::lock_guard lock(mu_);
-    if (batch.size() >= kMaxBatch || !take_queued(batch, with_background)) break;
+    return true;
+  };
+  if (!run_jobs(0)) return batch;
+  if (with_background) {
+    const size_t from = batch.size();
+    {
+      std::lock_guard lock(mu_);
+      take_queued(batch, true);
+    }
+    if (!run_jobs(from)) return batch;
   }
   try {
     c.run("COMMIT");
   } catch (...) {
     c.rollback();
-    return fail_all(std::current_exception());
+    fail_all(std::current_exception());
   }
   return batch;
 }

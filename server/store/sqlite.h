@@ -69,11 +69,12 @@ class SqliteDatabase final : public Database {
  private:
   struct Job {
     std::function<void(Conn&)> run;
+    bool background;
     std::exception_ptr error = nullptr;
     bool done = false;
   };
 
-  bool take_queued(std::vector<Job*>& batch, bool& with_background);
+  void take_queued(std::vector<Job*>& batch, bool normal_only);
   std::vector<Job*> commit_batch();
   static int after_commit(void* self, sqlite3* db, const char* name, int frames);
   void checkpoints();

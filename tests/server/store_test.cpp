@@ -56,12 +56,12 @@ TEST_F(Store, ConcurrentWritesAllCommitAndAFailingJobUndoesOnlyItself) {
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM items WHERE v = 'dup'"), 0);
 }
 
-// While one write runs, background and normal jobs queue up: they join its
-// transaction before its commit, normal ones first and one background job at
-// most (the next waits for the next transaction). A job that fails inside
-// the group undoes only its own rows and gets its own error; a job's write()
-// returns only once the commit holding it is done.
-TEST_F(Store, JobsQueuedWhileATransactionRunsJoinItWithOneBackgroundJobAtMost) {
+// While a background job runs, background and normal jobs queue up: the
+// normal ones join its transaction before its commit, and each background
+// job waits for a transaction of its own. A job that fails inside the group
+// undoes only its own rows and gets its own error; a job's write() returns
+// only once the commit holding it is done.
+TEST_F(Store, NormalJobsQueuedWhileABackgroundJobRunsJoinItsTransaction) {
   using Priority = store::Database::Priority;
   store::SqliteDatabase db(path, {kItems});
   std::mutex mu;
@@ -99,7 +99,7 @@ TEST_F(Store, JobsQueuedWhileATransactionRunsJoinItWithOneBackgroundJobAtMost) {
     });
   };
   std::vector<std::thread> threads;
-  threads.push_back(job("first", Priority::normal));
+  threads.push_back(job("first", Priority::background));
   started.get_future().wait();
   // Each job is queued before the next (the first holds the writer meanwhile).
   for (auto [name, p] : std::vector<std::pair<std::string, Priority>>{{"organise-1", Priority::background},
@@ -114,7 +114,7 @@ TEST_F(Store, JobsQueuedWhileATransactionRunsJoinItWithOneBackgroundJobAtMost) {
   release.set_value();
   for (auto& t : threads) t.join();
   EXPECT_EQ(ran, (std::vector<std::pair<std::string, int64_t>>{
-                     {"first", 1}, {"capture-1", 2}, {"capture-2", 3}, {"capture-3", 3}, {"organise-1", 4},
+                     {"first", 1}, {"capture-1", 2}, {"capture-2", 3}, {"capture-3", 3}, {"organise-1", 1},
                      {"organise-2", 1}}));
   EXPECT_EQ(errors, std::vector<std::string>{"capture-2: refused"});
   EXPECT_EQ(unseen_after_return, std::vector<std::string>{});
