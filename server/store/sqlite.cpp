@@ -81,6 +81,25 @@ class SqliteConn::Prepared final : public Statement {
 
 namespace {
 
+// Replaces SQLite's auto-checkpoint, which only ever runs passively: with
+// readers always somewhere in the log it never gets to start the log afresh,
+// and the -wal file grew without end. Past kWalCapFrames the checkpoint waits
+// briefly for the readers still inside the old log and then truncates it.
+// It runs in the writer, after each commit: a checkpointer thread beside the
+// writer fell behind it, the log reached the cap far more often, and every
+// truncation held the writer up to kWalTruncateWaitMs.
+int checkpoint_after_commit(void*, sqlite3* db, const char* name, int frames) {
+  if (frames < kCheckpointFrames) return SQLITE_OK;
+  if (frames < kWalCapFrames) {
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+  }
+  sqlite3_busy_timeout(db, kWalTruncateWaitMs);
+  sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  return SQLITE_OK;  // a busy log is tried again after the next commit
+}
+
 }  // namespace
 
 SqliteConn::SqliteConn(const std::string& path, bool read_only) {
@@ -153,60 +172,12 @@ Statement* SqliteConn::prepare(std::string_view sql) {
 }
 
 SqliteDatabase::SqliteDatabase(const std::string& path, const std::vector<Migration>& migrations)
-    : path_(path), writer_(std::make_unique<SqliteConn>(path, false)),
-      checkpoint_conn_(std::make_unique<SqliteConn>(path, true)) {
+    : path_(path), writer_(std::make_unique<SqliteConn>(path, false)) {
   migrate(*writer_, migrations);
-  sqlite3_wal_hook(writer_->handle(), after_commit, this);
-  checkpointer_ = std::thread([this] { checkpoints(); });
+  sqlite3_wal_hook(writer_->handle(), checkpoint_after_commit, nullptr);
 }
 
-SqliteDatabase::~SqliteDatabase() {
-  {
-    std::lock_guard lock(checkpoint_mu_);
-    stopping_ = true;
-  }
-  checkpoint_cv_.notify_one();
-  checkpointer_.join();
-}
-
-// Replaces SQLite's auto-checkpoint, which only ever runs passively, and does
-// so in the committing thread: with readers always somewhere in the log it
-// never got to start the log afresh, and the -wal file grew without end; and
-// copying the log into the database (with its fsyncs) held the writer up.
-// Past kCheckpointFrames the checkpointer thread copies it, beside the writer
-// on a connection of its own; past kWalCapFrames the writer itself waits
-// briefly for the readers still inside the old log and truncates it, so the
-// log stays bounded however fast it grows.
-int SqliteDatabase::after_commit(void* self, sqlite3* db, const char* name, int frames) {
-  if (frames < kCheckpointFrames) return SQLITE_OK;
-  if (frames < kWalCapFrames) {
-    auto* d = static_cast<SqliteDatabase*>(self);
-    {
-      std::lock_guard lock(d->checkpoint_mu_);
-      d->checkpoint_due_ = true;
-    }
-    d->checkpoint_cv_.notify_one();
-    return SQLITE_OK;
-  }
-  sqlite3_busy_timeout(db, kWalTruncateWaitMs);
-  sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  return SQLITE_OK;  // a busy log is tried again after the next commit
-}
-
-void SqliteDatabase::checkpoints() {
-  std::unique_lock lock(checkpoint_mu_);
-  for (;;) {
-    checkpoint_cv_.wait(lock, [this] { return checkpoint_due_ || stopping_; });
-    if (stopping_) return;
-    checkpoint_due_ = false;
-    lock.unlock();
-    // Passive: never waits for the writer or the readers; what it cannot
-    // copy now is copied after a later commit.
-    sqlite3_wal_checkpoint_v2(checkpoint_conn_->handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    lock.lock();
-  }
-}
+SqliteDatabase::~SqliteDatabase() = default;
 
 void SqliteDatabase::snapshot(std::function<void(Conn&)> run) {
   std::unique_ptr<SqliteConn> conn;

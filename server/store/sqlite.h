@@ -1,7 +1,6 @@
 // SQLite behind the store interface: one writer connection that commits
 // concurrent jobs together (group commit), pooled read connections (WAL, so
-// reads never wait for the writer), and a checkpointer thread that copies the
-// log into the database beside the writer.
+// reads never wait for the writer).
 #pragma once
 
 #include <sqlite3.h>
@@ -10,7 +9,6 @@
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 
 #include "store/db.h"
@@ -76,8 +74,6 @@ class SqliteDatabase final : public Database {
 
   void take_queued(std::vector<Job*>& batch, bool normal_only);
   std::vector<Job*> commit_batch();
-  static int after_commit(void* self, sqlite3* db, const char* name, int frames);
-  void checkpoints();
 
   std::string path_;
   std::unique_ptr<SqliteConn> writer_;
@@ -87,13 +83,6 @@ class SqliteDatabase final : public Database {
   bool leading_ = false;
   std::mutex pool_mu_;
   std::vector<std::unique_ptr<SqliteConn>> pool_;
-  // The log is copied into the database on a thread and connection of its
-  // own (a read connection: checkpoints are not changes to the data).
-  std::unique_ptr<SqliteConn> checkpoint_conn_;
-  std::mutex checkpoint_mu_;
-  std::condition_variable checkpoint_cv_;
-  bool checkpoint_due_ = false, stopping_ = false;
-  std::thread checkpointer_;
 };
 
 }  // namespace qlet::store
