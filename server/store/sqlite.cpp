@@ -86,8 +86,8 @@ namespace {
 // and the -wal file grew without end. Past kWalCapFrames the checkpoint waits
 // briefly for the readers still inside the old log and then truncates it.
 // It runs in the writer, after each commit: a checkpointer thread beside the
-// writer fell behind it, the log reached the cap far more often, and every
-// truncation held the writer up to kWalTruncateWaitMs.
+// writer fell behind it, and the log sat near its cap (25-35 MiB where this
+// keeps it at 6-12) while organising went no faster.
 int checkpoint_after_commit(void*, sqlite3* db, const char* name, int frames) {
   if (frames < kCheckpointFrames) return SQLITE_OK;
   if (frames < kWalCapFrames) {
