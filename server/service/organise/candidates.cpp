@@ -4,20 +4,20 @@ namespace qlet::organise {
 
 namespace {
 
-constexpr const char* kWindow =
-    "SELECT id FROM fragments "
-    "WHERE user_id = ?1 AND state != 'processing' ORDER BY captured_ms DESC, id LIMIT ?2";
-
 size_t size_of(const std::string& id, const Shingles& s) {
   return id.size() + s.text.size() * sizeof(char32_t) + s.bigrams.size() * sizeof(uint64_t) + 128;
 }
 
 }  // namespace
 
+Shingles shingles_of(store::Conn& c, const std::string& id) {
+  return shingles(c.text("SELECT content FROM fragments WHERE id = ?1", id).value_or(""));
+}
+
 std::vector<Candidates::Entry> Candidates::window(store::Conn& c, const std::string& user, int size) {
   std::vector<std::string> ids;
   {
-    auto s = c.query(kWindow, user, size);
+    auto s = c.query(kWindowQuery, user, size);
     while (s.next()) ids.push_back(s.text(0));
   }
   auto found = users_.find(user);
@@ -39,8 +39,7 @@ std::vector<Candidates::Entry> Candidates::window(store::Conn& c, const std::str
       text = held.mapped();
       now.by_id.insert(std::move(held));
     } else {
-      text = std::make_shared<const Shingles>(
-          shingles(c.text("SELECT content FROM fragments WHERE id = ?1", id).value_or("")));
+      text = std::make_shared<const Shingles>(shingles_of(c, id));
       now.by_id.emplace(id, text);
     }
     now.bytes += size_of(id, *text);

@@ -16,6 +16,16 @@
 
 namespace qlet::organise {
 
+// A user's near-duplicate window, newest capture first: the ids (column 0)
+// and capture moments (column 1) of the user's (?1) latest ?2 organised
+// fragments, served by the index of organised fragments alone.
+inline constexpr const char* kWindowQuery =
+    "SELECT id, captured_ms FROM fragments "
+    "WHERE user_id = ?1 AND state != 'processing' ORDER BY captured_ms DESC, id LIMIT ?2";
+
+// A stored fragment's text made ready for comparison (empty when it is gone).
+Shingles shingles_of(store::Conn& c, const std::string& id);
+
 class Candidates {
  public:
   using Entry = std::pair<std::string, std::shared_ptr<const Shingles>>;  // fragment id, its text

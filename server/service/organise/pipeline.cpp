@@ -7,7 +7,6 @@
 
 #include "repositories/change_log.h"
 #include "repositories/fragments.h"
-#include "service/civil.h"
 #include "service/clock.h"
 #include "service/organise/digest.h"
 #include "service/organise/engine.h"
@@ -58,12 +57,6 @@ UserContext context_of(UserContext ctx, const service::Fragments::Text& t) {
 
 json mood_json(const Mood& m) { return {{"v", m.v}, {"a", m.a}, {"confidence", m.confidence}, {"hits", m.hits}}; }
 
-// The same window without the texts, with the capture moments that order it:
-// served by the index of organised fragments alone.
-constexpr const char* kWindow =
-    "SELECT id, captured_ms FROM fragments "
-    "WHERE user_id = ?1 AND state != 'processing' ORDER BY captured_ms DESC, id LIMIT ?2";
-
 // Similarity scores worked out before the write transaction (a fragment's
 // content never changes once captured): one a candidate, in the user's order
 // of them, and one for each fragment of the user earlier in the batch. In
@@ -94,7 +87,7 @@ class Windows {
     auto it = by_user_.find(user);
     if (it != by_user_.end()) return it->second;
     Window w;
-    auto s = c.query(kWindow, user, kDuplicateWindow);
+    auto s = c.query(kWindowQuery, user, kDuplicateWindow);
     while (s.next()) w.emplace_back(s.integer(1), s.text(0));
     return by_user_.emplace(user, std::move(w)).first->second;
   }
@@ -130,9 +123,7 @@ std::string merge_group(store::Conn& c, const service::Fragments& f, const std::
   for (const auto& [at, other] : window) {
     if (other == id) continue;
     const auto found = known.find(other);
-    double score = found ? *found
-                         : similarity(content, shingles(c.text("SELECT content FROM fragments WHERE id = ?1", other)
-                                                            .value_or("")));
+    double score = found ? *found : similarity(content, shingles_of(c, other));
     if (score < best) continue;
     best = score;
     other_id = &other;
@@ -238,8 +229,7 @@ std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, i
       }
       store_derived(c, fragments_, user, id, fields, "ready");
       windows.organised(user, w.text.captured_ms, id);
-      int64_t captured_ms = civil::parse_iso(w.text.captured_at).value_or(now_ms);
-      memos::save_reminders(c, user, id, captured_ms, a.reminders);
+      memos::save_reminders(c, user, id, w.text.captured_ms, a.reminders);
       ++organised[user];
       done.push_back(*w.item);
     }
