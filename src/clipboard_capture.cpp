@@ -60,9 +60,11 @@ void ClipboardCapture::copied(bool ours) {
     app_log("[blocklist] clipboard not read: " + *listed + " is frontmost");
     return;
   }
-  auto contents = app_.shell.clipboard().read();
-  if (!contents.ok() || !contents.value->text) return;
-  Copy copy{repair_utf8(*contents.value->text), ""};
+  // The text alone: a request for a second flavour can go unanswered, and
+  // every later copy would wait behind it.
+  auto text = app_.shell.clipboard().read_text();
+  if (!text.ok() || !*text.value) return;
+  Copy copy{repair_utf8(**text.value), ""};
   // Dropped before anything else sees it: no log line, no count, no copy kept.
   if (blank(copy.text) || looks_sensitive(copy.text)) return;
   if (copy.text == last_) return;

@@ -218,6 +218,11 @@ class Clipboard {
   virtual ~Clipboard() = default;
   // Fails only when the clipboard cannot be reached at all.
   virtual Result<ClipboardFlavours> read() = 0;
+  // The text flavour alone, in one request to the owner. An owner may answer
+  // one request and quit (xclip -loops 1 does): a second request that reaches
+  // it while it quits is never answered, and the read waits half a minute
+  // for it. Absent when the owner offers no text.
+  virtual Result<std::optional<std::string>> read_text() = 0;
   // Calls `changed` on the main thread each time something new is copied
   // (the clipboard got a new owner); `ours` when this program copied it.
   // The contents are not read for it. A second call replaces the first.

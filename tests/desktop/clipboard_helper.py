@@ -3,19 +3,22 @@
 browser does after a copy, until it is killed or another client takes the
 clipboard. Prints "ready" once it owns the selection.
 
-  clipboard_helper.py [--html TEXT] [--text TEXT] [--html-encoding utf-8|utf-16]
+  clipboard_helper.py [--html TEXT] [--text TEXT] [--html-encoding utf-8|utf-16] [--answer-once]
 
 --html-encoding utf-16 offers the HTML as Firefox does on X11: UTF-16LE with
-a byte-order mark.
+a byte-order mark. --answer-once answers the first request, prints
+"answered" and hangs, still owning the clipboard: no later request is
+answered, as none is that reaches an owner while it quits (xclip -loops 1).
 """
 import argparse
+import signal
 import sys
 
 import gi
 
 gi.require_version("Gtk", "3.0")
 gi.require_version("Gdk", "3.0")
-from gi.repository import Gdk, Gtk  # noqa: E402
+from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 
 HTML, TEXT = 1, 2
 TEXT_TARGETS = ["UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT"]
@@ -26,6 +29,7 @@ def main():
     parser.add_argument("--html")
     parser.add_argument("--text")
     parser.add_argument("--html-encoding", choices=["utf-8", "utf-16"], default="utf-8")
+    parser.add_argument("--answer-once", action="store_true")
     args = parser.parse_args()
 
     html = None
@@ -48,6 +52,15 @@ def main():
             data.set(Gdk.atom_intern("text/html", False), 8, html)
         else:
             data.set_text(args.text, -1)
+        if args.answer_once:
+            # Before any other event: a request already queued stays unanswered.
+            GLib.idle_add(hang, priority=GLib.PRIORITY_HIGH)
+
+    def hang():
+        # Runs once GTK has written the answer; no event is read from here on.
+        Gdk.Display.get_default().flush()
+        print("answered", flush=True)
+        signal.pause()
 
     owner.connect("selection-get", serve)
     owner.connect("selection-clear-event", lambda *_: Gtk.main_quit())

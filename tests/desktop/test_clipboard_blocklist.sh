@@ -29,7 +29,9 @@ check "the page puts the account's switches in force" \
   wait_until 20 log_has "[settings] capture settings: clipboard=all, 2 listed"
 wait_until 20 shortcut_settled "Cmd+Shift+Space"
 
-copy() { printf '%s' "$1" | xclip -selection clipboard -loops 1 -quiet >/dev/null 2>&1 & track $!; }
+copy() { printf '%s' "$1" | xclip -selection clipboard -loops 1 -quiet >/dev/null 2>&1 & COPY_PID=$!; track $COPY_PID; }
+# The last copy's owner served its one request (and quit).
+copy_served() { ! kill -0 "$COPY_PID" 2>/dev/null; }
 clipboard_fragments() { api GET /api/fragments | jq -c '[(.fragments? // .)[] | select(.channel == "clipboard") | [.content, .sourceApp]]'; }
 captured() { [ "$(log_count "[clipboard] captured a copy from XTerm")" -ge "$1" ]; }
 
@@ -43,11 +45,14 @@ copy "vault entry note"
 check "a copy in the listed program is not read" \
   wait_until 10 log_has "[blocklist] clipboard not read: KeePassXC is frontmost"
 
-# Another program: captured at once, a secret dropped without a trace.
+# Another program: captured at once, a secret dropped without a trace. The copy's
+# owner answers one request and no more, as xclip -loops 1 does not answer one that
+# reaches it while it quits: a capture that asked it twice would wait half a minute.
 activate_other
 copy "482913"
-wait_until 10 eval '! pgrep -f "xclip -selection clipboard" >/dev/null'
-copy "明天问老王预算"
+wait_until 10 copy_served
+/usr/bin/python3 "$(dirname "$0")/clipboard_helper.py" --text "明天问老王预算" --answer-once >"$QLET_TMP/once.out" 2>&1 &
+track $!
 check "a copy elsewhere is captured at once" wait_until 10 captured 1
 check "the service has it as a capture of the clipboard, with its program" \
   wait_until 20 eval '[ "$(clipboard_fragments)" = "[[\"明天问老王预算\",\"XTerm\"]]" ]'

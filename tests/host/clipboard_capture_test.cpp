@@ -39,8 +39,8 @@ class ClipboardCaptureTest : public testing::HostTest {
     shell().page_sends(kMainLabel, json{{"kind", "emit"}, {"event", "qlet:capture-settings"}, {"payload", payload.dump()}}.dump());
     shell().drain();
   }
-  void copy(const std::string& text, bool ours = false) {
-    shell().clipboard_impl.copy(text, ours);
+  void copy(const std::string& text, bool ours = false, std::optional<int> answers = std::nullopt) {
+    shell().clipboard_impl.copy(text, ours, answers);
     shell().drain();
   }
   std::string offer() { return shell().tray_impl.offer; }
@@ -58,6 +58,20 @@ TEST_F(ClipboardCaptureTest, AllCapturesEachCopyAtOnceWithItsProgram) {
   EXPECT_EQ(captured[1]["text"], "  second thought \n");  // the page trims, as for every capture
   EXPECT_EQ(offer(), "");
   EXPECT_THAT(log(), ElementsAre("[clipboard] captured a copy from Gedit", "[clipboard] captured a copy from Gedit"));
+}
+
+// xclip -loops 1 serves one request and quits: a second request for the
+// same copy would go unanswered, and the copies after it would wait.
+TEST_F(ClipboardCaptureTest, AnOwnerThatAnswersOnceIsAskedOnce) {
+  for (const char* mode : {"all", "confirm"}) {
+    SCOPED_TRACE(mode);
+    page_sets(mode);
+    copy(std::string("一次就走的 ") + mode, false, /*answers=*/1);
+  }
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_EQ(captured[0]["text"], "一次就走的 all");
+  EXPECT_EQ(offer(), "收下刚复制的：一次就走的 confirm");
+  EXPECT_EQ(shell().clipboard_impl.unanswered, 0);
 }
 
 TEST_F(ClipboardCaptureTest, ConfirmOffersTheCopyInTheTrayForOneClick) {

@@ -194,7 +194,27 @@ void FakeTray::choose(const std::string& id) {
 Result<platform::ClipboardFlavours> FakeClipboard::read() {
   ++reads;
   if (!fail_with.empty()) return Result<platform::ClipboardFlavours>::failure(fail_with);
-  return Result<platform::ClipboardFlavours>::success(contents);
+  platform::ClipboardFlavours got;
+  got.text = request(contents.text);
+  got.html = request(contents.html);
+  return Result<platform::ClipboardFlavours>::success(std::move(got));
+}
+
+Result<std::optional<std::string>> FakeClipboard::read_text() {
+  ++reads;
+  if (!fail_with.empty()) return Result<std::optional<std::string>>::failure(fail_with);
+  return Result<std::optional<std::string>>::success(request(contents.text));
+}
+
+std::optional<std::string> FakeClipboard::request(const std::optional<std::string>& flavour) {
+  if (answers_left) {
+    if (*answers_left == 0) {
+      ++unanswered;
+      return std::nullopt;
+    }
+    --*answers_left;
+  }
+  return flavour;
 }
 
 Status FakeClipboard::watch(std::function<void(bool ours)> changed) {
@@ -202,8 +222,9 @@ Status FakeClipboard::watch(std::function<void(bool ours)> changed) {
   return Status::success();
 }
 
-void FakeClipboard::copy(const std::string& text, bool ours) {
+void FakeClipboard::copy(const std::string& text, bool ours, std::optional<int> answers) {
   contents = {text, std::nullopt};
+  answers_left = answers;
   if (changed_) changed_(ours);
 }
 

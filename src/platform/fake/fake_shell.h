@@ -132,15 +132,23 @@ class FakeTray : public platform::Tray {
 class FakeClipboard : public platform::Clipboard {
  public:
   platform::Result<platform::ClipboardFlavours> read() override;
+  platform::Result<std::optional<std::string>> read_text() override;
   platform::Status watch(std::function<void(bool ours)> changed) override;
   // Simulates a copy: someone else's unless `ours`; the watcher hears of it.
-  void copy(const std::string& text, bool ours = false);
+  // An owner given `answers` serves that many requests (one per flavour
+  // read) and then none: a further request is left unanswered.
+  void copy(const std::string& text, bool ours = false, std::optional<int> answers = std::nullopt);
 
   platform::ClipboardFlavours contents;
   std::string fail_with;
   int reads = 0;
+  std::optional<int> answers_left;
+  // Requests the owner never answered (the real clipboard waits on each for
+  // half a minute before it gives up).
+  int unanswered = 0;
 
  private:
+  std::optional<std::string> request(const std::optional<std::string>& flavour);
   std::function<void(bool)> changed_;
 };
 

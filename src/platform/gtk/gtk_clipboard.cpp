@@ -25,6 +25,24 @@ void on_owner_change(GtkClipboard*, GdkEventOwnerChange* event, gpointer data) {
   });
 }
 
+// The display's CLIPBOARD selection.
+platform::Result<GtkClipboard*> general_clipboard() {
+  using C = platform::Result<GtkClipboard*>;
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return C::failure("no display");
+  GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
+  if (!clipboard) return C::failure("no clipboard on this display");
+  return C::success(clipboard);
+}
+
+std::optional<std::string> wait_for_text(GtkClipboard* clipboard) {
+  gchar* text = gtk_clipboard_wait_for_text(clipboard);
+  if (!text) return std::nullopt;
+  std::string out = text;
+  g_free(text);
+  return out;
+}
+
 }  // namespace
 
 GtkClipboardReader::~GtkClipboardReader() {
@@ -51,24 +69,27 @@ platform::Status GtkClipboardReader::watch(std::function<void(bool ours)> change
 
 R GtkClipboardReader::read() {
   return ask_main([] {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display) return R::failure("no display");
-    GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
-    if (!clipboard) return R::failure("no clipboard on this display");
-
+    auto clipboard = general_clipboard();
+    if (!clipboard.ok()) return R::failure(clipboard.error);
     Flavours flavours;
-    if (gchar* text = gtk_clipboard_wait_for_text(clipboard)) {
-      flavours.text = text;
-      g_free(text);
-    }
+    flavours.text = wait_for_text(*clipboard.value);
     // Raw bytes: the owner picks the encoding of text/html (UTF-16 from Firefox).
-    if (GtkSelectionData* data = gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern_static_string("text/html"))) {
+    if (GtkSelectionData* data = gtk_clipboard_wait_for_contents(*clipboard.value, gdk_atom_intern_static_string("text/html"))) {
       gint length = 0;
       const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
       if (bytes && length > 0) flavours.html = std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
       gtk_selection_data_free(data);
     }
     return R::success(std::move(flavours));
+  });
+}
+
+platform::Result<std::optional<std::string>> GtkClipboardReader::read_text() {
+  using Text = platform::Result<std::optional<std::string>>;
+  return ask_main([] {
+    auto clipboard = general_clipboard();
+    if (!clipboard.ok()) return Text::failure(clipboard.error);
+    return Text::success(wait_for_text(*clipboard.value));
   });
 }
 

@@ -12,6 +12,7 @@ class GtkClipboardReader : public platform::Clipboard {
  public:
   ~GtkClipboardReader() override;
   platform::Result<platform::ClipboardFlavours> read() override;
+  platform::Result<std::optional<std::string>> read_text() override;
   platform::Status watch(std::function<void(bool ours)> changed) override;
 
  private:
