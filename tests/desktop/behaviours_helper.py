@@ -8,6 +8,9 @@
   tray STATE click L   sends a dbusmenu "clicked" Event to the item labelled L
   grab KEY MODS...     another X client holding a key grab (e.g. "space Mod4
                        Shift"); prints "grabbed" once the server has it
+  contend KEY MODS...  tries that grab (without Lock or Num Lock) over and over
+                       while another client holds it: prints "trying" after the
+                       first refusal and "grabbed" once the server grants it
   client TITLE         a bare X client: one window with only WM_NAME and
                        _NET_WM_PID (no WM_CLASS); prints its window id
 """
@@ -138,22 +141,47 @@ def _xlib():
     return x
 
 
-def grab(key, *mods):
+def _key_on_root(key, mods):
     x = _xlib()
     display = x.XOpenDisplay(None)
     if not display:
         sys.exit("cannot open the display")
-    root = x.XDefaultRootWindow(display)
-    keycode = x.XKeysymToKeycode(display, x.XStringToKeysym(key.encode()))
     base = 0
     for m in mods:
         base |= MASKS[m]
+    return x, display, x.XDefaultRootWindow(display), x.XKeysymToKeycode(display, x.XStringToKeysym(key.encode())), base
+
+
+def _hold(message):
+    print(message, flush=True)
+    while True:
+        time.sleep(3600)
+
+
+def grab(key, *mods):
+    x, display, root, keycode, base = _key_on_root(key, mods)
     for extra in (0, MASKS["Lock"], MASKS["Mod2"], MASKS["Lock"] | MASKS["Mod2"]):
         x.XGrabKey(display, keycode, base | extra, root, 0, 1, 1)
     x.XSync(display, 0)
-    print("grabbed", flush=True)
+    _hold("grabbed")
+
+
+def contend(key, *mods):
+    x, display, root, keycode, base = _key_on_root(key, mods)
+    refused = []
+    # Xlib's own handler would end the process at the first BadAccess.
+    on_error = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda *_: refused.append(1) or 0)
+    x.XSetErrorHandler(on_error)
+    said = False
     while True:
-        time.sleep(3600)
+        refused.clear()
+        x.XGrabKey(display, keycode, base, root, 0, 1, 1)
+        x.XSync(display, 0)
+        if not refused:
+            _hold("grabbed")
+        if not said:
+            print("trying", flush=True)
+            said = True
 
 
 def client(title):
@@ -185,4 +213,4 @@ def client(title):
 
 if __name__ == "__main__":
     command, *args = sys.argv[1:]
-    {"watcher": watcher, "tray": tray, "grab": grab, "client": client}[command](*args)
+    {"watcher": watcher, "tray": tray, "grab": grab, "contend": contend, "client": client}[command](*args)

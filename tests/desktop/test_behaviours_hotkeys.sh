@@ -83,4 +83,23 @@ check "a payload that is no string registers the default" wait_until 5 \
   eval '[ "$(log_count "[hotkey] '"'"'Cmd+Shift+Space'"'"' registered")" -ge 3 ]'
 activate_other
 check "and the default toggles again" toggles_with super+shift+space
+
+# A mapping change that leaves the combination on its key keeps its grab as it is: the
+# server reports one too when another key moves, and when the keys come from another
+# keyboard (at the first key pressed on it, in the middle of the combination). A client
+# trying all the while for the same combination never gets it, and the shortcut still
+# toggles once that client has gone.
+helper_start "$QLET_TMP/contend.out" contend space Mod4 Shift
+wait_until 10 grep -qx trying "$QLET_TMP/contend.out"
+spare=$(xmodmap -pke | awk 'NF == 3 {print $2; exit}')
+for _ in 1 2 3 4 5; do
+  xmodmap -e "keycode $spare = F20"
+  host_saw_mapping
+  xmodmap -e "keycode $spare ="
+  host_saw_mapping
+done
+check "no other client got the combination while other keys changed" eval '! grep -q grabbed "$QLET_TMP/contend.out"'
+kill "$HELPER_PID"
+activate_other
+check "and the shortcut still toggles" toggles_with super+shift+space
 finish

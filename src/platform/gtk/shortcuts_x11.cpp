@@ -94,9 +94,14 @@ struct X11Shortcuts::Grabs {
   Display* display = nullptr;
   Window root = 0;
   GdkWindow* root_gdk = nullptr;
-  unsigned num_lock = Mod2Mask;
-  unsigned super = Mod4Mask;
-  unsigned alt = Mod1Mask;
+  // The ModN bits of Num Lock, Super and Alt in the server's modifier map.
+  struct Masks {
+    unsigned num_lock = Mod2Mask;
+    unsigned super = Mod4Mask;
+    unsigned alt = Mod1Mask;
+    bool operator==(const Masks&) const = default;
+  };
+  Masks masks;
   std::vector<Grab> grabs;
   guint release_watch = 0;  // see watch_releases
 
@@ -116,19 +121,18 @@ struct X11Shortcuts::Grabs {
     display = GDK_DISPLAY_XDISPLAY(gdk_display);
     root = DefaultRootWindow(display);
     root_gdk = gdk_get_default_root_window();
-    read_modifier_masks();
+    masks = modifier_masks();
     gdk_window_add_filter(root_gdk, &Grabs::filter, this);
     g_signal_connect(gdk_keymap_get_for_display(gdk_display), "keys-changed", G_CALLBACK(&Grabs::keys_changed), this);
     return Status::success();
   }
 
-  void read_modifier_masks() {
-    num_lock = modifier_mask_of(display, XK_Num_Lock);
-    if (!num_lock) num_lock = Mod2Mask;
-    super = modifier_mask_of(display, XK_Super_L);
-    if (!super) super = Mod4Mask;
-    alt = modifier_mask_of(display, XK_Alt_L);
-    if (!alt) alt = Mod1Mask;
+  Masks modifier_masks() const {
+    Masks m;
+    if (unsigned bit = modifier_mask_of(display, XK_Num_Lock)) m.num_lock = bit;
+    if (unsigned bit = modifier_mask_of(display, XK_Super_L)) m.super = bit;
+    if (unsigned bit = modifier_mask_of(display, XK_Alt_L)) m.alt = bit;
+    return m;
   }
 
   // A new keyboard layout or mapping moves keys to other key codes: grab
@@ -136,14 +140,24 @@ struct X11Shortcuts::Grabs {
   // steps (xmodmap swapping two keys sends one change per key), so a
   // combination that no key produces for a moment, or that another client
   // holds, stays registered without a key and is tried again on the next
-  // change.
+  // change. A combination still on its key keeps its grab untouched: the
+  // server also reports a change when another key moved or the keys start
+  // coming from another keyboard (at its first key press, mid-combination),
+  // and while the grab is let go a press reaches the focused window and
+  // another client can take the grab.
   static void keys_changed(GdkKeymap*, gpointer data) {
     auto* self = static_cast<Grabs*>(data);
-    std::vector<Grab> before = std::move(self->grabs);
-    self->grabs.clear();
-    for (const auto& g : before) self->ungrab(g);
-    self->read_modifier_masks();
-    for (auto& g : before) {
+    const Masks now = self->modifier_masks();
+    std::vector<Grab> moved;
+    std::vector<Grab> kept;
+    for (auto& g : self->grabs) {
+      const bool in_place = now == self->masks && g.keycode != 0 && g.keycode == self->key_of(g.shortcut);
+      (in_place ? kept : moved).push_back(std::move(g));
+    }
+    self->grabs = std::move(kept);
+    for (const auto& g : moved) self->ungrab(g);
+    self->masks = now;
+    for (auto& g : moved) {
       if (self->grab(g.shortcut, g.handler).ok()) continue;
       g.keycode = 0;
       g.held = false;
@@ -151,17 +165,23 @@ struct X11Shortcuts::Grabs {
     }
   }
 
+  // The key that produces the combination's key now; 0 for none.
+  KeyCode key_of(const platform::Shortcut& s) const {
+    auto sym = keysym_for(s.code);
+    return sym ? keycode_for(display, s.code, *sym) : 0;
+  }
+
   // The grab must hold whatever the state of Caps Lock and Num Lock.
   std::vector<unsigned> variants(unsigned modifiers) const {
-    return {modifiers, modifiers | LockMask, modifiers | num_lock, modifiers | LockMask | num_lock};
+    return {modifiers, modifiers | LockMask, modifiers | masks.num_lock, modifiers | LockMask | masks.num_lock};
   }
 
   unsigned x_modifiers(uint32_t m) const {
     unsigned x = 0;
     if (m & platform::kModCtrl) x |= ControlMask;
     if (m & platform::kModShift) x |= ShiftMask;
-    if (m & platform::kModAlt) x |= alt;
-    if (m & platform::kModSuper) x |= super;
+    if (m & platform::kModAlt) x |= masks.alt;
+    if (m & platform::kModSuper) x |= masks.super;
     return x;
   }
 
@@ -180,9 +200,7 @@ struct X11Shortcuts::Grabs {
 
   Status grab(const platform::Shortcut& s, std::function<void(platform::KeyState)> handler) {
     if (auto opened = open(); !opened.ok()) return opened;
-    auto sym = keysym_for(s.code);
-    if (!sym) return Status::failure(std::string(platform::kShortcutNoKey) + s.code);
-    const KeyCode keycode = keycode_for(display, s.code, *sym);
+    const KeyCode keycode = key_of(s);
     if (keycode == 0) return Status::failure(std::string(platform::kShortcutNoKey) + s.code);
 
     Grab g{s, keycode, x_modifiers(s.modifiers), std::move(handler)};
@@ -271,7 +289,7 @@ struct X11Shortcuts::Grabs {
 
   GdkFilterReturn on_grabbed_key(XKeyEvent& key, bool pressed) {
     const unsigned relevant = ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
-    const unsigned state = key.state & relevant & ~(LockMask | num_lock);
+    const unsigned state = key.state & relevant & ~(LockMask | masks.num_lock);
     for (auto& g : grabs) {
       if (g.keycode != key.keycode) continue;
       if (pressed) {
