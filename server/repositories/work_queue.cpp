@@ -1,5 +1,7 @@
 #include "repositories/work_queue.h"
 
+#include <unordered_map>
+
 namespace qlet::repo::work_queue {
 
 void add(store::Conn& c, const std::string& user_id, const std::string& step, const std::string& fragment_id,
@@ -19,16 +21,34 @@ void add_if_absent(store::Conn& c, const std::string& user_id, const std::string
 
 std::vector<Item> claim(store::Conn& c, const std::string& step, int64_t now_ms, int64_t lease_ms, int64_t limit) {
   // SQLite has one writer, so nothing else claims meanwhile; PostgreSQL's
-  // claimers pass over the rows another one is taking.
+  // claimers pass over the rows another one is taking. Read in due order
+  // from the (step, due_ms) index: no sort, no temporary table.
   static const std::string base =
-      "UPDATE work_queue SET lease_ms = ?2 + ?3, attempts = attempts + 1 WHERE (user_id, step, fragment_id) IN "
-      "(SELECT user_id, step, fragment_id FROM work_queue WHERE step = ?1 AND due_ms <= ?2 AND lease_ms <= ?2 "
-      "ORDER BY due_ms LIMIT ?4";
-  static const std::string sqlite = base + ") RETURNING user_id, step, fragment_id, gen, attempts";
-  static const std::string postgres = base + " FOR UPDATE SKIP LOCKED) RETURNING user_id, step, fragment_id, gen, attempts";
+      "SELECT user_id, fragment_id, gen, attempts FROM work_queue WHERE step = ?1 AND due_ms <= ?2 AND lease_ms <= ?2 "
+      "ORDER BY due_ms LIMIT ?3";
+  static const std::string postgres = base + " FOR UPDATE SKIP LOCKED";
+  std::vector<Item> window;
+  {
+    auto s = c.query(c.dialect() == store::Dialect::postgres ? postgres : base, step, now_ms, limit * kClaimWindow);
+    while (s.next()) window.push_back({s.text(0), step, s.text(1), s.integer(2), s.integer(3)});
+  }
+  // Users in the order of their earliest item, each with all of theirs in the window.
+  std::vector<std::string> users;
+  std::unordered_map<std::string, std::vector<const Item*>> of_user;
+  for (const auto& item : window) {
+    auto& mine = of_user[item.user_id];
+    if (mine.empty()) users.push_back(item.user_id);
+    mine.push_back(&item);
+  }
   std::vector<Item> out;
-  auto s = c.query(c.dialect() == store::Dialect::postgres ? postgres : sqlite, step, now_ms, lease_ms, limit);
-  while (s.next()) out.push_back({s.text(0), s.text(1), s.text(2), s.integer(3), s.integer(4)});
+  for (const auto& user : users)
+    for (const Item* item : of_user[user]) {
+      if (static_cast<int64_t>(out.size()) == limit) break;
+      out.push_back(*item);
+      ++out.back().attempts;
+      c.run("UPDATE work_queue SET lease_ms = ?4, attempts = ?5 WHERE user_id = ?1 AND step = ?2 AND fragment_id = ?3",
+            item->user_id, step, item->fragment_id, now_ms + lease_ms, out.back().attempts);
+    }
   return out;
 }
 

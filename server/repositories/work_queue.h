@@ -26,8 +26,14 @@ void add(store::Conn& c, const std::string& user_id, const std::string& step, co
 // Queues an item unless it is queued already.
 void add_if_absent(store::Conn& c, const std::string& user_id, const std::string& step,
                    const std::string& fragment_id, int64_t due_ms);
+// A claim looks at this many times `limit` of the earliest due items.
+inline constexpr int64_t kClaimWindow = 16;
 // Up to `limit` items of `step` due by `now_ms` and not claimed by anyone,
-// earliest first, now claimed until `now_ms + lease_ms`.
+// now claimed until `now_ms + lease_ms`: among the earliest due (the
+// window), whole users in the order of their earliest item. Work done per
+// user and batch (reading the user's context, writing the leaves of the
+// user's index entries, revisions, topics) is then shared by all of the
+// user's items in the batch, instead of each due item bringing a user of its own.
 std::vector<Item> claim(store::Conn& c, const std::string& step, int64_t now_ms, int64_t lease_ms, int64_t limit);
 // Done: gone, unless it was queued again since the claim.
 void complete(store::Conn& c, const Item& item);

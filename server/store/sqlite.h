@@ -16,10 +16,13 @@
 namespace qlet::store {
 
 inline constexpr int kBusyTimeoutMs = 5000;
-// The write-ahead log: checkpointed every kCheckpointFrames pages (SQLite's
-// own default), and truncated once it holds kWalCapFrames (32 MiB of 4 KiB
-// pages), waiting at most kWalTruncateWaitMs for readers to leave it.
-inline constexpr int kCheckpointFrames = 1000;
+// The write-ahead log: checkpointed every kCheckpointFrames pages (16 MiB:
+// the pages each commit rewrites again, users' revisions and the last leaves
+// of their indexes, are then copied into the database once per checkpoint,
+// and each checkpoint's fsyncs serve more commits than at SQLite's default of
+// 1,000), and truncated once it holds kWalCapFrames (32 MiB of 4 KiB pages),
+// waiting at most kWalTruncateWaitMs for readers to leave it.
+inline constexpr int kCheckpointFrames = 4000;
 inline constexpr int kWalCapFrames = 8192;
 inline constexpr int kWalTruncateWaitMs = 200;
 // Read connections kept for reuse; more run at once when needed and are

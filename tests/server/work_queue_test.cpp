@@ -68,6 +68,40 @@ TEST_F(WorkQueue, AnItemQueuedAgainWhileClaimedIsNotLostWhenTheClaimCompletes) {
   EXPECT_EQ(claim(300).size(), 1u);
 }
 
+// A batch takes whole users among the earliest due: the user of the
+// earliest item with all of theirs in the window, then the next user's.
+TEST_F(WorkQueue, AClaimTakesEachUsersDueItemsTogetherInTheOrderOfTheirEarliest) {
+  const int64_t limit = 4, window = limit * wq::kClaimWindow;
+  db->write([&](store::Conn& c) {
+    for (const char* u : {"u1", "u2", "u3"}) repo::accounts::create(c, u, "2026-12-20T10:00:00.000Z");
+    // u2 first, then u1; u3's items come late but one of them sits inside the window.
+    wq::add(c, "u2", "organise", "b1", 10);
+    wq::add(c, "u1", "organise", "a1", 20);
+    wq::add(c, "u3", "organise", "c1", 25);
+    wq::add(c, "u2", "organise", "b2", 30);
+    wq::add(c, "u1", "organise", "a2", 40);
+    for (int64_t i = 0; i < window; ++i) wq::add(c, "u3", "organise", "c" + std::to_string(i + 2), 100 + i);
+    wq::add(c, "u2", "organise", "b-late", 100 + window);  // beyond the window
+    wq::add(c, "u1", "deep", "a1", 5);                     // another step
+  });
+  auto first = claim(10'000, limit);
+  std::vector<std::string> got;
+  for (const auto& i : first) got.push_back(i.user_id + "/" + i.fragment_id);
+  EXPECT_EQ(got, (std::vector<std::string>{"u2/b1", "u2/b2", "u1/a1", "u1/a2"}));
+  for (const auto& i : first) EXPECT_EQ(i.attempts, 1);
+  // The claimed ones are passed over; u3 comes next with as many as fit.
+  auto second = claim(10'000, limit);
+  ASSERT_EQ(second.size(), 4u);
+  for (const auto& i : second) EXPECT_EQ(i.user_id, "u3");
+  EXPECT_EQ(second[0].fragment_id, "c1");
+  // Claimed items stay leased: nothing claimed twice, b-late's turn comes when the window reaches it.
+  std::set<std::string> seen = ids(first);
+  for (auto batch = second; !batch.empty(); batch = claim(10'000, limit))
+    for (const auto& i : batch) EXPECT_TRUE(seen.insert(i.fragment_id).second) << i.fragment_id;
+  EXPECT_EQ(seen.size(), static_cast<size_t>(window + 6));
+  EXPECT_TRUE(seen.count("b-late"));
+}
+
 // Concurrent claimers (instances) share the due items without overlap.
 TEST_F(WorkQueue, ConcurrentClaimersNeverTakeTheSameItem) {
   db->write([](store::Conn& c) {

@@ -115,7 +115,7 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
     }
     try {
       // A shutdown leaves the rest of a backlog to the next start.
-      while (!worker_->stopping() && step(kOrganise) + step(kDeep) + step(kRefresh) > 0) {
+      while (!worker_->stopping() && steps() > 0) {
       }
       const int64_t now = service::now_ms();
       int64_t next = now + (db().shared() ? kSharedPollMs : kAlonePollMs);
@@ -128,18 +128,31 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
     }
   }
 
-  // One batch of a step; returns how many items it claimed.
-  size_t step(const char* name) {
+  // One batch of each step, all claimed in one transaction (each claim of
+  // its own was a turn at the writer, and a commit, that the work waited
+  // for); returns how many items it claimed.
+  size_t steps() {
     const int64_t now = service::now_ms();
-    auto batch = db().write(
+    const std::vector<std::pair<const char*, int64_t>> kinds = {{kOrganise, kBatch}, {kDeep, kBatch}, {kRefresh, 1}};
+    auto batches = db().write(
         [&](store::Conn& c) {
-          return repo::work_queue::claim(c, name, now, kLeaseMs, name == kRefresh ? 1 : kBatch);
+          std::vector<std::vector<Item>> out;
+          for (const auto& [name, limit] : kinds) out.push_back(repo::work_queue::claim(c, name, now, kLeaseMs, limit));
+          return out;
         },
         kBackground);
-    if (batch.empty()) return 0;
+    size_t claimed = 0;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      claimed += batches[i].size();
+      if (!batches[i].empty()) step(kinds[i].first, batches[i]);
+    }
+    return claimed;
+  }
+
+  void step(const char* name, std::vector<Item>& batch) {
     // Users in one order everywhere: two instances' batches then take the
     // users' rows in the same order and never wait for each other in a circle.
-    std::sort(batch.begin(), batch.end(), [](const Item& a, const Item& b) { return a.user_id < b.user_id; });
+    std::stable_sort(batch.begin(), batch.end(), [](const Item& a, const Item& b) { return a.user_id < b.user_id; });
     try {
       do_step(name, batch);
     } catch (const std::exception& e) {
@@ -152,7 +165,6 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
           },
           kBackground);
     }
-    return batch.size();
   }
 
   void do_step(const std::string& name, const std::vector<Item>& batch) {
