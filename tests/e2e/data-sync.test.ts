@@ -6,7 +6,7 @@ import { signInByEmail, startServer, type RunningServer } from "./support";
 const shim = installPageShim();
 
 // Loaded after the shim: the modules read the page globals when they run.
-const { bootPage } = await import("../../ui/data/boot");
+const { bootMainWindow } = await import("../../ui/data/main-boot");
 const { setServiceBaseUrl, fetchFragments } = await import("../../ui/data/service");
 const { createCapture, readOutbox, queueCaptureEvent, queueLeftHandovers, flushOutbox } = await import("../../ui/data/outbox");
 const { writeHandover } = await import("../../ui/data/handover");
@@ -62,7 +62,7 @@ describe("captures and sync against the reference service", () => {
     });
 
     offline = true;
-    await bootPage({ renderCapture: () => {}, renderApp: () => {} });
+    await bootMainWindow(() => {});
     expect(readSyncState()).toMatchObject({ ok: false });
 
     const texts = ["明天下午三点和王总开会讨论预算", "读完《置身事内》第三章", "买猫粮 #生活"];

@@ -1,16 +1,9 @@
-import { createRoot } from "react-dom/client";
-import "../styles/app.css";
-import { CaptureRoot } from "../capture/CaptureRoot";
-import { bootPage } from "../data/boot";
-import { AppRoot } from "./AppRoot";
+// Both windows load this page; each then loads only its own view's code and
+// style sheet, so the capture window never parses the main window's views.
+import { isCaptureWindow } from "../data/window-kind";
 import { embedDisplayFaceWhereMissing } from "./display-face";
 import { markPlatform } from "./platform";
 
 markPlatform();
 void embedDisplayFaceWhereMissing();
-const mount = () => createRoot(document.getElementById("root")!);
-
-void bootPage({
-  renderCapture: () => mount().render(<CaptureRoot />),
-  renderApp: () => mount().render(<AppRoot />),
-});
+void (isCaptureWindow() ? import("./capture-window") : import("./main-window"));

@@ -23,16 +23,15 @@ async function freshPage(search = "") {
   recordListeners(document);
   history.replaceState(null, "", "/index.html" + search);
   document.body.innerHTML = '<div id="boot">Quillet</div><div id="root"></div>';
-  const boot = await import("./boot");
+  const { isCaptureWindow } = await import("./window-kind");
+  const { bootCaptureWindow } = await import("./boot");
+  const { bootMainWindow } = await import("./main-boot");
   const { store } = await import("./store");
-  const roots = {
-    renderCapture: vi.fn(),
-    renderApp: vi.fn(() => {
-      // the app is drawn before the indicator goes
-      expect(document.getElementById("boot")).not.toBeNull();
-    }),
-  };
-  return { boot, store, roots };
+  // The root is drawn before the indicator goes.
+  const render = vi.fn(() => expect(document.getElementById("boot")).not.toBeNull());
+  // What the page's entry does: the address decides which window boots.
+  const boot = () => (isCaptureWindow() ? bootCaptureWindow(render) : bootMainWindow(render));
+  return { boot, store, render };
 }
 
 function serveCollections(fragments = [fragment("srv")]) {
@@ -61,13 +60,25 @@ afterEach(() => {
 });
 
 describe("page boot", () => {
-  it.each(["?capture=1", "?capture", "?x=1&capture=0"])("the capture window (%s) draws its root and nothing else", async (search) => {
+  it.each([
+    ["?capture=1", true],
+    ["?capture", true],
+    ["?x=1&capture=0", true],
+    ["", false],
+    ["?captured=1", false],
+  ])("the address %j is the capture window: %s", async (search, capture) => {
+    const { isCaptureWindow } = await import("./window-kind");
+    expect(isCaptureWindow(search)).toBe(capture);
+  });
+
+  it("the capture window draws its root and nothing else", async () => {
     signIn();
     LocalStore.setJson(Keys.outbox, [{ clientId: "c1", content: "x", capturedAt: "t", email: "", tries: 0 }]);
-    const { boot, store, roots } = await freshPage(search);
-    await boot.bootPage(roots);
-    expect(roots.renderCapture).toHaveBeenCalledTimes(1);
-    expect(roots.renderApp).not.toHaveBeenCalled();
+    LocalStore.setJson("qlet.cache.v1:a@example.com", { rev: 4, savedAt: "x", fragments: [fragment("cached")] });
+    const { boot, store, render } = await freshPage("?capture=1");
+    await boot();
+    await vi.advanceTimersByTimeAsync(60000);
+    expect(render).toHaveBeenCalledTimes(1);
     expect(document.getElementById("boot")).toBeNull();
     expect(store.fragments).toEqual([]);
     expect(svc.requests).toHaveLength(0);
@@ -79,9 +90,9 @@ describe("page boot", () => {
     LocalStore.setJson("qlet.cache.v1:a@example.com", { rev: 4, savedAt: "x", fragments: [fragment("cached")] });
     svc.on("GET /api/sync", { body: { puts: [], dels: [], rev: 5 } });
     svc.on("GET /api/fragments/pending", { body: { fragments: [] } });
-    const { boot, store, roots } = await freshPage();
-    await boot.bootPage(roots);
-    expect(roots.renderApp).toHaveBeenCalledTimes(1);
+    const { boot, store, render } = await freshPage();
+    await boot();
+    expect(render).toHaveBeenCalledTimes(1);
     expect(store.fragments.map((f) => f.id)).toEqual(["cached"]);
     expect(document.getElementById("boot")).toBeNull();
     await vi.advanceTimersByTimeAsync(0);
@@ -91,10 +102,10 @@ describe("page boot", () => {
   it("the main window without a snapshot refreshes before drawing", async () => {
     signIn();
     serveCollections();
-    const { boot, store, roots } = await freshPage();
-    await boot.bootPage(roots);
+    const { boot, store, render } = await freshPage();
+    await boot();
     expect(store.fragments.map((f) => f.id)).toEqual(["srv"]);
-    expect(roots.renderApp).toHaveBeenCalledTimes(1);
+    expect(render).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(60000);
     expect(svc.to("GET /api/sync")).toHaveLength(0);
   });
@@ -106,8 +117,8 @@ describe("page boot", () => {
     signIn();
     serveCollections();
     svc.on("GET /api/sync", { body: { rev: 1 } });
-    const { boot, roots } = await freshPage(search);
-    await boot.bootPage(roots);
+    const { boot } = await freshPage(search);
+    await boot();
     await vi.advanceTimersByTimeAsync(60000);
     window.dispatchEvent(new Event("focus"));
     await vi.advanceTimersByTimeAsync(0);
@@ -119,9 +130,9 @@ describe("page boot", () => {
     serveCollections();
     svc.on("GET /api/memos", { status: 503, body: {} });
     svc.on("GET /api/sync", { body: { rev: 1 } });
-    const { boot, roots } = await freshPage();
-    await boot.bootPage(roots);
-    expect(roots.renderApp).toHaveBeenCalledTimes(1);
+    const { boot, render } = await freshPage();
+    await boot();
+    expect(render).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(4999);
     expect(svc.to("GET /api/sync")).toHaveLength(0);
     await vi.advanceTimersByTimeAsync(1);
@@ -132,8 +143,8 @@ describe("page boot", () => {
     signIn();
     serveCollections();
     svc.on("GET /api/topics", { status: 401, body: { error: "登录已过期" } });
-    const { boot, roots } = await freshPage();
-    await boot.bootPage(roots);
+    const { boot } = await freshPage();
+    await boot();
     await vi.advanceTimersByTimeAsync(10000);
     expect(LocalStore.get(Keys.token)).toBe("tok-1");
     expect(svc.to("GET /api/sync")).toHaveLength(0);
@@ -141,9 +152,9 @@ describe("page boot", () => {
 
   it("signed out: draws the app, sends nothing, still shows queued captures", async () => {
     LocalStore.setJson(Keys.outbox, [{ clientId: "c1", content: "x", capturedAt: "t", email: "", tries: 0 }]);
-    const { boot, store, roots } = await freshPage();
-    await boot.bootPage(roots);
-    expect(roots.renderApp).toHaveBeenCalledTimes(1);
+    const { boot, store, render } = await freshPage();
+    await boot();
+    expect(render).toHaveBeenCalledTimes(1);
     expect(svc.requests).toHaveLength(0);
     expect(store.fragments.map((f) => f.id)).toEqual(["local-c1"]);
   });

@@ -1,48 +1,23 @@
 // The page's start: both windows get the device id, the sync triggers and
-// the error overlay; only the main window hydrates, refreshes and sends.
+// the error overlay; only the main window hydrates, refreshes and sends
+// (main-boot.ts, which the capture window never loads).
 
 import { installErrorOverlay } from "./error-overlay";
-import { installHostEventListener } from "./host-listener";
-import { ensureDeviceId, storedToken } from "./service";
-import { hydrateSnapshot } from "./snapshot";
-import { fullRefresh, scheduler } from "./sync";
+import { ensureDeviceId } from "./service";
+import { scheduler } from "./sync";
 
-export interface Roots {
-  renderCapture(): void;
-  renderApp(): void;
+export function startPage(kind: "main" | "capture"): void {
+  ensureDeviceId();
+  scheduler.installTriggers(kind);
+  installErrorOverlay();
 }
 
-export const RETRY_AFTER_FAILED_BOOT_MS = 5000;
-
-export function isCaptureWindow(search = location.search): boolean {
-  return new URLSearchParams(search).has("capture");
-}
-
-function removeBootIndicator(): void {
+export function removeBootIndicator(): void {
   document.getElementById("boot")?.remove();
 }
 
-export async function bootPage(roots: Roots): Promise<void> {
-  ensureDeviceId();
-  const capture = isCaptureWindow();
-  scheduler.installTriggers(capture ? "capture" : "main");
-  installErrorOverlay();
-
-  if (capture) {
-    roots.renderCapture();
-    removeBootIndicator();
-    return;
-  }
-
-  installHostEventListener();
-  if (storedToken() && hydrateSnapshot()) {
-    roots.renderApp();
-    removeBootIndicator();
-    scheduler.start();
-    return;
-  }
-  const result = await fullRefresh();
-  roots.renderApp();
+export function bootCaptureWindow(render: () => void): void {
+  startPage("capture");
+  render();
   removeBootIndicator();
-  if (!result.live && !result.authExpired && storedToken()) scheduler.start(RETRY_AFTER_FAILED_BOOT_MS);
 }
