@@ -1,4 +1,5 @@
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { monthDayText } from "../shared/time-labels";
 import type { Fragment } from "../data/records";
 import { StreamCard } from "./StreamCard";
@@ -15,7 +16,7 @@ import {
   placeCards,
   type Placed,
 } from "./day-board";
-import { drawnDays, revealDelayMs, useAfterFirstFrame, useNearView, useReveal } from "./day-visibility";
+import { afterNextFrame, drawnDays, revealDelayMs, useAfterFirstFrame, useNearView, useReveal } from "./day-visibility";
 import { dayLabel, dayOfOffset } from "./stream-model";
 
 interface DayColumnProps {
@@ -89,10 +90,17 @@ function DayColumnView({ offset, index, eager, fragments, landing, onOpen }: Day
   const all = useMemo(() => newestFirst(fragments), [fragments]);
   const full = useAfterFirstFrame(near && all.length > FIRST_CARDS);
   const sorted = useMemo(() => (!near ? [] : full ? all : all.slice(0, FIRST_CARDS)), [all, near, full]);
-  const signatures = sorted.map(cardSignature);
-  const layoutKey = signatures.join("\u0002");
+  const fresh = sorted.map(cardSignature);
+  const freshKey = fresh.join("\u0002");
   const cardRefs = useRef(new Map<string, HTMLDivElement>());
+  const board = useRef<HTMLDivElement>(null);
   const [layout, setLayout] = useState<Layout | null>(null);
+  // What each card was last drawn with, and the fields whose changes are all drawn, wherever the cards are.
+  const drawnWith = useRef(new Map<string, string>());
+  const [released, setReleased] = useState("");
+  const signatures = released === freshKey ? fresh : heldBelowView(sorted, fresh, drawnWith.current, layout, board.current);
+  const holding = signatures !== fresh;
+  const layoutKey = holding ? signatures.join("\u0002") : freshKey;
   const [remeasure, setRemeasure] = useState(0);
   const measured = useRef(new Map<string, number>());
   // A card slides to a new place only once it has been drawn at a placed one; a
@@ -110,7 +118,30 @@ function DayColumnView({ offset, index, eager, fragments, landing, onOpen }: Day
 
   useLayoutEffect(() => {
     drawnPlaced.current = new Set(layout?.ids);
+    drawnWith.current = new Map(sorted.map((f, i) => [f.id, signatures[i]]));
   });
+
+  // The changes held below the view are drawn in the task after the frame that shows the others.
+  useEffect(() => {
+    if (holding) return afterNextFrame(() => setReleased(freshKey));
+  }, [holding, freshKey]);
+
+  // Cards above in this day drawn smaller or moved place the held ones anew, and
+  // the next draw holds only those still below the view. Whatever above the day
+  // is drawn smaller moves the whole board up: a held card that comes into view
+  // so is drawn before the frame is painted (a resize observer runs after layout).
+  useLayoutEffect(() => {
+    const stream = board.current?.closest("[data-testid=stream]");
+    if (!holding || !layout || !stream || typeof ResizeObserver === "undefined") return;
+    const heldIds = new Set(sorted.filter((_, i) => signatures[i] !== fresh[i]).map((f) => f.id));
+    const observer = new ResizeObserver(() => {
+      const fold = viewFold(board.current!);
+      if (layout.ids.some((id, i) => heldIds.has(id) && layout.items[i].top < fold)) flushSync(() => setReleased(freshKey));
+    });
+    observer.observe(stream);
+    return () => observer.disconnect();
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- freshKey and holding stand for what is held
+  }, [holding, freshKey, layout]);
 
   // Images and fonts change card heights after the first placement.
   useEffect(() => {
@@ -138,7 +169,7 @@ function DayColumnView({ offset, index, eager, fragments, landing, onOpen }: Day
         <span className="font-display text-[17px] font-bold italic text-ink">{dayLabel(offset)}</span>
         <span className="font-mono text-[11px] text-ink-3">{monthDayText(dayOfOffset(offset))}</span>
       </h2>
-      <div className="relative" style={{ height: boardHeight }} data-testid="day-board">
+      <div ref={board} className="relative" style={{ height: boardHeight }} data-testid="day-board">
         <div className="absolute top-0 bottom-0 w-[2px] rounded bg-line" style={{ left: 22 }} aria-hidden="true" />
         {sorted.map((f, i) => {
           const top = layout?.items[i]?.top ?? i * PROVISIONAL_SPACING;
@@ -163,6 +194,36 @@ function DayColumnView({ offset, index, eager, fragments, landing, onOpen }: Day
       </div>
     </section>
   );
+}
+
+/** How far down the board, from its top, the cards count as in view: the window and a quarter more. */
+function viewFold(board: HTMLElement): number {
+  return window.innerHeight * 1.25 - board.getBoundingClientRect().top;
+}
+
+/**
+ * The signatures to draw the cards with: a card drawn before whose fields
+ * changed keeps what it was drawn with while it is placed below the view, so a
+ * delta draws the cards in view first (its memo skips the others). `fresh`
+ * itself when nothing is held.
+ */
+function heldBelowView(
+  sorted: readonly Fragment[],
+  fresh: readonly string[],
+  drawnWith: ReadonlyMap<string, string>,
+  layout: Layout | null,
+  board: HTMLElement | null,
+): readonly string[] {
+  const changed = (i: number) => {
+    const old = drawnWith.get(sorted[i].id);
+    return old !== undefined && old !== fresh[i];
+  };
+  if (!layout || !board || !fresh.some((_, i) => changed(i))) return fresh;
+  // Read on a settled page, so the read lays nothing out.
+  const fold = viewFold(board);
+  const tops = new Map(layout.ids.map((id, i) => [id, layout.items[i].top]));
+  const held = fresh.map((s, i) => (changed(i) && (tops.get(sorted[i].id) ?? -1) >= fold ? drawnWith.get(sorted[i].id)! : s));
+  return held.some((s, i) => s !== fresh[i]) ? held : fresh;
 }
 
 interface Layout {

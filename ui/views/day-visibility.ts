@@ -75,6 +75,16 @@ export function useNearView(ref: RefObject<HTMLElement | null>, eager: boolean):
   return near;
 }
 
+/** Runs `then` in the first task after the next frame has been painted; the returned stop cancels it. */
+export function afterNextFrame(then: () => void): () => void {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const frame = requestAnimationFrame(() => (timer = setTimeout(then)));
+  return () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}
+
 /**
  * False until a frame has been painted while `active` held, then true for good:
  * what waits on it is drawn one frame after what shows first.
@@ -83,12 +93,7 @@ export function useAfterFirstFrame(active: boolean): boolean {
   const [done, setDone] = useState(false);
   useEffect(() => {
     if (!active || done) return;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => (timer = setTimeout(() => setDone(true))));
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
+    return afterNextFrame(() => setDone(true));
   }, [active, done]);
   return done;
 }

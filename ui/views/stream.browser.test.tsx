@@ -304,3 +304,100 @@ describe("days whose cards are not drawn yet", () => {
     window.scrollTo(0, 0);
   });
 });
+
+describe("a delta draws the cards in view first", () => {
+  // Today: 20 cards an hour apart, far taller than the test's window; yesterday: 2 cards.
+  const setUp = (content: (i: number) => string, cards = 20) => {
+    for (let i = 0; i < cards; i++) store.fragments.push(fragment(`v${i}`, today(22 - i), content(i)));
+    for (let i = 0; i < 2; i++) store.fragments.push(fragment(`y${i}`, daysAgo(1, 20 - i), `昨天 ${i}`));
+    publish({ kind: "ok" });
+    const { container } = render(
+      <div style={{ width: 760 }}>
+        <StreamScreen onOpen={() => {}} />
+      </div>,
+    );
+    return container;
+  };
+  const long = (i: number) => `第 ${i} 条 ` + "长".repeat(50);
+  const card = (id: string) => document.querySelector<HTMLElement>(`[data-frag-id=${id}]`);
+  const placed = (container: HTMLElement) =>
+    [...container.querySelectorAll<HTMLElement>("section[data-day='0'] [data-testid=day-board] > div.absolute.right-0")].map((el) => ({
+      id: el.dataset.id!,
+      // The placed top, not the one a slide is passing through.
+      top: parseFloat(el.style.top),
+      height: el.offsetHeight,
+    }));
+  const drawYesterday = async (container: HTMLElement) => {
+    // A day is drawn once it has come near, and stays drawn.
+    container.querySelector("section[data-day='1']")!.scrollIntoView();
+    await vi.waitFor(() => expect(card("y1")).not.toBeNull());
+    window.scrollTo(0, 0);
+  };
+  const changed = (el: Element) => el.textContent!.includes("改过");
+
+  /**
+   * Applies `change` to every record and publishes; resolves with what the frame
+   * that first shows the change paints: read by a resize observer made after the
+   * change's commit, so it runs after layout and after the page's own
+   * observers, before the paint.
+   */
+  async function frameAfter(container: HTMLElement, change: (f: Fragment) => void) {
+    const shows = new Promise<{ stale: string[]; held: string[] }>((resolve) => {
+      const watch = new MutationObserver(() => {
+        watch.disconnect();
+        const frame = new ResizeObserver(() => {
+          frame.disconnect();
+          const cards = [...container.querySelectorAll<HTMLElement>("[data-frag-id]")].filter((el) => !changed(el));
+          // Where each card is placed (a moved card may still be sliding there).
+          const inView = (el: HTMLElement) => {
+            const slot = el.closest<HTMLElement>("[data-id]")!;
+            return slot.parentElement!.getBoundingClientRect().top + parseFloat(slot.style.top) < window.innerHeight;
+          };
+          resolve({ stale: cards.filter(inView).map((el) => el.dataset.fragId!), held: cards.map((el) => el.dataset.fragId!) });
+        });
+        frame.observe(container);
+      });
+      watch.observe(container, { subtree: true, childList: true, characterData: true });
+    });
+    await act(async () => {
+      for (const f of store.fragments) change(f);
+      publish({ kind: "ok" });
+    });
+    const seen = await shows;
+    await vi.waitFor(() => expect([...container.querySelectorAll("[data-frag-id]")].every(changed)).toBe(true));
+    return seen;
+  }
+
+  const moveV11 = (f: Fragment, to: Date) => f.id === "v11" && (f.capturedAt = to.toISOString());
+  it.each([
+    ["cards grow by a line", (i: number) => `第 ${i} 条`, (f: Fragment) => (f.content += "\n改过")],
+    ["cards above shrink, bringing later ones into view", long, (f: Fragment) => (f.content = f.content.slice(0, 5) + "改过")],
+    ["a card below the view moves to the top of its day", long, (f: Fragment) => ((f.content += "改过"), moveV11(f, today(23, 30)))],
+    ["a card below the view moves to another day", long, (f: Fragment) => ((f.content += "改过"), moveV11(f, daysAgo(1, 23)))],
+  ] as const)("%s: the frame shows no card in the window with old text, and all end placed by their new heights", async (name, content, change) => {
+    const container = setUp(content);
+    await vi.waitFor(() => expect(placed(container)).toHaveLength(20));
+    await drawYesterday(container);
+    const { stale, held } = await frameAfter(container, change);
+    expect(stale).toEqual([]);
+    // The window holds the day's first cards only: the last ones come a frame later.
+    expect(held).toContain("v18");
+    await vi.waitFor(() => {
+      const cards = placed(container);
+      for (let i = 1; i < cards.length; i++) expect(cards[i].top - cards[i - 1].top - cards[i - 1].height).toBeGreaterThanOrEqual(MIN_GAP - 1);
+    });
+    expect(container.querySelectorAll("[data-frag-id=v11]")).toHaveLength(1);
+    if (name.includes("another day")) expect(card("v11")!.closest("section")!.dataset.day).toBe("1");
+  });
+
+  it("draws the next day's cards in the same frame when the day above shrinks and brings them into view", async () => {
+    // Three tall cards today put yesterday's board below the view; drawn one line each, they bring it up.
+    const container = setUp((i) => `第 ${i} 条` + "\n".repeat(16), 3);
+    await drawYesterday(container);
+    const yesterday = () => container.querySelector("section[data-day='1'] [data-testid=day-board]")!.getBoundingClientRect().top;
+    expect(yesterday()).toBeGreaterThan(window.innerHeight * 1.25);
+    const { stale } = await frameAfter(container, (f) => (f.content = f.content.trim() + "改过"));
+    expect(yesterday()).toBeLessThan(window.innerHeight - 200);
+    expect(stale).toEqual([]);
+  });
+});
