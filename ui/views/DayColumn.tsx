@@ -3,15 +3,15 @@ import { flushSync } from "react-dom";
 import { monthDayText } from "../shared/time-labels";
 import type { Fragment } from "../data/records";
 import { StreamCard } from "./StreamCard";
-import { cardSignature } from "./card-model";
+import { cardSignature, leastCardHeight } from "./card-model";
 import {
   BOARD_FOOT,
-  FIRST_CARDS,
   INITIAL_BOARD_HEIGHT,
   MIN_BOARD_HEIGHT,
   MIN_GAP,
   PROVISIONAL_SPACING,
   UNMEASURED_HEIGHT,
+  firstCardCount,
   newestFirst,
   placeCards,
   type Placed,
@@ -85,11 +85,12 @@ function DayColumnView({ offset, index, eager, fragments, landing, onOpen }: Day
       drawnDays.delete(offset);
     };
   }, [near, offset]);
-  // A day draws its first cards with the first frame and the rest in the next one:
-  // placement runs top-down, so the first cards are final and the rest land out of view.
+  // A day draws the cards that can fill the window with the first frame and the rest in the
+  // next one: placement runs top-down, so the first cards are final and the rest land out of view.
   const all = useMemo(() => newestFirst(fragments), [fragments]);
-  const full = useAfterFirstFrame(near && all.length > FIRST_CARDS);
-  const sorted = useMemo(() => (!near ? [] : full ? all : all.slice(0, FIRST_CARDS)), [all, near, full]);
+  const first = useMemo(() => firstCardCount(all.map(leastCardHeight), window.innerHeight), [all]);
+  const full = useAfterFirstFrame(near && all.length > first);
+  const sorted = useMemo(() => (!near ? [] : full ? all : all.slice(0, first)), [all, near, full, first]);
   const fresh = sorted.map(cardSignature);
   const freshKey = fresh.join("\u0002");
   const cardRefs = useRef(new Map<string, HTMLDivElement>());

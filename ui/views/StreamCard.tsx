@@ -7,9 +7,8 @@ import { AttachmentStrip } from "./AttachmentStrip";
 import { Pill } from "./Pill";
 import { cardActivation } from "./card-activation";
 import { StateBadge } from "./StateBadge";
-import { cardHeading, isLong, sidePhrases, sourceLabel, splitHeading } from "./card-model";
+import { FIXED_CARD_HEIGHT, cardHeading, isLong, sidePhrases, sourceLabel, splitHeading } from "./card-model";
 
-export const FIXED_CARD_HEIGHT = 176;
 // A fixed card's size never depends on its content, so the browser may skip
 // laying out and painting the content while the card is off screen (the card's
 // own border and shadow still paint; its content is clipped to it anyway).

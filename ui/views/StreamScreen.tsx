@@ -8,7 +8,7 @@ import { subscribe, useSyncStatus, type SyncStatus } from "../data/sync-status";
 import { DayColumn, dayMembers, daySignature, estimatedDayHeight } from "./DayColumn";
 import { drawnDays, useAfterFirstFrame } from "./day-visibility";
 import { MemoList } from "./MemoList";
-import { askQuestion, deliveryLine, eagerDayCount, groupByDay, streamFragments } from "./stream-model";
+import { DAY_GAP, askQuestion, deliveryLine, eagerDayCount, groupByDay, streamFragments } from "./stream-model";
 import { markStreamPainted } from "./stream-painted";
 
 function AskBanner({ ask, onDone }: { ask: MemoAsk; onDone: () => void }) {
@@ -51,9 +51,6 @@ function DeliveryLine({ status }: { status: SyncStatus }) {
   );
 }
 
-// Between two days of the stream.
-const DAY_GAP = 24;
-
 /** Height of days not drawn yet, as they would take off screen. */
 function heldHeight(cardsPerDay: readonly number[]): number {
   return cardsPerDay.reduce((sum, cards) => sum + estimatedDayHeight(cards), 0) + DAY_GAP * (cardsPerDay.length - 1);
@@ -86,7 +83,7 @@ export function StreamScreen({ onOpen }: { onOpen: (fragment: Fragment) => void 
   }, [ask, shownAsk]);
 
   const days = useMemo(() => groupByDay(streamFragments(fragments)), [fragments]);
-  const eagerDays = eagerDayCount(days.map((d) => d.fragments.length));
+  const eagerDays = eagerDayCount(days, window.innerHeight);
   // The first frame holds the leading days only; the others follow in the next
   // one and meanwhile take their estimated height, so the page is as tall.
   const restDrawn = useAfterFirstFrame(days.length > eagerDays);

@@ -8,6 +8,16 @@ export function isLong(f: Fragment): boolean {
   return !f.formatted && (f.content ?? "").length >= 40;
 }
 
+/** The height of a wide stream card with formatted text or a long one: its size never depends on its content. */
+export const FIXED_CARD_HEIGHT = 176;
+/** No other wide stream card is lower: one line of text and the footer. */
+export const LEAST_CARD_HEIGHT = 72;
+
+/** The least height the wide stream draws the card of `f` at, before it is measured. */
+export function leastCardHeight(f: Fragment): number {
+  return f.formatted || isLong(f) ? FIXED_CARD_HEIGHT : LEAST_CARD_HEIGHT;
+}
+
 function firstEntityName(f: Fragment, entities: readonly Entity[]): string {
   const id = f.entityRefs?.[0];
   return (id && entities.find((e) => e.id === id)?.displayName) || "";

@@ -9,8 +9,15 @@ export const BOARD_FOOT = 24;
 export const MIN_BOARD_HEIGHT = 120;
 export const INITIAL_BOARD_HEIGHT = 200;
 export const PROVISIONAL_SPACING = 112;
-/** Cards a day draws with its first frame; the rest follow in the next one. */
-export const FIRST_CARDS = 8;
+/**
+ * How many cards, newest first, a day draws with its first frame (the rest
+ * follow in the next one): as many as fill `room` px at their least heights.
+ */
+export function firstCardCount(leastHeights: readonly number[], room: number): number {
+  let count = 0;
+  for (let filled = 0; count < leastHeights.length && filled < room; count++) filled += leastHeights[count] + MIN_GAP;
+  return count;
+}
 
 /** Position on the rail of a local capture time: 23:59 near the top, 00:00 at the bottom. */
 export function timePosition(capturedAt: string | Date): number {

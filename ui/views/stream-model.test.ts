@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Fragment, Memo } from "../data/records";
-import { askQuestion, deliveryLine, eagerDayCount, groupByDay, isMemoDue, narrowStreamSubLine } from "./stream-model";
+import { firstCardCount } from "./day-board";
+import { askQuestion, deliveryLine, eagerDayCount, groupByDay, isMemoDue, narrowStreamSubLine, type DayGroup } from "./stream-model";
 
 const frag = (id: string, capturedAt: Date): Fragment =>
   ({ id, content: id, capturedAt: capturedAt.toISOString(), state: "ready", tags: [], entityRefs: [] }) as unknown as Fragment;
@@ -68,14 +69,31 @@ describe("stream texts", () => {
 });
 
 describe("days drawn with the first frame", () => {
+  // Each day as its cards' kinds: s short (72 px at least), f formatted (176 px).
+  const day = (offset: number, kinds: string): DayGroup => ({
+    offset,
+    fragments: [...kinds].map((k, i) => ({ ...frag(`${offset}-${i}`, new Date(2026, 2, 10 - offset, 12, i)), formatted: k === "f" ? "# 标题" : undefined })),
+  });
   it.each([
     [[], 0],
-    [[40], 1],
-    [[3, 3, 3], 3],
-    [[8, 1], 1],
-    [[2, 2, 2, 2, 2], 4],
-    [[1, 30], 2],
-  ])("cards per day %j → %s days", (cards, days) => {
-    expect(eagerDayCount(cards)).toBe(days);
+    [["s".repeat(40)], 1],
+    // 3 × (72 + 16) + foot and gap 48 = 312 a day.
+    [["sss", "sss", "sss", "sss"], 3],
+    // 9 × 88 + 48 = 840, short of 860.
+    [["sssssssss", "s", "s"], 2],
+    [["fffff", "s"], 1],
+    [["ff", "ff", "ff"], 2],
+  ])("days %j fill 860 px in %s", (kinds, days) => {
+    expect(eagerDayCount(kinds.map((k, i) => day(i, k)), 860)).toBe(days);
+  });
+
+  it.each([
+    [[], 0],
+    [[72, 72], 2],
+    // 10 × (72 + 16) = 880.
+    [Array(20).fill(72), 10],
+    [Array(8).fill(176), 5],
+  ])("a day of cards %j draws %s with the first frame", (heights, count) => {
+    expect(firstCardCount(heights, 860)).toBe(count);
   });
 });

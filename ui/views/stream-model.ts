@@ -4,7 +4,8 @@
 import { dayOffsetLabel, dayOffsetsFrom } from "../shared/time-labels";
 import type { Fragment, Memo } from "../data/records";
 import type { SyncStatus } from "../data/sync-status";
-import { FIRST_CARDS } from "./day-board";
+import { leastCardHeight } from "./card-model";
+import { BOARD_FOOT, MIN_GAP, newestFirst } from "./day-board";
 
 export interface DayGroup {
   offset: number;
@@ -39,14 +40,24 @@ export function dayOfOffset(offset: number, now: Date = new Date()): Date {
   return new Date(now.getFullYear(), now.getMonth(), now.getDate() - offset);
 }
 
-/** Cards drawn with the first frame; later days are drawn as they come near the view. */
-export const EAGER_CARDS = 8;
+/** Between two days of the stream. */
+export const DAY_GAP = 24;
 
-/** How many leading days are drawn at once: days are added until their first cards fill the budget. */
-export function eagerDayCount(cardsPerDay: readonly number[], budget = EAGER_CARDS, firstCards = FIRST_CARDS): number {
+/**
+ * How many leading days the first frame draws (later days are drawn as they
+ * come near the view): days are added until their cards, newest first at
+ * their least heights, fill `room` px.
+ */
+export function eagerDayCount(days: readonly DayGroup[], room: number): number {
   let count = 0;
-  let cards = 0;
-  while (count < cardsPerDay.length && cards < budget) cards += Math.min(cardsPerDay[count++], firstCards);
+  let filled = 0;
+  while (count < days.length && filled < room) {
+    for (const f of newestFirst(days[count++].fragments)) {
+      if (filled >= room) break;
+      filled += leastCardHeight(f) + MIN_GAP;
+    }
+    filled += BOARD_FOOT + DAY_GAP;
+  }
   return count;
 }
 

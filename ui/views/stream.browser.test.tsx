@@ -8,6 +8,7 @@ import { publish } from "../data/sync-status";
 import { DayColumn } from "./DayColumn";
 import { StreamScreen } from "./StreamScreen";
 import { MAX_GAP, MIN_GAP } from "./day-board";
+import { LEAST_CARD_HEIGHT } from "./card-model";
 
 function fragment(id: string, capturedAt: Date, content: string, over: Partial<Fragment> = {}): Fragment {
   return record(id, { capturedAt: capturedAt.toISOString(), content, ...over });
@@ -78,6 +79,7 @@ describe("a day board in a real layout", () => {
             fragment("long", today(10), "字".repeat(40)),
             fragment("short", today(9), "字".repeat(39)),
             fragment("fmt", today(8), "x", { formatted: "一句" }),
+            fragment("least", today(7), "字", { tags: [], channel: "" }),
           ]}
           landing={new Set()}
           onOpen={() => {}}
@@ -88,6 +90,8 @@ describe("a day board in a real layout", () => {
     expect(height("long")).toBe(176);
     expect(height("fmt")).toBe(176);
     expect(height("short")).toBeLessThan(176);
+    // What the first frame counts on to fill the window.
+    expect(height("least")).toBeGreaterThanOrEqual(LEAST_CARD_HEIGHT);
   });
 
   it.each([
@@ -235,6 +239,28 @@ describe("the first screenful first", () => {
     const roomFirst = heldRoom();
     await vi.waitFor(() => expect(days()).toBe(30));
     expect(heldRoom()).toBe(roomFirst);
+  });
+
+  it.each([
+    ["short", (i: number) => ({ content: `第 ${i} 条` })],
+    ["formatted", (i: number) => ({ content: "x", formatted: `# 第 ${i} 条` })],
+    ["mixed", (i: number) => ({ content: i % 3 ? `第 ${i} 条` : "长".repeat(50) })],
+  ])("splits a day of %s cards across the first frame: its first cards fill the window and keep their places", async (_kind, over) => {
+    for (let i = 0; i < 30; i++) store.fragments.push(fragment(`c${i}`, today(23, 59 - i * 2), "", over(i)));
+    publish({ kind: "ok" });
+    const { container } = render(
+      <div style={{ width: 760 }}>
+        <StreamScreen onOpen={() => {}} />
+      </div>,
+    );
+    // The first commit, before any frame.
+    const slots = () => [...container.querySelectorAll<HTMLElement>("[data-testid=day-board] > div.absolute.right-0")];
+    const first = slots().map((el) => ({ id: el.dataset.id, top: el.style.top }));
+    expect(first.length).toBeLessThan(30);
+    const last = slots().at(-1)!;
+    expect(last.getBoundingClientRect().bottom).toBeGreaterThanOrEqual(window.innerHeight);
+    await vi.waitFor(() => expect(slots()).toHaveLength(30));
+    expect(slots().slice(0, first.length).map((el) => ({ id: el.dataset.id, top: el.style.top }))).toEqual(first);
   });
 
   it("draws and reveals each day as it comes near the view, and only those", async () => {
