@@ -10,10 +10,13 @@ std::optional<Revision> revision(store::Conn& c, const std::string& user_id) {
   return Revision{s.integer(0), s.integer(1)};
 }
 
+// Two statements rather than UPDATE ... RETURNING: SQLite gathers RETURNING
+// rows in a temporary b-tree first, and this runs for every change of every
+// fragment and collection.
 int64_t next_rev(store::Conn& c, const std::string& user_id) {
-  auto rev = c.integer("UPDATE users SET rev = rev + 1 WHERE id = ?1 RETURNING rev", user_id);
-  if (!rev) throw std::logic_error("change recorded for an unknown user");
-  return *rev;
+  if (c.run("UPDATE users SET rev = rev + 1 WHERE id = ?1", user_id) == 0)
+    throw std::logic_error("change recorded for an unknown user");
+  return c.integer("SELECT rev FROM users WHERE id = ?1", user_id).value();
 }
 
 void record_delete(store::Conn& c, const std::string& user_id, const std::string& fragment_id, int64_t now_ms) {

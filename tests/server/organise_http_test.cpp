@@ -193,6 +193,20 @@ TEST_F(SlowOrganise, WaitingFragmentsAreListedAndSurviveARestart) {
   EXPECT_EQ(f["category"], "工作");
 }
 
+// Each round claims the next one's batches; a stop between rounds hands
+// them back, so the next start takes them at once instead of after the
+// 30 s lease.
+TEST_F(SlowOrganise, AStopInTheMiddleOfABacklogLeavesNothingClaimed) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 400; ++i) ids.push_back(add("晚上跑步 第" + std::to_string(i) + "次"));
+  svc.advance_clock(kDelayMs);
+  ready(ids.front());
+  svc.restart();
+  svc.advance_clock(kDelayMs);
+  for (const auto& id : ids) ready(id);
+  EXPECT_TRUE(svc.get("/api/fragments/pending", token).body["fragments"].empty());
+}
+
 TEST_F(Organise, ABurstOfCapturesIsOrganisedCompletely) {
   const char* texts[] = {"和客户开会", "晚上跑步", "去超市买菜", "读到一篇文章", "报销发票"};
   std::vector<std::string> ids;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "repositories/fragments.h"
@@ -44,6 +45,8 @@ constexpr int64_t kAlonePollMs = 60'000;
 constexpr const char* kOrganise = "organise";
 constexpr const char* kDeep = "deep";
 constexpr const char* kRefresh = "refresh";
+// What a round claims of each step.
+const std::vector<std::pair<const char*, int64_t>> kSteps = {{kOrganise, kBatch}, {kDeep, kBatch}, {kRefresh, 1}};
 
 // Organising gives way to captures and the users' own changes.
 constexpr auto kBackground = store::Database::Priority::background;
@@ -117,6 +120,7 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
       // A shutdown leaves the rest of a backlog to the next start.
       while (!worker_->stopping() && steps() > 0) {
       }
+      release_next();
       const int64_t now = service::now_ms();
       int64_t next = now + (db().shared() ? kSharedPollMs : kAlonePollMs);
       if (auto due = db().read([](store::Conn& c) { return repo::work_queue::next_due(c); }))
@@ -128,33 +132,56 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
     }
   }
 
-  // One batch of each step, all claimed in one transaction (each claim of
-  // its own was a turn at the writer, and a commit, that the work waited
-  // for); returns how many items it claimed.
-  size_t steps() {
+  // A batch of each step (organise, deep, refresh), claimed in one
+  // transaction.
+  using Batches = std::vector<std::vector<Item>>;
+  static Batches claim(store::Conn& c) {
     const int64_t now = service::now_ms();
-    const std::vector<std::pair<const char*, int64_t>> kinds = {{kOrganise, kBatch}, {kDeep, kBatch}, {kRefresh, 1}};
-    auto batches = db().write(
-        [&](store::Conn& c) {
-          std::vector<std::vector<Item>> out;
-          for (const auto& [name, limit] : kinds) out.push_back(repo::work_queue::claim(c, name, now, kLeaseMs, limit));
-          return out;
-        },
-        kBackground);
+    Batches out;
+    for (const auto& [name, limit] : kSteps) out.push_back(repo::work_queue::claim(c, name, now, kLeaseMs, limit));
+    return out;
+  }
+
+  // One round: a batch of each step. The round's first write claims the next
+  // round's batches too (a claim of its own was a turn at the writer, and a
+  // commit, that the work waited for). Returns how many items it did.
+  size_t steps() {
+    Batches batches = next_ ? std::move(*next_) : db().write([](store::Conn& c) { return claim(c); }, kBackground);
+    next_.reset();
     size_t claimed = 0;
-    for (size_t i = 0; i < kinds.size(); ++i) {
+    for (size_t i = 0; i < kSteps.size(); ++i) {
+      if (batches[i].empty()) continue;
+      step(kSteps[i].first, batches[i], claimed == 0);
       claimed += batches[i].size();
-      if (!batches[i].empty()) step(kinds[i].first, batches[i]);
     }
     return claimed;
   }
 
-  void step(const char* name, std::vector<Item>& batch) {
+  // Claimed for a round that will not run (the service stops): anyone's again at once.
+  void release_next() {
+    if (!next_) return;
+    Batches batches = std::move(*next_);
+    next_.reset();
+    db().write(
+        [&](store::Conn& c) {
+          for (const auto& batch : batches)
+            for (const auto& item : batch) repo::work_queue::retry(c, item, service::now_ms());
+        },
+        kBackground);
+  }
+
+  void step(const char* name, std::vector<Item>& batch, bool claim_next) {
     // Users in one order everywhere: two instances' batches then take the
     // users' rows in the same order and never wait for each other in a circle.
     std::stable_sort(batch.begin(), batch.end(), [](const Item& a, const Item& b) { return a.user_id < b.user_id; });
+    // Kept only once the write that claimed them has committed (a store that
+    // runs a job again after a conflict claims again).
+    std::optional<Batches> claimed;
     try {
-      do_step(name, batch);
+      do_step(name, batch, [&](store::Conn& c) {
+        if (claim_next) claimed = claim(c);
+      });
+      if (claimed) next_ = std::move(claimed);
     } catch (const std::exception& e) {
       // Busy or full database: the batch is tried again later, by whichever instance comes first.
       std::fprintf(stderr, "[organise] %s of %zu failed: %s\n", name, batch.size(), e.what());
@@ -167,7 +194,8 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
     }
   }
 
-  void do_step(const std::string& name, const std::vector<Item>& batch) {
+  // `also` joins the step's first write transaction.
+  void do_step(const std::string& name, const std::vector<Item>& batch, const Pipeline::Also& also) {
     const int64_t now = service::now_ms();
     // The queue's bookkeeping commits with the work itself.
     auto done = [&](store::Conn& c) {
@@ -179,10 +207,12 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
           repo::work_queue::add_if_absent(c, item.user_id, kDeep, item.fragment_id,
                                           service::now_ms() + options().deep_delay_ms);
       }
+      also(c);
     };
     if (name == kRefresh) {
       for (const auto& item : batch) pipeline_->refresh(item.user_id, now, [&](store::Conn& c) {
         repo::work_queue::complete(c, item);
+        if (&item == &batch.front()) also(c);
       });
     } else if (name == kDeep) {
       pipeline_->deepen(items(batch), now, done);
@@ -235,6 +265,8 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
   int64_t next_round_ = std::numeric_limits<int64_t>::max();
   // Organising and deep readings queued, as last counted plus this instance's captures since.
   std::atomic<int64_t> backlog_{0}, counted_ms_{0};
+  // The next round's batches, claimed by the last round's first write (worker thread only).
+  std::optional<Batches> next_;
   std::unique_ptr<Worker> worker_ = std::make_unique<Worker>();
 };
 
