@@ -4,6 +4,8 @@
 //                         instead (no "=FILE": an empty style sheet)
 //   QLET_VARIANT_DROP     SOURCE_RE::LINE_RE: lines matching LINE_RE are taken
 //                         out of the sources whose path matches SOURCE_RE
+import { readFileSync } from "node:fs";
+import { dirname, resolve } from "node:path";
 import { defineConfig, mergeConfig, type Plugin } from "vite";
 import base from "../../vite.config";
 
@@ -18,6 +20,30 @@ const drops = list("QLET_VARIANT_DROP").map((item) => {
   return { source: new RegExp(source), line: new RegExp(line) };
 });
 
+const dropLines = (code: string, id: string) => {
+  const rules = drops.filter((d) => d.source.test(id));
+  if (rules.length === 0) return code;
+  return code
+    .split("\n")
+    .filter((l) => !rules.some((r) => r.line.test(l)))
+    .join("\n");
+};
+
+// Tailwind reads the style sheets a sheet imports from the disk itself, past
+// Vite's transforms: the page's own imported sheets are inlined here, each cut
+// by the drop rules of its own path.
+const LOCAL_IMPORT = /^@import\s+"(\.[^"]+\.css)";\s*$/;
+const inlineLocalImports = (code: string, id: string): string =>
+  dropLines(code, id)
+    .split("\n")
+    .map((line) => {
+      const local = LOCAL_IMPORT.exec(line);
+      if (!local) return line;
+      const path = resolve(dirname(id), local[1]);
+      return inlineLocalImports(readFileSync(path, "utf8"), path);
+    })
+    .join("\n");
+
 const variant: Plugin = {
   name: "qlet-page-variant",
   enforce: "pre",
@@ -28,12 +54,8 @@ const variant: Plugin = {
     return id === EMPTY ? "" : null;
   },
   transform(code, id) {
-    const rules = drops.filter((d) => d.source.test(id));
-    if (rules.length === 0) return null;
-    return code
-      .split("\n")
-      .filter((l) => !rules.some((r) => r.line.test(l)))
-      .join("\n");
+    if (drops.length === 0) return null;
+    return id.endsWith(".css") ? inlineLocalImports(code, id) : dropLines(code, id);
   },
 };
 
