@@ -54,9 +54,13 @@ function probes() {
       mark("cardsCommitted");
       afterPaint("painted");
     }
-    if (marks.deltaParsed !== undefined && marks.deltaCommitted === undefined && bringsDelta(records)) {
-      mark("deltaCommitted");
-      afterPaint("deltaPainted");
+    if (marks.deltaParsed !== undefined && bringsDelta(records)) {
+      // The stream draws the changed cards below the view in a later commit: the last one says when all are drawn.
+      if (marks.deltaCommitted !== undefined) mark("deltaLastCommitted");
+      else {
+        mark("deltaCommitted");
+        afterPaint("deltaPainted");
+      }
     }
   }).observe(document, { subtree: true, childList: true, characterData: true });
 }

@@ -41,7 +41,9 @@ async function oneRun({ openStream }, figures) {
   figures.afterStore.push(m.painted - m.storeReady);
   figures.rerender.push(await rerender(page, waitForMark));
   // The snapshot rewrite must still happen soon, just off the paint path.
-  figures.saved.push((await waitForMark("snapshotSaved")).snapshotSaved - (await marks()).deltaParsed);
+  const after = await waitForMark("snapshotSaved");
+  figures.saved.push(after.snapshotSaved - after.deltaParsed);
+  figures.allDrawn.push((after.deltaLastCommitted ?? after.deltaCommitted) - after.deltaParsed);
   await context.close();
 }
 
@@ -66,7 +68,7 @@ async function scrollBusyDay({ openStream }) {
 }
 
 const variants = [];
-for (const dist of dists) variants.push({ dist, harness: await startHarness(dist), figures: { baseline: [], start: [], afterStore: [], rerender: [], rerenderBaseline: [], saved: [] } });
+for (const dist of dists) variants.push({ dist, harness: await startHarness(dist), figures: { baseline: [], start: [], afterStore: [], rerender: [], rerenderBaseline: [], saved: [], allDrawn: [] } });
 for (let run = 0; run < RUNS; run++) for (const v of variants) await oneRun(v.harness, v.figures);
 
 const ms = (x) => x.toFixed(1) + " ms";
@@ -77,7 +79,7 @@ const ratios = (xs, anchors) => {
 };
 console.log(`runs: ${RUNS}, 2000 fragments over 50 days`);
 for (const { dist, harness, figures } of variants) {
-  const { baseline, start, afterStore, rerender, rerenderBaseline, saved } = figures;
+  const { baseline, start, afterStore, rerender, rerenderBaseline, saved, allDrawn } = figures;
   const frames = await scrollBusyDay(harness);
   if (variants.length > 1) console.log(`\n${dist}`);
   console.log(`page start → wide stream painted      median ${ms(median(start))}  (min ${ms(Math.min(...start))}, max ${ms(Math.max(...start))})`);
@@ -85,6 +87,7 @@ for (const { dist, harness, figures } of variants) {
   console.log(`  the same with 1 fragment (baseline)  median ${ms(median(baseline))}; 2000 fragments add ${ms(median(afterStore) - median(baseline))}, ${ratios(afterStore, baseline)}`);
   console.log(`delta of 50 parsed → painted          median ${ms(median(rerender))}  (min ${ms(Math.min(...rerender))}, max ${ms(Math.max(...rerender))}; target ≤ 30 ms)`);
   console.log(`  delta of 1 over 1 fragment (baseline) median ${ms(median(rerenderBaseline))}; 2000 fragments and 50 changes add ${ms(median(rerender) - median(rerenderBaseline))}, ${ratios(rerender, rerenderBaseline)}`);
+  console.log(`  all changed cards drawn (committed)  median ${ms(median(allDrawn))}  (min ${ms(Math.min(...allDrawn))}, max ${ms(Math.max(...allDrawn))})`);
   console.log(`  snapshot rewritten after the delta    median ${ms(median(saved))}`);
   console.log(`day of 500 cards, scroll frame time   median ${ms(median(frames))}, p95 ${ms(pct(frames, 0.95))}, frames over 50 ms: ${frames.filter((g) => g > 50).length}/${frames.length}`);
   await harness.close();
