@@ -53,8 +53,12 @@ std::string clipboard_json(const ClipboardHtml& contents) {
 }
 
 platform::Result<ClipboardHtml> read_clipboard_html(App& app) {
-  auto flavours = app.shell.clipboard().read();
+  auto flavours = app.shell.clipboard().read(kClipboardAnswerLimit);
   if (!flavours.ok()) return platform::Result<ClipboardHtml>::failure("clipboard: " + flavours.error);
+  if (flavours.value->html_late) {
+    app_log("[clipboard] the owner did not answer for html within " + std::to_string(kClipboardAnswerLimit.count()) +
+            " ms: the text alone is pasted");
+  }
   ClipboardHtml out;
   out.text = flavours.value->text.value_or("");
   if (flavours.value->html) out.html = decode_html_flavour(*flavours.value->html);

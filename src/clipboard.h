@@ -1,6 +1,7 @@
 // The read_clipboard_html command.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -13,8 +14,14 @@ struct ClipboardHtml {
   std::string text;
 };
 
-// Fails, with a text that begins "clipboard: ", only when the clipboard
-// cannot be reached.
+// How long the paste waits for each flavour. A live owner answers within a
+// few X round trips, milliseconds even for a browser's large page; the user
+// is waiting on the paste key meanwhile, and past a second it reads as a hang.
+inline constexpr std::chrono::milliseconds kClipboardAnswerLimit{1000};
+
+// Fails, with a text that begins "clipboard: ", when the clipboard cannot be
+// reached or its owner does not answer for the text in time. Html that does
+// not come in time is left out (null).
 platform::Result<ClipboardHtml> read_clipboard_html(App& app);
 
 // {"html":...,"text":...}

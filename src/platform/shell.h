@@ -10,6 +10,7 @@
 // to the main thread, and methods that answer a question wait for the answer.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -211,17 +212,22 @@ class Tray {
 struct ClipboardFlavours {
   std::optional<std::string> text;  // UTF-8
   std::optional<std::string> html;  // bytes exactly as offered (may be UTF-16)
+  bool html_late = false;           // the owner left the html request unanswered in time
 };
 
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
-  // Fails only when the clipboard cannot be reached at all.
-  virtual Result<ClipboardFlavours> read() = 0;
-  // The text flavour alone, in one request to the owner. An owner may answer
-  // one request and quit (xclip -loops 1 does): a second request that reaches
-  // it while it quits is never answered, and the read waits half a minute
-  // for it. Absent when the owner offers no text.
+  // The text, then the html, waiting at most `per_flavour` for each answer.
+  // An owner may answer one request and quit (xclip -loops 1 does): a request
+  // that reaches it while it quits is never answered, and the window system
+  // gives up on it only after half a minute. An html request left unanswered
+  // gives html_late; a text request left unanswered fails, as does a
+  // clipboard that cannot be reached at all.
+  virtual Result<ClipboardFlavours> read(std::chrono::milliseconds per_flavour) = 0;
+  // The text flavour alone, in one request to the owner, so that an owner
+  // that answers once is never asked twice. Absent when the owner offers no
+  // text.
   virtual Result<std::optional<std::string>> read_text() = 0;
   // Calls `changed` on the main thread each time something new is copied
   // (the clipboard got a new owner); `ours` when this program copied it.

@@ -93,6 +93,49 @@ TEST_F(ClipboardCommand, AnswersBothFlavoursAndLogsTheirSizes) {
   }
 }
 
+// An owner that stops answering (xclip -loops 1 while it quits, a hung
+// program) costs the paste at most the read's limit per flavour: the html is
+// given up with a log line that carries no content, the text is not.
+TEST_F(ClipboardCommand, AnOwnerThatStopsAnsweringCostsOnlyWhatDidNotCome) {
+  struct Case {
+    const char* name;
+    int answers;
+    bool ok;
+    std::optional<std::string> html;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"answers both", 2, true, "<b>秘密</b>", {"[clipboard] read: html=13B text=6B"}},
+      {"answers the text only",
+       1,
+       true,
+       std::nullopt,
+       {"[clipboard] the owner did not answer for html within 1000 ms: the text alone is pasted",
+        "[clipboard] read: html=0B text=6B"}},
+      {"answers nothing", 0, false, std::nullopt, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& clipboard = shell().clipboard_impl;
+    clipboard.contents = {.text = "秘密", .html = "<b>秘密</b>"};
+    clipboard.answers_left = c.answers;
+    clipboard.unanswered = 0;
+    clear_log();
+    auto result = read_clipboard_html(app());
+    EXPECT_EQ(clipboard.read_limit, kClipboardAnswerLimit);
+    EXPECT_EQ(log(), c.log);
+    EXPECT_LE(clipboard.unanswered, 1) << "nothing more is asked of an owner that stopped answering";
+    if (!c.ok) {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error, "clipboard: the owner did not answer for the text in time");
+      continue;
+    }
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.value->text, "秘密");
+    EXPECT_EQ(result.value->html, c.html);
+  }
+}
+
 TEST_F(ClipboardCommand, UnreachableClipboardFailsWithItsReason) {
   shell().clipboard_impl.fail_with = "no display";
   clear_log();

@@ -191,22 +191,28 @@ void FakeTray::choose(const std::string& id) {
   if (built && built->on_item) built->on_item(id);
 }
 
-Result<platform::ClipboardFlavours> FakeClipboard::read() {
+Result<platform::ClipboardFlavours> FakeClipboard::read(std::chrono::milliseconds per_flavour) {
+  using R = Result<platform::ClipboardFlavours>;
   ++reads;
-  if (!fail_with.empty()) return Result<platform::ClipboardFlavours>::failure(fail_with);
+  read_limit = per_flavour;
+  if (!fail_with.empty()) return R::failure(fail_with);
   platform::ClipboardFlavours got;
-  got.text = request(contents.text);
-  got.html = request(contents.html);
-  return Result<platform::ClipboardFlavours>::success(std::move(got));
+  auto text = request(contents.text);
+  if (!text) return R::failure("the owner did not answer for the text in time");
+  got.text = std::move(*text);
+  auto html = request(contents.html);
+  got.html_late = !html;
+  got.html = html.value_or(std::nullopt);
+  return R::success(std::move(got));
 }
 
 Result<std::optional<std::string>> FakeClipboard::read_text() {
   ++reads;
   if (!fail_with.empty()) return Result<std::optional<std::string>>::failure(fail_with);
-  return Result<std::optional<std::string>>::success(request(contents.text));
+  return Result<std::optional<std::string>>::success(request(contents.text).value_or(std::nullopt));
 }
 
-std::optional<std::string> FakeClipboard::request(const std::optional<std::string>& flavour) {
+std::optional<std::optional<std::string>> FakeClipboard::request(const std::optional<std::string>& flavour) {
   if (answers_left) {
     if (*answers_left == 0) {
       ++unanswered;

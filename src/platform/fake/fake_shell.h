@@ -131,7 +131,7 @@ class FakeTray : public platform::Tray {
 
 class FakeClipboard : public platform::Clipboard {
  public:
-  platform::Result<platform::ClipboardFlavours> read() override;
+  platform::Result<platform::ClipboardFlavours> read(std::chrono::milliseconds per_flavour) override;
   platform::Result<std::optional<std::string>> read_text() override;
   platform::Status watch(std::function<void(bool ours)> changed) override;
   // Simulates a copy: someone else's unless `ours`; the watcher hears of it.
@@ -142,13 +142,15 @@ class FakeClipboard : public platform::Clipboard {
   platform::ClipboardFlavours contents;
   std::string fail_with;
   int reads = 0;
+  std::optional<std::chrono::milliseconds> read_limit;  // the last read()'s
   std::optional<int> answers_left;
   // Requests the owner never answered (the real clipboard waits on each for
   // half a minute before it gives up).
   int unanswered = 0;
 
  private:
-  std::optional<std::string> request(const std::optional<std::string>& flavour);
+  // None when the owner leaves the request unanswered.
+  std::optional<std::optional<std::string>> request(const std::optional<std::string>& flavour);
   std::function<void(bool)> changed_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
+
 #include "platform/gtk/main_thread.h"
 
 namespace qlet::gtk {
@@ -33,6 +35,58 @@ platform::Result<GtkClipboard*> general_clipboard() {
   GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
   if (!clipboard) return C::failure("no clipboard on this display");
   return C::success(clipboard);
+}
+
+// One request to the owner. The waiter may give up before GTK answers, so
+// the answer lands here, kept alive by whichever of the two is last.
+struct Answer {
+  GMainLoop* loop = nullptr;  // null once the waiter has given up
+  bool came = false;
+  std::optional<std::string> value;
+};
+using AnswerRef = std::shared_ptr<Answer>;
+
+void deliver(gpointer data, std::optional<std::string> value) {
+  std::unique_ptr<AnswerRef> answer(static_cast<AnswerRef*>(data));
+  (*answer)->came = true;
+  (*answer)->value = std::move(value);
+  if ((*answer)->loop) g_main_loop_quit((*answer)->loop);
+}
+
+void on_text(GtkClipboard*, const gchar* text, gpointer data) {
+  deliver(data, text ? std::optional<std::string>(text) : std::nullopt);
+}
+
+void on_contents(GtkClipboard*, GtkSelectionData* selection, gpointer data) {
+  gint length = 0;
+  const guchar* bytes = selection ? gtk_selection_data_get_data_with_length(selection, &length) : nullptr;
+  // Raw bytes: the owner picks the encoding of text/html (UTF-16 from Firefox).
+  deliver(data, bytes && length > 0
+                    ? std::optional<std::string>(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)))
+                    : std::nullopt);
+}
+
+// Sends one request with `start` and runs the main loop until its answer or
+// `limit`, unlike GTK's own waits, which give up only after half a minute.
+// None when no answer came in time.
+std::optional<std::optional<std::string>> await_answer(std::chrono::milliseconds limit,
+                                                       const std::function<void(gpointer)>& start) {
+  auto answer = std::make_shared<Answer>();
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  answer->loop = loop;
+  start(new AnswerRef(answer));
+  if (!answer->came) {
+    guint timer = g_timeout_add(static_cast<guint>(limit.count()), [](gpointer l) {
+      g_main_loop_quit(static_cast<GMainLoop*>(l));
+      return G_SOURCE_REMOVE;
+    }, loop);
+    g_main_loop_run(loop);
+    if (answer->came) g_source_remove(timer);
+  }
+  answer->loop = nullptr;
+  g_main_loop_unref(loop);
+  if (!answer->came) return std::nullopt;
+  return std::move(answer->value);
 }
 
 std::optional<std::string> wait_for_text(GtkClipboard* clipboard) {
@@ -67,19 +121,20 @@ platform::Status GtkClipboardReader::watch(std::function<void(bool ours)> change
   });
 }
 
-R GtkClipboardReader::read() {
-  return ask_main([] {
+R GtkClipboardReader::read(std::chrono::milliseconds per_flavour) {
+  return ask_main([per_flavour] {
     auto clipboard = general_clipboard();
     if (!clipboard.ok()) return R::failure(clipboard.error);
+    GtkClipboard* board = *clipboard.value;
+    auto text = await_answer(per_flavour, [board](gpointer answer) { gtk_clipboard_request_text(board, on_text, answer); });
+    if (!text) return R::failure("the owner did not answer for the text in time");
     Flavours flavours;
-    flavours.text = wait_for_text(*clipboard.value);
-    // Raw bytes: the owner picks the encoding of text/html (UTF-16 from Firefox).
-    if (GtkSelectionData* data = gtk_clipboard_wait_for_contents(*clipboard.value, gdk_atom_intern_static_string("text/html"))) {
-      gint length = 0;
-      const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
-      if (bytes && length > 0) flavours.html = std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-      gtk_selection_data_free(data);
-    }
+    flavours.text = std::move(*text);
+    auto html = await_answer(per_flavour, [board](gpointer answer) {
+      gtk_clipboard_request_contents(board, gdk_atom_intern_static_string("text/html"), on_contents, answer);
+    });
+    flavours.html_late = !html;
+    flavours.html = html.value_or(std::nullopt);
     return R::success(std::move(flavours));
   });
 }

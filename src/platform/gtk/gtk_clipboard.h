@@ -11,7 +11,7 @@ namespace qlet::gtk {
 class GtkClipboardReader : public platform::Clipboard {
  public:
   ~GtkClipboardReader() override;
-  platform::Result<platform::ClipboardFlavours> read() override;
+  platform::Result<platform::ClipboardFlavours> read(std::chrono::milliseconds per_flavour) override;
   platform::Result<std::optional<std::string>> read_text() override;
   platform::Status watch(std::function<void(bool ours)> changed) override;
 
