@@ -3,12 +3,13 @@
 browser does after a copy, until it is killed or another client takes the
 clipboard. Prints "ready" once it owns the selection.
 
-  clipboard_helper.py [--html TEXT] [--text TEXT] [--html-encoding utf-8|utf-16] [--answer-once]
+  clipboard_helper.py [--html TEXT] [--text TEXT] [--html-encoding utf-8|utf-16] [--answer-once | --answers N]
 
 --html-encoding utf-16 offers the HTML as Firefox does on X11: UTF-16LE with
-a byte-order mark. --answer-once answers the first request, prints
+a byte-order mark. --answers N answers the first N requests, prints
 "answered" and hangs, still owning the clipboard: no later request is
 answered, as none is that reaches an owner while it quits (xclip -loops 1).
+--answer-once is --answers 1.
 """
 import argparse
 import signal
@@ -29,7 +30,8 @@ def main():
     parser.add_argument("--html")
     parser.add_argument("--text")
     parser.add_argument("--html-encoding", choices=["utf-8", "utf-16"], default="utf-8")
-    parser.add_argument("--answer-once", action="store_true")
+    parser.add_argument("--answers", type=int)
+    parser.add_argument("--answer-once", dest="answers", action="store_const", const=1)
     args = parser.parse_args()
 
     html = None
@@ -47,12 +49,16 @@ def main():
         for name in TEXT_TARGETS:
             Gtk.selection_add_target(owner, clipboard, Gdk.atom_intern(name, False), TEXT)
 
+    answered = 0
+
     def serve(_widget, data, info, _time):
+        nonlocal answered
         if info == HTML:
             data.set(Gdk.atom_intern("text/html", False), 8, html)
         else:
             data.set_text(args.text, -1)
-        if args.answer_once:
+        answered += 1
+        if answered == args.answers:
             # Before any other event: a request already queued stays unanswered.
             GLib.idle_add(hang, priority=GLib.PRIORITY_HIGH)
 

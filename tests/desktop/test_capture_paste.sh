@@ -7,15 +7,17 @@ fixtures=$(cd "$(dirname "$0")/../fixtures/clipboard" && pwd)
 last_outbox_entry() { page_eval main 'const list = JSON.parse(localStorage.getItem("qlet.outbox") || "[]"); return list.length ? list[list.length - 1].content : null'; }
 paste_log_paths() { capture_eval 'return JSON.parse(localStorage.getItem("qlet.pasteDebug") || "[]").map((r) => r.path).join(",")'; }
 
-# serve_clipboard ENCODING HTML_FILE TEXT: owns the clipboard until the next call.
+# serve_clipboard ENCODING HTML_FILE TEXT [--answers N]: owns the clipboard until the next call.
 serve_clipboard() {
   # The previous owner is gone before the next one claims the clipboard.
   if [ -n "${CLIP_PID:-}" ]; then kill "$CLIP_PID" 2>/dev/null; wait "$CLIP_PID" 2>/dev/null; fi
-  /usr/bin/python3 "$(dirname "$0")/clipboard_helper.py" --html-encoding "$1" --html "$(cat "$2")" --text "$3" \
+  /usr/bin/python3 "$(dirname "$0")/clipboard_helper.py" --html-encoding "$1" --html "$(cat "$2")" --text "$3" "${@:4}" \
     >"$QLET_TMP/clip.out" 2>&1 &
   CLIP_PID=$!
   track "$CLIP_PID"
   wait_until 5 grep -q ready "$QLET_TMP/clip.out"
+  # An owner with few answers keeps them for the host.
+  [ "${4:-}" = --answers ] && return
   # Serving, not just owning: another client reads the text back before the host asks.
   CLIP_TEXT=$3
   wait_until 5 clipboard_serves
@@ -56,4 +58,15 @@ check_eq "both pastes went through the host's clipboard read" '"native-clip-html
 serve_clipboard utf-8 /dev/null "just a line"
 check "plain clipboard: pasted and sent" paste_and_send
 check_eq "plain clipboard: the text is stored as it is" '"just a line"' "$(last_outbox_entry)"
+
+# An owner that answers for the text and then hangs, still owning the clipboard: the paste comes
+# within the editor's few seconds with the text alone, not after the window system's 30 s. Its
+# first answer goes to the tray's offer of the copy, the second to the paste's text request.
+offers=$(log_count "[clipboard] copy offered in the tray")
+serve_clipboard utf-8 "$fixtures/chromium-office-doc.html" "Meeting notes (plain)" --answers 2
+wait_until 10 eval '[ "$(log_count "[clipboard] copy offered in the tray")" -gt "$offers" ]'
+check "owner that stops answering: pasted and sent" paste_and_send
+check_eq "owner that stops answering: the text is stored" '"Meeting notes (plain)"' "$(last_outbox_entry)"
+check "owner that stops answering: the host logged the html it gave up" \
+  log_has "[clipboard] the owner did not answer for html within 1000 ms: the text alone is pasted"
 finish
