@@ -41,6 +41,7 @@ platform::Result<GtkClipboard*> general_clipboard() {
 // the answer lands here, kept alive by whichever of the two is last.
 struct Answer {
   GMainLoop* loop = nullptr;  // null once the waiter has given up
+  guint timer = 0;            // the waiter's limit until it fires
   bool came = false;
   std::optional<std::string> value;
 };
@@ -61,9 +62,9 @@ void on_contents(GtkClipboard*, GtkSelectionData* selection, gpointer data) {
   gint length = 0;
   const guchar* bytes = selection ? gtk_selection_data_get_data_with_length(selection, &length) : nullptr;
   // Raw bytes: the owner picks the encoding of text/html (UTF-16 from Firefox).
-  deliver(data, bytes && length > 0
-                    ? std::optional<std::string>(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)))
-                    : std::nullopt);
+  deliver(data, bytes && length > 0 ? std::optional<std::string>(std::string(reinterpret_cast<const char*>(bytes),
+                                                                             static_cast<size_t>(length)))
+                                    : std::nullopt);
 }
 
 // Sends one request with `start` and runs the main loop until its answer or
@@ -76,12 +77,17 @@ std::optional<std::optional<std::string>> await_answer(std::chrono::milliseconds
   answer->loop = loop;
   start(new AnswerRef(answer));
   if (!answer->came) {
-    guint timer = g_timeout_add(static_cast<guint>(limit.count()), [](gpointer l) {
-      g_main_loop_quit(static_cast<GMainLoop*>(l));
-      return G_SOURCE_REMOVE;
-    }, loop);
+    answer->timer = g_timeout_add(
+        static_cast<guint>(limit.count()),
+        [](gpointer data) {
+          auto* waiting = static_cast<Answer*>(data);
+          waiting->timer = 0;
+          g_main_loop_quit(waiting->loop);
+          return G_SOURCE_REMOVE;
+        },
+        answer.get());
     g_main_loop_run(loop);
-    if (answer->came) g_source_remove(timer);
+    if (answer->timer) g_source_remove(answer->timer);
   }
   answer->loop = nullptr;
   g_main_loop_unref(loop);
@@ -126,7 +132,8 @@ R GtkClipboardReader::read(std::chrono::milliseconds per_flavour) {
     auto clipboard = general_clipboard();
     if (!clipboard.ok()) return R::failure(clipboard.error);
     GtkClipboard* board = *clipboard.value;
-    auto text = await_answer(per_flavour, [board](gpointer answer) { gtk_clipboard_request_text(board, on_text, answer); });
+    auto text =
+        await_answer(per_flavour, [board](gpointer answer) { gtk_clipboard_request_text(board, on_text, answer); });
     if (!text) return R::failure("the owner did not answer for the text in time");
     Flavours flavours;
     flavours.text = std::move(*text);
