@@ -31,6 +31,12 @@ check_eq "stylesheets are served as CSS" '"text/css"' \
   "$(page_eval main 'const l = document.querySelector("link[rel=stylesheet]"); return (await fetch(l.href)).headers.get("content-type")')"
 check_eq "no embedded font fails to load" 0 \
   "$(page_eval main 'await document.fonts.ready; return [...document.fonts].filter((f) => f.status === "error").length')"
+# This machine has every weight of the display face installed: neither page
+# takes in the embedded copies (their faces carry unicode ranges).
+for label in main capture; do
+  check_eq "$label page draws the display face from the installed one" 0 \
+    "$(page_eval "$label" 'await document.fonts.ready; return [...document.fonts].filter((f) => f.family.includes("Noto Serif SC") && f.unicodeRange !== "U+0-10FFFF").length')"
+done
 check_eq "only embedded files exist" '"missing"' \
   "$(page_eval main 'try { await fetch("/etc/passwd"); return "served" } catch { return "missing" }')"
 check_eq "injected scripts are not served" '"missing"' \
