@@ -25,7 +25,6 @@ fi
 # name|what it leaves out|QLET_VARIANT_REPLACE|QLET_VARIANT_DROP
 variants=$(cat <<TABLE
 ours|nothing||
-no-embedded-face|the display face's embedded weight 600 (its text in the installed bold)||styles/display-face\\.css::@fontsource
 no-styles|every style sheet|\\.css\$|
 no-roots|both windows' roots (the code loads, nothing is drawn)|/app/AppRoot\$=$stub,/capture/CaptureRoot\$=$stub|
 capture-only|the main window's root|/app/AppRoot\$=$stub|
