@@ -12,7 +12,7 @@ export interface DisplayFaceWeights {
   embedded: () => Promise<unknown>;
 }
 
-export const DISPLAY_FACE_WEIGHTS: readonly DisplayFaceWeights[] = [
+const DISPLAY_FACE_WEIGHTS: readonly DisplayFaceWeights[] = [
   { installed: "Noto Serif CJK SC", embedded: () => import("../styles/display-face-embedded.css") },
   { installed: "Noto Serif CJK SC SemiBold", embedded: () => import("../styles/display-face-embedded-600.css") },
 ];
