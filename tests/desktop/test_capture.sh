@@ -28,6 +28,8 @@ capture_eval 'window.__confirmed = false;
     .observe(document.body, { subtree: true, childList: true, characterData: true });
   return true' >/dev/null
 xdotool type --delay 40 "buy oat milk"
+# xdotool is done once the X server has the keys; the page gets them a little later.
+wait_until 5 eval '[ "$(editor_text)" = "\"buy oat milk\"" ]'
 check_eq "the typed text is in the editing area" '"buy oat milk"' "$(editor_text)"
 xdotool key ctrl+Return
 check "the confirmation shows" wait_until 3 eval '[ "$(capture_eval "return window.__confirmed")" = true ]'

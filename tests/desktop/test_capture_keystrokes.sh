@@ -36,7 +36,11 @@ trial() {
       xdotool key super+shift+space
       wait_until 20 editor_active
       xdotool type --delay 0 "$word"
-      kill -CONT "$QLET_WM_PID" ;;
+      kill -CONT "$QLET_WM_PID"
+      # The card's page was ready first, so the hold ends on the window manager's focus,
+      # well before its own time limit would end it.
+      wait_until 20 is_active capture
+      check "$name: the hold ends as soon as the card has the input focus" wait_until 3 editor_focused ;;
     *) xdotool key super+shift+space type --delay 0 "$word" ;;
   esac
   check "$name: the card shows" wait_until 20 window_mapped capture

@@ -1,6 +1,7 @@
 #include "platform/gtk/key_hold.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XI2.h>
 #include <gdk/gdkx.h>
 #undef Status  // Xlib macro; shadows platform::Status
 
@@ -82,9 +83,21 @@ void KeyHold::stop_watching_focus() {
   focus_watched_ = nullptr;
 }
 
+// GDK selects the focus events of a toplevel through XInput 2: the window
+// itself gets XI_FocusIn, and a core FocusIn comes only for GDK's focus child.
+static bool is_focus_in(const XEvent& event) {
+  if (event.type == FocusIn) return true;
+  if (event.type != GenericEvent || event.xcookie.evtype != XI_FocusIn) return false;
+  static const int xinput = [display = event.xany.display] {
+    int opcode = -1, first_event = 0, first_error = 0;
+    return XQueryExtension(display, "XInputExtension", &opcode, &first_event, &first_error) ? opcode : -1;
+  }();
+  return event.xcookie.extension == xinput;
+}
+
 GdkFilterReturn KeyHold::focus_filter(GdkXEvent* native, GdkEvent*, gpointer data) {
   auto* self = static_cast<KeyHold*>(data);
-  if (static_cast<XEvent*>(native)->type == FocusIn && self->has_input_focus()) self->release();
+  if (is_focus_in(*static_cast<XEvent*>(native)) && self->has_input_focus()) self->release();
   return GDK_FILTER_CONTINUE;
 }
 
