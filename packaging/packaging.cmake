@@ -97,10 +97,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_APP_PACKAGE_NAME quillet)
 set(CPACK_DEBIAN_APP_PACKAGE_SECTION x11)
 # The interface text needs a Chinese face, and the display face's weights come
-# from the installed serif CJK face (-extra: the semibold); the emoji face
-# draws its glyph icons.
-set(CPACK_DEBIAN_APP_PACKAGE_DEPENDS "fonts-noto-cjk, fonts-noto-cjk-extra, fonts-noto-color-emoji")
-set(CPACK_DEBIAN_APP_PACKAGE_RECOMMENDS "quillet-server")
+# from the installed serif CJK face; the emoji face draws its glyph icons.
+# The semibold (-extra, 214 MB installed) is only recommended: without it the
+# page loads the weight's embedded subsets, which look the same.
+set(CPACK_DEBIAN_APP_PACKAGE_DEPENDS "fonts-noto-cjk, fonts-noto-color-emoji")
+set(CPACK_DEBIAN_APP_PACKAGE_RECOMMENDS "fonts-noto-cjk-extra, quillet-server")
 set(CPACK_DEBIAN_APP_PACKAGE_CONTROL_EXTRA ${QLET_PKG_DIR}/debian-app/conffiles)
 set(CPACK_COMPONENT_APP_DESCRIPTION "catch a thought the moment it occurs
 A system-wide shortcut brings up a small capture card over any application.
