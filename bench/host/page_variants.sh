@@ -26,8 +26,8 @@ fi
 variants=$(cat <<TABLE
 ours|nothing||
 no-styles|every style sheet|\\.css\$|
-no-roots|both windows' roots (the code loads, nothing is drawn)|/app/AppRoot\$=$stub,/capture/CaptureRoot\$=$stub|
-capture-only|the main window's root|/app/AppRoot\$=$stub|
+no-roots|both windows' roots (the code loads, nothing is drawn)|/AppRoot\$=$stub,/capture/CaptureRoot\$=$stub|
+capture-only|the main window's root|/AppRoot\$=$stub|
 main-only|the capture window's root|/capture/CaptureRoot\$=$stub|
 capture-no-backdrop|the capture window's paper backdrop||capture/CaptureRoot\\.tsx::<SkyBackdrop />
 TABLE
