@@ -14,9 +14,15 @@ export const PROVISIONAL_SPACING = 112;
  * follow in the next one): as many as fill `room` px at their least heights.
  */
 export function firstCardCount(leastHeights: readonly number[], room: number): number {
+  return fillRoom(leastHeights, room).count;
+}
+
+/** How many cards of these least heights, in order, it takes to fill `room` px, and the height they take with their gaps. */
+export function fillRoom(leastHeights: readonly number[], room: number): { count: number; height: number } {
   let count = 0;
-  for (let filled = 0; count < leastHeights.length && filled < room; count++) filled += leastHeights[count] + MIN_GAP;
-  return count;
+  let height = 0;
+  for (; count < leastHeights.length && height < room; count++) height += leastHeights[count] + MIN_GAP;
+  return { count, height };
 }
 
 /** Position on the rail of a local capture time: 23:59 near the top, 00:00 at the bottom. */

@@ -5,7 +5,7 @@ import { dayOffsetLabel, dayOffsetsFrom } from "../shared/time-labels";
 import type { Fragment, Memo } from "../data/records";
 import type { SyncStatus } from "../data/sync-status";
 import { leastCardHeight } from "./card-model";
-import { BOARD_FOOT, MIN_GAP, newestFirst } from "./day-board";
+import { BOARD_FOOT, fillRoom, newestFirst } from "./day-board";
 
 export interface DayGroup {
   offset: number;
@@ -52,10 +52,7 @@ export function eagerDayCount(days: readonly DayGroup[], room: number): number {
   let count = 0;
   let filled = 0;
   while (count < days.length && filled < room) {
-    for (const f of newestFirst(days[count++].fragments)) {
-      if (filled >= room) break;
-      filled += leastCardHeight(f) + MIN_GAP;
-    }
+    filled += fillRoom(newestFirst(days[count++].fragments).map(leastCardHeight), room - filled).height;
     filled += BOARD_FOOT + DAY_GAP;
   }
   return count;
