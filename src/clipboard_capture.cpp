@@ -4,6 +4,7 @@
 
 #include "bridge.h"
 #include "capture_settings.h"
+#include "clipboard.h"
 #include "log.h"
 #include "protocol.h"
 #include "sensitive_filter.h"
@@ -62,8 +63,12 @@ void ClipboardCapture::copied(bool ours) {
   }
   // The text alone: a request for a second flavour can go unanswered, and
   // every later copy would wait behind it.
-  auto text = app_.shell.clipboard().read_text();
-  if (!text.ok() || !*text.value) return;
+  auto text = app_.shell.clipboard().read_text(kClipboardAnswerLimit);
+  if (!text.ok()) {
+    app_log("[clipboard] copy not read: " + text.error);
+    return;
+  }
+  if (!*text.value) return;
   Copy copy{repair_utf8(**text.value), ""};
   // Dropped before anything else sees it: no log line, no count, no copy kept.
   if (blank(copy.text) || looks_sensitive(copy.text)) return;

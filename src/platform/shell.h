@@ -215,6 +215,8 @@ struct ClipboardFlavours {
   bool html_late = false;           // the owner left the html request unanswered in time
 };
 
+inline constexpr const char* kTextUnanswered = "the owner did not answer for the text in time";
+
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
@@ -226,9 +228,9 @@ class Clipboard {
   // clipboard that cannot be reached at all.
   virtual Result<ClipboardFlavours> read(std::chrono::milliseconds per_flavour) = 0;
   // The text flavour alone, in one request to the owner, so that an owner
-  // that answers once is never asked twice. Absent when the owner offers no
-  // text.
-  virtual Result<std::optional<std::string>> read_text() = 0;
+  // that answers once is never asked twice; waits at most `limit` and fails
+  // with kTextUnanswered after. Absent when the owner offers no text.
+  virtual Result<std::optional<std::string>> read_text(std::chrono::milliseconds limit) = 0;
   // Calls `changed` on the main thread each time something new is copied
   // (the clipboard got a new owner); `ours` when this program copied it.
   // The contents are not read for it. A second call replaces the first.

@@ -9,7 +9,7 @@ clipboard. Prints "ready" once it owns the selection.
 a byte-order mark. --answers N answers the first N requests, prints
 "answered" and hangs, still owning the clipboard: no later request is
 answered, as none is that reaches an owner while it quits (xclip -loops 1).
---answer-once is --answers 1.
+--answers 0 answers nothing at all. --answer-once is --answers 1.
 """
 import argparse
 import signal
@@ -71,6 +71,8 @@ def main():
     owner.connect("selection-get", serve)
     owner.connect("selection-clear-event", lambda *_: Gtk.main_quit())
     print("ready", flush=True)
+    if args.answers == 0:
+        hang()
     Gtk.main()
 
 

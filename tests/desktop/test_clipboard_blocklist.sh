@@ -59,6 +59,16 @@ check "the service has it as a capture of the clipboard, with its program" \
 check_eq "the secret copied before it left no line in the log" 1 "$(log_count "[clipboard]")"
 check "and is nowhere in the log or the service" eval '! grep -q 482913 "$HOST_LOG" && ! api GET /api/fragments | grep -q 482913'
 
+# An owner that never answers is given up on in a second, not the window system's half
+# minute, and the copy after it is captured as usual.
+/usr/bin/python3 "$(dirname "$0")/clipboard_helper.py" --text "没人回答" --answers 0 >"$QLET_TMP/never.out" 2>&1 &
+track $!
+check "an owner that never answers is given up on at once" \
+  wait_until 5 log_has "[clipboard] copy not read: the owner did not answer for the text in time"
+/usr/bin/python3 "$(dirname "$0")/clipboard_helper.py" --text "下一条照收" --answer-once >"$QLET_TMP/next.out" 2>&1 &
+track $!
+check "the copy after it is captured" wait_until 10 captured 2
+
 # Off the list (kept with the account, read again by the page): the card shows.
 api POST /api/me/settings '{"clipboard":"confirm","blocklist":["Bitwarden"]}' >/dev/null
 page_eval main 'setTimeout(() => location.reload(), 0); return 1' >/dev/null
@@ -76,9 +86,9 @@ copy "周五前回复预算邮件"
 offer_item='收下刚复制的：周五前回复预算邮件'
 check "the copy is offered in the tray menu" \
   wait_until 10 eval '[ "$(tray_props | jq -r --arg l "$offer_item" "[.items[] | select(.label == \$l and .visible != false)] | length")" = 1 ]'
-check_eq "and not captured before the click" 1 "$(log_count "[clipboard] captured a copy")"
+check_eq "and not captured before the click" 2 "$(log_count "[clipboard] captured a copy")"
 tray_click "$offer_item"
-check "one click captures it" wait_until 10 captured 2
+check "one click captures it" wait_until 10 captured 3
 check "the service has it too" wait_until 20 eval 'clipboard_fragments | grep -q 周五前回复预算邮件'
 check "the offer leaves the menu" \
   wait_until 10 eval '[ "$(tray_props | jq -r --arg l "$offer_item" "[.items[] | select(.label == \$l and .visible != false)] | length")" = 0 ]'

@@ -7,6 +7,7 @@
 
 #include "behaviour_fixture.h"
 #include "capture_settings.h"
+#include "clipboard.h"
 #include "clipboard_capture.h"
 
 namespace qlet {
@@ -72,6 +73,20 @@ TEST_F(ClipboardCaptureTest, AnOwnerThatAnswersOnceIsAskedOnce) {
   EXPECT_EQ(captured[0]["text"], "一次就走的 all");
   EXPECT_EQ(offer(), "收下刚复制的：一次就走的 confirm");
   EXPECT_EQ(shell().clipboard_impl.unanswered, 0);
+}
+
+// An owner that never answers is given up on within the answer limit, not the
+// window system's half minute, and the next copy is read as usual.
+TEST_F(ClipboardCaptureTest, AnOwnerThatNeverAnswersIsGivenUpOn) {
+  page_sets("all");
+  clear_log();
+  copy("不会回答的", false, /*answers=*/0);
+  EXPECT_EQ(shell().clipboard_impl.read_limit, kClipboardAnswerLimit);
+  EXPECT_THAT(captured, IsEmpty());
+  EXPECT_THAT(log(), ElementsAre("[clipboard] copy not read: the owner did not answer for the text in time"));
+  copy("下一条");
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_EQ(captured[0]["text"], "下一条");
 }
 
 TEST_F(ClipboardCaptureTest, ConfirmOffersTheCopyInTheTrayForOneClick) {

@@ -198,7 +198,7 @@ Result<platform::ClipboardFlavours> FakeClipboard::read(std::chrono::millisecond
   if (!fail_with.empty()) return R::failure(fail_with);
   platform::ClipboardFlavours got;
   auto text = request(contents.text);
-  if (!text) return R::failure("the owner did not answer for the text in time");
+  if (!text) return R::failure(platform::kTextUnanswered);
   got.text = std::move(*text);
   auto html = request(contents.html);
   got.html_late = !html;
@@ -206,10 +206,14 @@ Result<platform::ClipboardFlavours> FakeClipboard::read(std::chrono::millisecond
   return R::success(std::move(got));
 }
 
-Result<std::optional<std::string>> FakeClipboard::read_text() {
+Result<std::optional<std::string>> FakeClipboard::read_text(std::chrono::milliseconds limit) {
+  using Text = Result<std::optional<std::string>>;
   ++reads;
-  if (!fail_with.empty()) return Result<std::optional<std::string>>::failure(fail_with);
-  return Result<std::optional<std::string>>::success(request(contents.text).value_or(std::nullopt));
+  read_limit = limit;
+  if (!fail_with.empty()) return Text::failure(fail_with);
+  auto text = request(contents.text);
+  if (!text) return Text::failure(platform::kTextUnanswered);
+  return Text::success(std::move(*text));
 }
 
 std::optional<std::optional<std::string>> FakeClipboard::request(const std::optional<std::string>& flavour) {

@@ -132,7 +132,7 @@ class FakeTray : public platform::Tray {
 class FakeClipboard : public platform::Clipboard {
  public:
   platform::Result<platform::ClipboardFlavours> read(std::chrono::milliseconds per_flavour) override;
-  platform::Result<std::optional<std::string>> read_text() override;
+  platform::Result<std::optional<std::string>> read_text(std::chrono::milliseconds limit) override;
   platform::Status watch(std::function<void(bool ours)> changed) override;
   // Simulates a copy: someone else's unless `ours`; the watcher hears of it.
   // An owner given `answers` serves that many requests (one per flavour
@@ -142,7 +142,7 @@ class FakeClipboard : public platform::Clipboard {
   platform::ClipboardFlavours contents;
   std::string fail_with;
   int reads = 0;
-  std::optional<std::chrono::milliseconds> read_limit;  // the last read()'s
+  std::optional<std::chrono::milliseconds> read_limit;  // the last read()'s or read_text()'s
   std::optional<int> answers_left;
   // Requests the owner never answered (the real clipboard waits on each for
   // half a minute before it gives up).

@@ -95,12 +95,8 @@ std::optional<std::optional<std::string>> await_answer(std::chrono::milliseconds
   return std::move(answer->value);
 }
 
-std::optional<std::string> wait_for_text(GtkClipboard* clipboard) {
-  gchar* text = gtk_clipboard_wait_for_text(clipboard);
-  if (!text) return std::nullopt;
-  std::string out = text;
-  g_free(text);
-  return out;
+std::optional<std::optional<std::string>> request_text(GtkClipboard* board, std::chrono::milliseconds limit) {
+  return await_answer(limit, [board](gpointer answer) { gtk_clipboard_request_text(board, on_text, answer); });
 }
 
 }  // namespace
@@ -132,9 +128,8 @@ R GtkClipboardReader::read(std::chrono::milliseconds per_flavour) {
     auto clipboard = general_clipboard();
     if (!clipboard.ok()) return R::failure(clipboard.error);
     GtkClipboard* board = *clipboard.value;
-    auto text =
-        await_answer(per_flavour, [board](gpointer answer) { gtk_clipboard_request_text(board, on_text, answer); });
-    if (!text) return R::failure("the owner did not answer for the text in time");
+    auto text = request_text(board, per_flavour);
+    if (!text) return R::failure(platform::kTextUnanswered);
     Flavours flavours;
     flavours.text = std::move(*text);
     auto html = await_answer(per_flavour, [board](gpointer answer) {
@@ -146,12 +141,14 @@ R GtkClipboardReader::read(std::chrono::milliseconds per_flavour) {
   });
 }
 
-platform::Result<std::optional<std::string>> GtkClipboardReader::read_text() {
+platform::Result<std::optional<std::string>> GtkClipboardReader::read_text(std::chrono::milliseconds limit) {
   using Text = platform::Result<std::optional<std::string>>;
-  return ask_main([] {
+  return ask_main([limit] {
     auto clipboard = general_clipboard();
     if (!clipboard.ok()) return Text::failure(clipboard.error);
-    return Text::success(wait_for_text(*clipboard.value));
+    auto text = request_text(*clipboard.value, limit);
+    if (!text) return Text::failure(platform::kTextUnanswered);
+    return Text::success(std::move(*text));
   });
 }
 

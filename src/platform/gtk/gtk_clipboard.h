@@ -12,7 +12,7 @@ class GtkClipboardReader : public platform::Clipboard {
  public:
   ~GtkClipboardReader() override;
   platform::Result<platform::ClipboardFlavours> read(std::chrono::milliseconds per_flavour) override;
-  platform::Result<std::optional<std::string>> read_text() override;
+  platform::Result<std::optional<std::string>> read_text(std::chrono::milliseconds limit) override;
   platform::Status watch(std::function<void(bool ours)> changed) override;
 
  private:
