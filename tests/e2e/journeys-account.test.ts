@@ -1,9 +1,8 @@
 // The account panel and the settings screen through the page, against the
 // reference service: identities, verification, password, devices, export,
 // deletion and the switches.
-import { mkdirSync, readFileSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import type { Browser, Locator, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import {
@@ -19,10 +18,9 @@ import {
   type SignedIn,
   type Stack,
 } from "./support";
+import { SHOTS } from "./support/journey";
 import { api } from "./support/api";
 
-const SHOTS = join(dirname(fileURLToPath(import.meta.url)), "../../docs/screenshots");
-mkdirSync(SHOTS, { recursive: true });
 const WAIT = { timeout: 15000, interval: 100 };
 const WIDE = { width: 1180, height: 860 };
 

@@ -1,15 +1,12 @@
 // Searching what this machine holds, and the weekly digest and insights the
 // reference service writes from a few weeks of captures, in Chromium.
-import { mkdirSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openPage, signInByEmail, startStack, type SignedIn, type Stack } from "./support";
+import { SHOTS } from "./support/journey";
 import { api as apiAs, captured as capturedAs } from "./support/api";
 
-const SHOTS = join(dirname(fileURLToPath(import.meta.url)), "../../docs/screenshots");
-mkdirSync(SHOTS, { recursive: true });
 const WAIT = { timeout: 20000, interval: 100 };
 const NARROW = { width: 390, height: 844 };
 

@@ -1,16 +1,13 @@
 // Browsing and correcting what the service organised: topics (rename, past
 // briefs, export, merge and undo), folders with their usage reports, and an
 // entity's merge question, in Chromium against the reference service.
-import { mkdirSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openPage, signInByEmail, startStack, type SignedIn, type Stack } from "./support";
+import { SHOTS } from "./support/journey";
 import { api as serviceApi } from "./support/api";
 
-const SHOTS = join(dirname(fileURLToPath(import.meta.url)), "../../docs/screenshots");
-mkdirSync(SHOTS, { recursive: true });
 const WAIT = { timeout: 30000, interval: 150 };
 const DAY = 86_400_000;
 // The service dates weeks and days on this clock; the page shows them on its own.

@@ -1,13 +1,10 @@
 // Signing in and out through the page, against the reference service.
-import { mkdirSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { latestCode, openPage, startStack, uniqueEmail, type Stack } from "./support";
+import { SHOTS } from "./support/journey";
 
-const SHOTS = join(dirname(fileURLToPath(import.meta.url)), "../../docs/screenshots");
-mkdirSync(SHOTS, { recursive: true });
 const WAIT = { timeout: 15000, interval: 100 };
 
 const toastText = (page: Page) => page.locator('[role=status][aria-live=polite]').last().textContent();

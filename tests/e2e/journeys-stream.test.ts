@@ -1,13 +1,10 @@
 // Capturing into the time stream and watching the service organise it, in Chromium.
-import { mkdirSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openPage, signInByEmail, startStack, type SignedIn, type Stack } from "./support";
+import { SHOTS } from "./support/journey";
 
-const SHOTS = join(dirname(fileURLToPath(import.meta.url)), "../../docs/screenshots");
-mkdirSync(SHOTS, { recursive: true });
 const WAIT = { timeout: 20000, interval: 100 };
 
 let stack: Stack;

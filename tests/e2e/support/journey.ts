@@ -2,12 +2,14 @@
 // the page, and one service with one browser for the whole file.
 
 import { mkdirSync } from "node:fs";
-import { dirname, join } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll } from "vitest";
 import { startStack, type Stack } from "./stack";
 
-export const SHOTS = join(dirname(fileURLToPath(import.meta.url)), "../../../docs/screenshots");
+const ROOT = join(dirname(fileURLToPath(import.meta.url)), "../../..");
+/** A test run leaves the committed screenshots alone unless QLET_SHOTS_DIR names their folder. */
+export const SHOTS = resolve(ROOT, process.env.QLET_SHOTS_DIR ?? "build/screenshots");
 mkdirSync(SHOTS, { recursive: true });
 
 /** For expect.poll and locator waits: a loaded machine can take seconds. */
