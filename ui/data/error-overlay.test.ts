@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { installErrorOverlay } from "./error-overlay";
+import { installErrorOverlay, showPageError } from "./error-overlay";
 
 let uninstall: () => void;
 beforeEach(() => {
@@ -58,5 +58,13 @@ describe("error overlay", () => {
     uncaught(new Error("先"));
     rejection(reason);
     expect(overlay()?.textContent).toBe(text);
+  });
+
+  it("shows a failure the page reports itself, unless an error is already shown", () => {
+    showPageError(new TypeError("Importing a module script failed."));
+    expect(overlay()?.textContent).toBe("页面出错了：Importing a module script failed.");
+    showPageError(new Error("后来的"));
+    expect(document.querySelectorAll("#qlet-err")).toHaveLength(1);
+    expect(overlay()?.textContent).toBe("页面出错了：Importing a module script failed.");
   });
 });

@@ -31,6 +31,11 @@ function showOverlay(text: string): void {
   document.body.appendChild(el);
 }
 
+/** A failure the page caught itself but cannot go on from (a window's code that did not load). */
+export function showPageError(value: unknown): void {
+  if (!document.getElementById(OVERLAY_ID)) showOverlay(PREFIX + messageOf(value));
+}
+
 export function installErrorOverlay(): () => void {
   const onError = (event: ErrorEvent) => {
     if (document.getElementById(OVERLAY_ID)) return;
