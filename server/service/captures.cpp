@@ -92,7 +92,7 @@ Stored store_capture(store::Conn& conn, const std::string& user, const Capture& 
   for (const auto& mid : c.media_ids)
     if (!repo::media::owned(conn, mid, user)) http::unprocessable("图片不存在或已失效，请重新添加");
 
-  repo::fragments::NewFragment f{new_id('f'), user, c.client_id, c.content, digest(c.content).substr(0, 32),
+  repo::fragments::NewFragment f{new_ordered_id('f', now_ms()), user, c.client_id, c.content, digest(c.content).substr(0, 32),
                                  c.media_ids.empty() ? "text" : "image", c.captured_at, c.captured_ms, now_iso(),
                                  c.channel, c.source_app, c.original.has_value(),
                                  static_cast<int64_t>(c.original_length), c.original, c.media_ids};

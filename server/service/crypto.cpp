@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
@@ -35,6 +37,12 @@ std::string random_hex(size_t bytes) {
 }
 
 std::string new_id(char kind) { return std::string(1, kind) + random_hex(8); }
+
+std::string new_ordered_id(char kind, int64_t ms) {
+  char at[12];
+  std::snprintf(at, sizeof at, "%011llx", static_cast<unsigned long long>(std::max<int64_t>(ms, 0)) & 0xfffffffffffULL);
+  return std::string(1, kind) + at + random_hex(6);
+}
 
 std::string new_token() {
   unsigned char buf[32];

@@ -2,6 +2,7 @@
 // token digests and HMAC signatures.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,6 +15,11 @@ void init_crypto();
 std::string random_hex(size_t bytes);
 // Ids of stored records: a one-letter kind and 16 random hex digits.
 std::string new_id(char kind);
+// Ids that sort in the order they were made: a one-letter kind, the moment
+// `ms` in 11 hex digits and 12 random ones. Records written together then sit
+// together in every index keyed by the id, so a transaction that touches a
+// batch of them changes a few index pages instead of one page each.
+std::string new_ordered_id(char kind, int64_t ms);
 // A 256-bit bearer token, URL-safe.
 std::string new_token();
 // n decimal digits, uniformly distributed.
