@@ -35,6 +35,9 @@ void show_capture(App& app, platform::Window& capture) {
   // From the shortcut's press until the card's editing area has the focus,
   // typing goes nowhere else (see capture_ready).
   capture.hold_keys();
+  // A card shown before its page has loaded: the page focuses its editing
+  // area as soon as it is drawn, and the held keys wait for that.
+  capture.load_page();
   platform::Window* main = app.shell.window(kMainLabel);
   bool main_hidden = false;
   if (main) {
@@ -106,6 +109,10 @@ void show_main(App& app) {
 
 void capture_ready(App& app) {
   if (platform::Window* capture = app.shell.window(kCaptureLabel)) capture->release_keys_when_focused();
+}
+
+void main_drawn(App& app) {
+  if (platform::Window* capture = app.shell.window(kCaptureLabel)) capture->load_page();
 }
 
 void hide_capture_from_page(App& app) {

@@ -54,6 +54,8 @@ platform::AppConfig app_config(const StartOptions& options) {
       .decorations = false,
       .always_on_top = true,
       .skip_taskbar = true,
+      // Without a main window on screen there is no first frame to wait for.
+      .load_page_within = options.background ? std::nullopt : std::optional(kCapturePageWithin),
   };
   return platform::AppConfig{
       .identifier = platform::kAppIdentifier,
@@ -160,6 +162,9 @@ void Host::setup() {
   });
   bridge_.listen(protocol::event::kCaptureReady, [this](const std::string&) {
     app_.shell.post([this] { capture_ready(app_); });
+  });
+  bridge_.listen(protocol::event::kMainDrawn, [this](const std::string&) {
+    app_.shell.post([this] { main_drawn(app_); });
   });
   bridge_.listen(protocol::event::kCaptureSettings, [this](const std::string& payload) {
     auto settings = parse_capture_settings(payload);

@@ -50,6 +50,8 @@ inline constexpr char kCaptured[] = "qlet:captured";
 inline constexpr char kUnsentCount[] = "qlet:unsent-count";
 // Capture page -> host: its editing area has the keyboard focus.
 inline constexpr char kCaptureReady[] = "qlet:capture-ready";
+// Main page -> host: its first frame has been painted.
+inline constexpr char kMainDrawn[] = "qlet:main-drawn";
 // Host -> every page: a download a page started was saved ({"name"}) or not ({"error"}).
 inline constexpr char kDownloadSaved[] = "qlet:download-saved";
 // Main page -> host: the account's capture switches, at start and after

@@ -84,6 +84,9 @@ class Window {
   // input focus (at once if it has): until then the keys would still go to
   // the window that had it.
   virtual void release_keys_when_focused() = 0;
+  // Starts loading the window's page unless it has started already (see
+  // WindowSpec::load_page_within); a page is loaded once.
+  virtual void load_page() = 0;
 };
 
 // Everything the shell needs to build one window; the host fixes the values.
@@ -99,6 +102,10 @@ struct WindowSpec {
   bool decorations = true;
   bool always_on_top = false;
   bool skip_taskbar = false;
+  // None: the page loads as the window is built. Otherwise it waits for the
+  // window's load_page(), and loads by itself this long after the window was
+  // built if nothing asked for it sooner.
+  std::optional<std::chrono::milliseconds> load_page_within{};
 };
 
 // The frontmost-application service (recording and reactivating apps).

@@ -57,6 +57,10 @@ registrations=$(log_count "[hotkey] 'Cmd+Shift+Space' registered")
 host_start
 check "started from the entry, it logs the background start" wait_until 10 log_has "[start] in the background: no window until the tray or the shortcut opens one"
 check "no window is shown" window_unmapped main
+# With no main window on screen the card's page loads at start, not once the
+# main window's first frame would have been painted.
+began_apart=$(($(page_eval capture 'return Math.round(performance.timeOrigin)') - $(page_eval main 'return Math.round(performance.timeOrigin)')))
+check "the card's page loads at once" test "${began_apart#-}" -lt 1000
 check "the shortcut is ready" wait_until 20 eval '[ "$(log_count "[hotkey] '"'Cmd+Shift+Space'"' registered")" -ge $((registrations + 2)) ]'
 activate_other
 press_shortcut

@@ -43,6 +43,12 @@ check_eq "one program class" 'WM_CLASS(STRING) = "quillet", "Quillet"' "$(props 
 # Capture window: hidden until shown.
 check "capture is hidden at start" window_unmapped capture
 check_eq "capture page loaded while hidden" '"?capture=1"' "$(page_eval capture 'return location.search')"
+# The two pages share the web process's main thread: the card's page starts
+# loading only once the main window has painted its first frame.
+main_drawn_at=$(page_eval main 'const m = performance.getEntriesByName("qlet:main-drawn")[0]; return m ? Math.floor(performance.timeOrigin + m.startTime) : 0')
+capture_began_at=$(page_eval capture 'return Math.ceil(performance.timeOrigin)')
+check "the main page tells when its first frame is painted" test "$main_drawn_at" -gt 0
+check "the capture page begins loading after that" test "$capture_began_at" -ge "$main_drawn_at"
 window_op capture stick
 window_op capture show
 wait_until 5 window_mapped capture

@@ -50,7 +50,8 @@ class TempDir {
 };
 
 // The program on the fake shell with its real handlers: setup has run (tray
-// built, default shortcut registered, listeners installed).
+// built, default shortcut registered, listeners installed) and the main page
+// has drawn its first frame, so the capture window's page has loaded too.
 struct World {
   fake::FakeShell shell;
   Host host{shell};
@@ -58,6 +59,8 @@ struct World {
 
   explicit World(const platform::AppConfig& config = app_config()) {
     shell.start(config, host.handlers());
+    shell.page_sends(kMainLabel, R"({"kind":"emit","event":"qlet:main-drawn","payload":"null"})");
+    shell.drain();
     // Emitting is part of the observable order of a show.
     app.bridge.listen("qlet:capture-shown", [this](const std::string& payload) {
       shell.note("emit qlet:capture-shown " + payload);

@@ -3,6 +3,7 @@
 // after a send, close buttons and launching the program again.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -255,6 +256,27 @@ TEST_F(CaptureOrder, ShowRecordsFocusHidesBuriedMainThenShowsFocusesAndEmits) {
                           "emit qlet:capture-shown null"));
   EXPECT_TRUE(MAIN_TEMP_HIDDEN);
   EXPECT_FALSE(MAIN_HIDDEN_AT_SHOW);
+}
+
+// A shortcut pressed before the card's page has loaded (the main window still
+// starting): the page loads at once, and what is typed is held from the press
+// until that page says its editing area has the focus.
+TEST_F(CaptureOrder, ACardShownBeforeItsPageLoadsLoadsItWithTheKeysHeld) {
+  capture().page_loaded = false;
+  world().press();
+  world().release();
+  EXPECT_THAT(std::vector(shell().calls.begin(), shell().calls.begin() + 3),
+              ElementsAre("capture.is_visible", "capture.hold_keys", "capture.load_page"));
+  EXPECT_TRUE(capture().page_loaded);
+  EXPECT_TRUE(capture().visible);
+  EXPECT_TRUE(capture().holding_keys);
+  shell().page_sends(kMainLabel, R"({"kind":"emit","event":"qlet:main-drawn","payload":"null"})");
+  shell().drain();
+  EXPECT_TRUE(capture().holding_keys) << "only the card's own page ends the hold";
+  shell().page_sends(kCaptureLabel, R"({"kind":"emit","event":"qlet:capture-ready","payload":"null"})");
+  shell().drain();
+  EXPECT_FALSE(capture().holding_keys);
+  EXPECT_EQ(std::count(shell().calls.begin(), shell().calls.end(), "capture.load_page"), 1);
 }
 
 TEST_F(CaptureOrder, HideSavesUnsticksHandsBackHidesThenGuards) {

@@ -37,15 +37,65 @@ class StartUp : public testing::HostTest {
     fake::FakeShell shell;
     Host host{shell};
   };
-  std::unique_ptr<Program> start(const std::function<void(fake::FakeShell&)>& prepare = {}) {
+  std::unique_ptr<Program> start(const std::function<void(fake::FakeShell&)>& prepare = {},
+                                 const StartOptions& options = {}) {
     auto program = std::make_unique<Program>();
     program->shell.config_dir_value = config_dir();
     if (prepare) prepare(program->shell);
     clear_log();
-    program->shell.start(app_config(), program->host.handlers());
+    program->shell.start(app_config(options), program->host.handlers());
     return program;
   }
 };
+
+// The two pages share one web process's main thread: the capture window's
+// page waits for the main window's first frame, or a bounded time, or the
+// card being asked for, whichever comes first. Without the main window on
+// screen (a start at login) there is nothing to wait for.
+TEST_F(StartUp, CapturePageWaitsForTheMainWindowsFirstFrame) {
+  struct Case {
+    const char* name;
+    bool background;
+    std::function<void(Program&)> then;  // what happens after start; none: nothing yet
+    bool capture_loaded;
+  };
+  const Case cases[] = {
+      {"nothing yet", false, {}, false},
+      {"main page drawn", false,
+       [](Program& p) {
+         p.shell.page_sends(kMainLabel, emit("qlet:main-drawn", "null"));
+         p.shell.drain();
+       },
+       true},
+      {"the bound runs out", false, [](Program& p) { p.shell.fake_window(kCaptureLabel)->page_deadline_passes(); },
+       true},
+      {"in the background", true, {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto program = start({}, StartOptions{.background = c.background});
+    EXPECT_TRUE(program->shell.fake_window(kMainLabel)->page_loaded);
+    if (c.then) c.then(*program);
+    EXPECT_EQ(program->shell.fake_window(kCaptureLabel)->page_loaded, c.capture_loaded);
+  }
+  auto spec = app_config().windows;
+  ASSERT_EQ(spec.size(), 2u);
+  EXPECT_EQ(spec[1].load_page_within, kCapturePageWithin);
+  EXPECT_EQ(spec[0].load_page_within, std::nullopt);
+}
+
+TEST_F(StartUp, MainDrawnLoadsTheCapturePageOnceOnTheMainThread) {
+  auto program = start();
+  auto& shell = program->shell;
+  shell.calls.clear();
+  shell.page_sends(kMainLabel, emit("qlet:main-drawn", "null"));
+  EXPECT_FALSE(shell.fake_window(kCaptureLabel)->page_loaded) << "the listener only posts the work";
+  shell.drain();
+  shell.page_sends(kMainLabel, emit("qlet:main-drawn", "null"));
+  shell.drain();
+  shell.fake_window(kCaptureLabel)->page_deadline_passes();
+  EXPECT_EQ(std::count(shell.calls.begin(), shell.calls.end(), "capture.load_page"), 1);
+}
 
 TEST_F(StartUp, RestoresPositionThenBuildsTrayThenRegistersShortcut) {
   std::filesystem::create_directories(config_dir());

@@ -5,6 +5,7 @@ import { PageEvent } from "../data/protocol";
 import type { Fragment } from "../data/records";
 import { hasHostBridge } from "../data/host";
 import { queueCaptureEvent } from "../data/outbox";
+import { announceMainDrawn } from "../data/main-boot";
 import { startHotkeyRelay } from "../capture/hotkey-relay";
 import { CaptureSheet } from "../capture/CaptureSheet";
 import { MineScreen } from "../account/MineScreen";
@@ -23,6 +24,7 @@ import { SearchScreen } from "../views/search/SearchScreen";
 import { DigestScreen } from "../views/digest/DigestScreen";
 import { InsightsScreen } from "../views/insights/InsightsScreen";
 import { WideShell } from "../views/WideShell";
+import { afterNextFrame } from "../views/day-visibility";
 import { NARROW_QUERY, isImmersive, type ScreenId } from "../views/screens";
 import { useMediaQuery } from "../shared/useNow";
 import { useToast } from "../shared/useToast";
@@ -50,6 +52,7 @@ export function AppRoot() {
   // A notice from the sign-in screen (the phone binding's) is shown once the main views are up.
   const [notice, say] = useToast();
 
+  useEffect(() => afterNextFrame(announceMainDrawn), []);
   useEffect(() => {
     // The host registers the user's shortcut at start and after every change.
     const offHotkey = startHotkeyRelay();

@@ -34,6 +34,8 @@ export const HostEvent = {
   unsentCount: "qlet:unsent-count",
   /** Capture page → host: its editing area has the keyboard focus; keys held since the show go to it. */
   captureReady: "qlet:capture-ready",
+  /** Main page → host: its first frame has been painted; the capture window's page loads then. */
+  mainDrawn: "qlet:main-drawn",
   /** Host → every page: a download a page started was saved ({name}) or not ({error}). */
   downloadSaved: "qlet:download-saved",
   /** Main page → host, at start and after each change: {clipboard, blocklist}, the account's capture switches. */

@@ -14,6 +14,7 @@ std::string key_of(const platform::Shortcut& s) {
 FakeWindow::FakeWindow(FakeShell& shell, platform::WindowSpec spec)
     : shell_(shell), spec_(std::move(spec)) {
   visible = spec_.visible_at_start;
+  page_loaded = !spec_.load_page_within;
 }
 
 Status FakeWindow::record(const std::string& op) {
@@ -90,6 +91,16 @@ void FakeWindow::release_keys_when_focused() {
   if (!holding_keys) return;
   record("release_keys_when_focused");
   if (has_input_focus) holding_keys = false;
+}
+
+void FakeWindow::load_page() {
+  if (page_loaded) return;
+  record("load_page");
+  page_loaded = true;
+}
+
+void FakeWindow::page_deadline_passes() {
+  if (spec_.load_page_within) load_page();
 }
 
 std::optional<platform::RunningApp> FakeWorkspace::frontmost_application() {

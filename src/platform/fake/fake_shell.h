@@ -37,6 +37,9 @@ class FakeWindow : public platform::Window {
   // A fake window has the input focus from its focus() until its hide();
   // without it the keys stay held.
   void release_keys_when_focused() override;
+  void load_page() override;
+  // Simulates the spec's load_page_within running out.
+  void page_deadline_passes();
 
   const platform::WindowSpec& spec() const { return spec_; }
 
@@ -46,6 +49,7 @@ class FakeWindow : public platform::Window {
   bool on_all_workspaces = false;
   bool holding_keys = false;
   bool has_input_focus = false;
+  bool page_loaded = false;  // from the start unless the spec sets load_page_within
   platform::Position position{};
   // Make the next calls of one operation fail ("is_visible", "show", ...).
   std::map<std::string, std::string> failures;

@@ -94,12 +94,12 @@ platform::Status GtkShell::start() {
   workspace_ = std::make_unique<EwmhWorkspace>([this] { return own_toplevels(); });
 
   for (const auto& spec : config_->windows) {
-    WebKitWebView* view = pages_->create_view(spec.label, spec.page);
+    WebKitWebView* view = pages_->create_view(spec.label);
     std::string label = spec.label;
     accept_file_drops(view, [this, label](const platform::FileDrop& drop) {
       if (handlers_.file_drop) handlers_.file_drop(label, drop);
     });
-    auto window = std::make_unique<WebWindow>(spec, view, [this, label] {
+    auto window = std::make_unique<WebWindow>(spec, view, page_uri(spec.page), [this, label] {
       if (handlers_.close_requested) handlers_.close_requested(label);
     });
     gtk_application_add_window(app_, window->gtk_window());

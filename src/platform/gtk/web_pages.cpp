@@ -89,6 +89,8 @@ void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason, 
 
 }  // namespace
 
+std::string page_uri(const std::string& page) { return std::string(kPageOrigin) + "/" + page; }
+
 bool is_page_uri(const std::string& uri) { return uri.starts_with(std::string(kPageOrigin) + "/"); }
 
 platform::Result<std::unique_ptr<WebPages>> WebPages::create(const std::string& identifier,
@@ -174,7 +176,7 @@ void WebPages::on_script_message(WebKitUserContentManager* manager, WebKitJavasc
   self->on_message_(label->second, json);
 }
 
-WebKitWebView* WebPages::create_view(const std::string& label, const std::string& page) {
+WebKitWebView* WebPages::create_view(const std::string& label) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   WebKitUserScript* page_script =
       webkit_user_script_new(page_script_.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -203,7 +205,6 @@ WebKitWebView* WebPages::create_view(const std::string& label, const std::string
   g_signal_connect(view, "permission-request", G_CALLBACK(deny_permission), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(reload_after_crash), nullptr);
   views_[label] = view;
-  webkit_web_view_load_uri(view, (std::string(kPageOrigin) + "/" + page).c_str());
   return view;
 }
 

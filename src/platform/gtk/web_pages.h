@@ -25,8 +25,8 @@ class WebPages : public platform::Pages {
                                                             MessageHandler on_message);
   ~WebPages() override;
 
-  // A new view for window `label` loading `page` (e.g. "index.html?capture=1").
-  WebKitWebView* create_view(const std::string& label, const std::string& page);
+  // A new view for window `label`, empty until it is told to load its page.
+  WebKitWebView* create_view(const std::string& label);
   WebKitWebView* view(const std::string& label) const;
   // Saves the pages' downloads where `destination` says and reports their end.
   void take_downloads(std::function<std::optional<std::filesystem::path>(const std::string&, const std::string&)> destination,
@@ -49,6 +49,9 @@ class WebPages : public platform::Pages {
   std::map<std::string, WebKitWebView*> views_;
   std::map<WebKitUserContentManager*, std::string> labels_;
 };
+
+// The address of `page` (e.g. "index.html?capture=1") under the embedded origin.
+std::string page_uri(const std::string& page);
 
 // Whether a navigation to `uri` stays on the embedded origin.
 bool is_page_uri(const std::string& uri);

@@ -3,6 +3,8 @@
 #include <gdk/gdkx.h>
 #undef Status  // Xlib macro; shadows platform::Status
 
+#include <utility>
+
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/user_time.h"
 
@@ -11,10 +13,12 @@ namespace qlet::gtk {
 using platform::Result;
 using platform::Status;
 
-WebWindow::WebWindow(const platform::WindowSpec& spec, WebKitWebView* view, std::function<void()> on_close)
+WebWindow::WebWindow(const platform::WindowSpec& spec, WebKitWebView* view, std::string page_uri,
+                     std::function<void()> on_close)
     : label_(spec.label),
       window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
       view_(view),
+      page_uri_(std::move(page_uri)),
       on_close_(std::move(on_close)),
       keys_(window_) {
   g_object_ref_sink(window_);
@@ -48,9 +52,15 @@ WebWindow::WebWindow(const platform::WindowSpec& spec, WebKitWebView* view, std:
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button), this);
   g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button), this);
+  if (spec.load_page_within) {
+    load_deadline_ = g_timeout_add(static_cast<guint>(spec.load_page_within->count()), on_load_deadline, this);
+  } else {
+    load_page();
+  }
 }
 
 WebWindow::~WebWindow() {
+  if (load_deadline_) g_source_remove(load_deadline_);
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
   gtk_widget_destroy(window_);
@@ -73,6 +83,25 @@ gboolean WebWindow::on_button(GtkWidget*, GdkEventButton* event, gpointer data) 
     }
   }
   return FALSE;  // the page still gets the press
+}
+
+gboolean WebWindow::on_load_deadline(gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  self->load_deadline_ = 0;
+  self->load_page();
+  return G_SOURCE_REMOVE;
+}
+
+void WebWindow::load_page() {
+  do_on_main(
+      [this] {
+        if (page_loading_) return Status::success();
+        page_loading_ = true;
+        if (load_deadline_) g_source_remove(std::exchange(load_deadline_, 0));
+        webkit_web_view_load_uri(view_, page_uri_.c_str());
+        return Status::success();
+      },
+      Status::success());
 }
 
 int WebWindow::scale() const { return gtk_widget_get_scale_factor(window_); }

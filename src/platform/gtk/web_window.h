@@ -15,9 +15,11 @@ namespace qlet::gtk {
 
 class WebWindow : public platform::Window {
  public:
-  // Builds the window around `view` (the window takes it). `on_close` runs
-  // instead of closing.
-  WebWindow(const platform::WindowSpec& spec, WebKitWebView* view, std::function<void()> on_close);
+  // Builds the window around `view` (the window takes it), which loads
+  // `page_uri` at load_page() or by the spec's load_page_within. `on_close`
+  // runs instead of closing.
+  WebWindow(const platform::WindowSpec& spec, WebKitWebView* view, std::string page_uri,
+            std::function<void()> on_close);
   ~WebWindow() override;
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
@@ -35,6 +37,7 @@ class WebWindow : public platform::Window {
   platform::Status hold_keys() override;
   void release_keys() override;
   void release_keys_when_focused() override;
+  void load_page() override;
 
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
   WebKitWebView* view() const { return view_; }
@@ -50,11 +53,15 @@ class WebWindow : public platform::Window {
   };
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean on_load_deadline(gpointer self);
   int scale() const;
 
   std::string label_;
   GtkWidget* window_;
   WebKitWebView* view_;
+  std::string page_uri_;
+  bool page_loading_ = false;
+  guint load_deadline_ = 0;  // the timer that loads the page if nothing asked sooner
   std::function<void()> on_close_;
   std::optional<Press> press_;  // the primary-button press in progress
   KeyHold keys_;
