@@ -1,14 +1,16 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { readOutbox, resetOutboxMemory } from "../data/outbox";
 import { store } from "../data/store";
 import { fakeService, settle, signIn } from "../data/testing/fake-service";
 import { fragment } from "../data/testing/fixtures";
 import { publish } from "../data/sync-status";
 import { openFragment } from "../shared/open-fragment";
-import { AppRoot } from "./AppRoot";
+import { AppRoot, loadLaterScreens } from "./AppRoot";
 
 let narrow = false;
+// As in the running page once its first frame is drawn.
+beforeAll(() => loadLaterScreens());
 beforeEach(() => {
   narrow = false;
   vi.stubGlobal("matchMedia", (query: string) => ({

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { Suspense, useCallback, useEffect, useState } from "react";
 import { Keys, LocalStore } from "../data/local-store";
 import { onPageEvent } from "../data/page-events";
 import { PageEvent } from "../data/protocol";
@@ -8,26 +8,41 @@ import { queueCaptureEvent } from "../data/outbox";
 import { announceMainDrawn } from "../data/main-boot";
 import { startHotkeyRelay } from "../capture/hotkey-relay";
 import { CaptureSheet } from "../capture/CaptureSheet";
-import { MineScreen } from "../account/MineScreen";
-import { SettingsScreen } from "../account/SettingsScreen";
 import { SignInScreen } from "../account/SignInScreen";
 import { EmptyPanel } from "../views/EmptyPanel";
-import { DetailSheet } from "../views/detail/DetailSheet";
 import { setArchived } from "../views/detail/sheet-actions";
 import { openedFragment, useOpenFragmentEvent } from "../shared/open-fragment";
-import { NarrowShell } from "../views/NarrowShell";
 import { StreamScreen } from "../views/StreamScreen";
-import { EntitiesScreen } from "../views/entities/EntitiesScreen";
-import { FoldersScreen } from "../views/folders/FoldersScreen";
-import { TopicsScreen } from "../views/topics/TopicsScreen";
-import { SearchScreen } from "../views/search/SearchScreen";
-import { DigestScreen } from "../views/digest/DigestScreen";
-import { InsightsScreen } from "../views/insights/InsightsScreen";
 import { WideShell } from "../views/WideShell";
+import { lazyScreen } from "./lazy-screen";
 import { afterNextFrame } from "../views/day-visibility";
 import { NARROW_QUERY, isImmersive, type ScreenId } from "../views/screens";
 import { useMediaQuery } from "../shared/useNow";
 import { useToast } from "../shared/useToast";
+
+const MineScreen = lazyScreen(() => import("../account/MineScreen").then((m) => m.MineScreen));
+const SettingsScreen = lazyScreen(() => import("../account/SettingsScreen").then((m) => m.SettingsScreen));
+const DetailSheet = lazyScreen(() => import("../views/detail/DetailSheet").then((m) => m.DetailSheet));
+const NarrowShell = lazyScreen(() => import("../views/NarrowShell").then((m) => m.NarrowShell));
+const EntitiesScreen = lazyScreen(() => import("../views/entities/EntitiesScreen").then((m) => m.EntitiesScreen));
+const FoldersScreen = lazyScreen(() => import("../views/folders/FoldersScreen").then((m) => m.FoldersScreen));
+const TopicsScreen = lazyScreen(() => import("../views/topics/TopicsScreen").then((m) => m.TopicsScreen));
+const SearchScreen = lazyScreen(() => import("../views/search/SearchScreen").then((m) => m.SearchScreen));
+const DigestScreen = lazyScreen(() => import("../views/digest/DigestScreen").then((m) => m.DigestScreen));
+const InsightsScreen = lazyScreen(() => import("../views/insights/InsightsScreen").then((m) => m.InsightsScreen));
+const LATER_SCREENS = [MineScreen, SettingsScreen, DetailSheet, NarrowShell, EntitiesScreen, FoldersScreen,
+  TopicsScreen, SearchScreen, DigestScreen, InsightsScreen];
+
+/** Fetches every screen but the stream; resolves once all are there. */
+export function loadLaterScreens(): Promise<unknown> {
+  return Promise.all(LATER_SCREENS.map((screen) => screen.preload()));
+}
+
+/** After the first frame: the host may load the capture page, and the other screens come in. */
+function afterMainDrawn() {
+  announceMainDrawn();
+  void loadLaterScreens();
+}
 
 function WideScreen({ screen, onOpen }: { screen: ScreenId; onOpen: (f: Fragment) => void }) {
   if (screen === "stream") return <StreamScreen onOpen={onOpen} />;
@@ -52,7 +67,7 @@ export function AppRoot() {
   // A notice from the sign-in screen (the phone binding's) is shown once the main views are up.
   const [notice, say] = useToast();
 
-  useEffect(() => afterNextFrame(announceMainDrawn), []);
+  useEffect(() => afterNextFrame(afterMainDrawn), []);
   useEffect(() => {
     // The host registers the user's shortcut at start and after every change.
     const offHotkey = startHotkeyRelay();
@@ -74,7 +89,9 @@ export function AppRoot() {
   if (narrow)
     return (
       <>
-        <NarrowShell mine={<MineScreen />} />
+        <Suspense fallback={null}>
+          <NarrowShell mine={<MineScreen />} />
+        </Suspense>
         {notice}
       </>
     );
@@ -82,9 +99,13 @@ export function AppRoot() {
     <>
       {notice}
       <WideShell screen={screen} navigate={setScreen} immersive={isImmersive(screen)}>
-        <WideScreen screen={screen} onOpen={open} />
+        <Suspense fallback={null}>
+          <WideScreen screen={screen} onOpen={open} />
+        </Suspense>
       </WideShell>
-      <DetailSheet fragment={openedFragment(opened)} onClose={closeSheet} onArchive={setArchived} />
+      <Suspense fallback={null}>
+        <DetailSheet fragment={openedFragment(opened)} onClose={closeSheet} onArchive={setArchived} />
+      </Suspense>
       {!hasHostBridge() && <CaptureSheet />}
     </>
   );
