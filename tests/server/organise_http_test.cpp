@@ -207,6 +207,35 @@ TEST_F(SlowOrganise, AStopInTheMiddleOfABacklogLeavesNothingClaimed) {
   EXPECT_TRUE(svc.get("/api/fragments/pending", token).body["fragments"].empty());
 }
 
+// Both passes wait a minute, so the clock decides which fall due together.
+class MinuteOrganise : public Organise {
+ protected:
+  static constexpr int64_t kDelayMs = 60'000;
+  MinuteOrganise()
+      : Organise({"--process-delay-ms", std::to_string(kDelayMs), "--deep-delay-ms", std::to_string(kDelayMs)}) {}
+};
+
+// A round organises one batch and deepens another in one transaction; when
+// that fails for one fragment, the deeper readings still go through, and the
+// fragment is organised once it can be.
+TEST_F(MinuteOrganise, AFragmentThatCannotBeOrganisedHoldsBackNoDeeperReading) {
+  if (TestDatabase::postgres()) GTEST_SKIP() << "the fault is an SQLite trigger";
+  const std::string a = add("晚上跑步五公里");
+  svc.advance_clock(kDelayMs);
+  ready(a);
+  const std::string p = add("去超市买菜");
+  auto db = store::connect(svc.database());
+  db->exec(("CREATE TRIGGER refuse BEFORE UPDATE ON fragments WHEN old.id = '" + p +
+            "' BEGIN SELECT RAISE(ABORT, 'refused'); END")
+               .c_str());
+  svc.advance_clock(kDelayMs);  // a's deeper reading and p's organising fall due together
+  deep(a);
+  EXPECT_EQ(fragment(p)["state"], "processing");
+  db->exec("DROP TRIGGER refuse");
+  svc.advance_clock(kDelayMs);
+  ready(p);
+}
+
 TEST_F(Organise, ABurstOfCapturesIsOrganisedCompletely) {
   const char* texts[] = {"和客户开会", "晚上跑步", "去超市买菜", "读到一篇文章", "报销发票"};
   std::vector<std::string> ids;

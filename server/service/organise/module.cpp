@@ -45,7 +45,7 @@ constexpr int64_t kAlonePollMs = 60'000;
 constexpr const char* kOrganise = "organise";
 constexpr const char* kDeep = "deep";
 constexpr const char* kRefresh = "refresh";
-// What a round claims of each step.
+// What a round claims of each step (organising first, deepening second).
 const std::vector<std::pair<const char*, int64_t>> kSteps = {{kOrganise, kBatch}, {kDeep, kBatch}, {kRefresh, 1}};
 
 // Organising gives way to captures and the users' own changes.
@@ -142,14 +142,19 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
     return out;
   }
 
-  // One round: a batch of each step. The round's first write claims the next
-  // round's batches too (a claim of its own was a turn at the writer, and a
-  // commit, that the work waited for). Returns how many items it did.
+  // One round: a batch of each step, organising and deepening in one write
+  // where they can. The round's first write claims the next round's batches
+  // too (a claim of its own was a turn at the writer, and a commit, that the
+  // work waited for). Returns how many items it did.
   size_t steps() {
     Batches batches = next_ ? std::move(*next_) : db().write([](store::Conn& c) { return claim(c); }, kBackground);
     next_.reset();
-    size_t claimed = 0;
-    for (size_t i = 0; i < kSteps.size(); ++i) {
+    size_t claimed = 0, from = 0;
+    if (together(batches[0], batches[1])) {
+      claimed = batches[0].size() + batches[1].size();
+      from = 2;
+    }
+    for (size_t i = from; i < kSteps.size(); ++i) {
       if (batches[i].empty()) continue;
       step(kSteps[i].first, batches[i], claimed == 0);
       claimed += batches[i].size();
@@ -170,10 +175,40 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
         kBackground);
   }
 
-  void step(const char* name, std::vector<Item>& batch, bool claim_next) {
-    // Users in one order everywhere: two instances' batches then take the
-    // users' rows in the same order and never wait for each other in a circle.
+  // Users in one order everywhere: two instances' batches then take the
+  // users' rows in the same order and never wait for each other in a circle.
+  static void by_user(std::vector<Item>& batch) {
     std::stable_sort(batch.begin(), batch.end(), [](const Item& a, const Item& b) { return a.user_id < b.user_id; });
+  }
+
+  // Organising and deepening in one transaction, claiming the next round's
+  // batches too; false, with nothing written, when either is empty, the
+  // database is shared (the two batches' users would be taken in two orders,
+  // and other instances' transactions could wait on them in a circle) or the
+  // write failed (each is then tried alone, so one that keeps failing does
+  // not hold back the other).
+  bool together(std::vector<Item>& organise, std::vector<Item>& deep) {
+    if (organise.empty() || deep.empty() || db().shared()) return false;
+    by_user(organise);
+    by_user(deep);
+    std::optional<Batches> claimed;
+    try {
+      pipeline_->organise_and_deepen(items(organise), items(deep), service::now_ms(), [&](store::Conn& c) {
+        finish(c, kOrganise, organise);
+        finish(c, kDeep, deep);
+        claimed = claim(c);
+      });
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "[organise] organising %zu with %zu deeper readings failed, each tried alone: %s\n",
+                   organise.size(), deep.size(), e.what());
+      return false;
+    }
+    next_ = std::move(claimed);
+    return true;
+  }
+
+  void step(const char* name, std::vector<Item>& batch, bool claim_next) {
+    by_user(batch);
     // Kept only once the write that claimed them has committed (a store that
     // runs a job again after a conflict claims again).
     std::optional<Batches> claimed;
@@ -197,16 +232,8 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
   // `also` joins the step's first write transaction.
   void do_step(const std::string& name, const std::vector<Item>& batch, const Pipeline::Also& also) {
     const int64_t now = service::now_ms();
-    // The queue's bookkeeping commits with the work itself.
     auto done = [&](store::Conn& c) {
-      for (const auto& item : batch) {
-        repo::work_queue::complete(c, item);
-        // Organised here or, before a claim ran out, by an instance that died after its commit.
-        if (name == kOrganise &&
-            repo::fragments::state(c, item.user_id, item.fragment_id).value_or("processing") != "processing")
-          repo::work_queue::add_if_absent(c, item.user_id, kDeep, item.fragment_id,
-                                          service::now_ms() + options().deep_delay_ms);
-      }
+      finish(c, name, batch);
       also(c);
     };
     if (name == kRefresh) {
@@ -218,6 +245,18 @@ class OrganiseModule final : public service::Module, public service::FragmentPro
       pipeline_->deepen(items(batch), now, done);
     } else {
       pipeline_->organise(items(batch), now, done);
+    }
+  }
+
+  // The queue's bookkeeping, which commits with the work itself.
+  void finish(store::Conn& c, const std::string& name, const std::vector<Item>& batch) {
+    for (const auto& item : batch) {
+      repo::work_queue::complete(c, item);
+      // Organised here or, before a claim ran out, by an instance that died after its commit.
+      if (name == kOrganise &&
+          repo::fragments::state(c, item.user_id, item.fragment_id).value_or("processing") != "processing")
+        repo::work_queue::add_if_absent(c, item.user_id, kDeep, item.fragment_id,
+                                        service::now_ms() + options().deep_delay_ms);
     }
   }
 

@@ -158,7 +158,8 @@ std::vector<std::optional<service::Fragments::Text>> Pipeline::read(const std::v
   return texts;
 }
 
-std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, int64_t now_ms, const Also& also) {
+// A batch to organise, read and analysed outside the write transaction.
+struct Pipeline::Organising {
   struct Work {
     const Item* item;
     service::Fragments::Text text;
@@ -167,14 +168,22 @@ std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, i
     Scores scores;
   };
   Users users;
-  auto texts = read(items, true, users);
   std::vector<Work> work;
+};
+
+// A batch's deeper readings, worked out outside the write transaction.
+struct Pipeline::Deepening {
+  std::vector<std::pair<const Item*, json>> readings;
+};
+
+void Pipeline::prepare(Organising& o, const std::vector<Item>& items) {
+  auto texts = read(items, true, o.users);
   for (size_t i = 0; i < items.size(); ++i) {
     auto& text = texts[i];
     if (!text || text->state != "processing") continue;
-    UserInput& in = users[items[i].user];
+    UserInput& in = o.users[items[i].user];
     Shingles shingled = shingles(text->content);
-    Work w{&items[i], std::move(*text), std::move(shingled), {}, {&in.slots, {}, {}}};
+    Organising::Work w{&items[i], std::move(*text), std::move(shingled), {}, {&in.slots, {}, {}}};
     w.analysis = analyse(w.text.content, context_of(in.ctx, w.text));
     // The tags this fragment brings are known to the next of its user's, as
     // they would be had it been organised alone.
@@ -185,82 +194,110 @@ std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, i
     for (const auto& [other, shingled] : in.candidates)
       w.scores.of_candidates.push_back(similarity(w.shingled, *shingled));
     // Fragments of the batch become candidates for the ones after them.
-    for (const auto& earlier : work)
+    for (const auto& earlier : o.work)
       if (earlier.item->user == w.item->user)
         w.scores.of_batch.emplace_back(earlier.item->id, similarity(w.shingled, earlier.shingled));
-    work.push_back(std::move(w));
+    o.work.push_back(std::move(w));
   }
-  if (work.empty()) {
-    if (also) db_.write([&](store::Conn& c) { also(c); }, kBackground);
-    return {};
-  }
+}
 
-  // One transaction (one commit) for the whole batch; topics, the ledger and
-  // the derived collections are brought in line once per user at the end.
+// Topics, the ledger and the derived collections are brought in line once
+// per user at the end.
+std::vector<Pipeline::Item> Pipeline::write(store::Conn& c, const Organising& o, int64_t now_ms) {
+  std::vector<Item> done;
+  std::map<std::string, int64_t> organised;  // by user
+  Windows windows;
+  for (const auto& w : o.work) {
+    const std::string &user = w.item->user, &id = w.item->id;
+    const Analysis& a = w.analysis;
+    auto now = repo::fragments::state(c, user, id);
+    if (!now || *now != "processing") continue;
+    json fields = {{"category", topics::resolve(c, user, a.category)},
+                   {"categoryRaw", a.category_raw.empty() ? json(nullptr) : json(a.category_raw)},
+                   {"tags", a.tags},
+                   {"entityRefs", entity_records::save_mentions(c, user, id, w.text.captured_at, a.entities)},
+                   {"title", a.title},
+                   {"summary", a.summary},
+                   {"formatted", a.formatted},
+                   {"contextDesc", a.context_desc},
+                   {"mood", mood_json(a.mood)},
+                   {"aiGenerated", true},
+                   {"processLocation", "cloud"},
+                   {"modelVersion", kModelVersion},
+                   {"promptVersion", kPromptVersion}};
+    if (auto group = merge_group(c, fragments_, user, id, windows.of(c, user), w.shingled, w.scores); !group.empty())
+      fields["mergeGroupId"] = group;
+    // What the user corrected while the fragment waited stays as they left it.
+    {
+      auto corrected = c.query("SELECT field FROM org_corrected WHERE fragment_id = ?1", id);
+      while (corrected.next()) fields.erase(corrected.text(0));
+    }
+    store_derived(c, fragments_, user, id, fields, "ready");
+    windows.organised(user, w.text.captured_ms, id);
+    memos::save_reminders(c, user, id, w.text.captured_ms, a.reminders);
+    ++organised[user];
+    done.push_back(*w.item);
+  }
+  for (const auto& [user, n] : organised) {
+    digest::charge(c, user, "整理", now_ms, n);
+    topics::reconcile(c, user, now_ms);
+    touch_derived(c, user);
+  }
+  return done;
+}
+
+void Pipeline::prepare(Deepening& d, const std::vector<Item>& items) {
+  Users users;
+  auto texts = read(items, false, users);
+  for (size_t i = 0; i < items.size(); ++i) {
+    const auto& text = texts[i];
+    if (!text || text->state == "processing" || text->derived.contains("deep")) continue;
+    DeepReading r = deep_read(text->content, analyse(text->content, context_of(users[items[i].user].ctx, *text)));
+    d.readings.emplace_back(&items[i], json{{"title", r.title}, {"nature", r.nature}, {"style", r.style},
+                                            {"memoSuppressed", r.memo_suppressed}});
+  }
+}
+
+void Pipeline::write(store::Conn& c, const Deepening& d, int64_t now_ms) {
+  std::map<std::string, int64_t> deepened;  // by user
+  for (const auto& [item, deep] : d.readings)
+    if (store_derived(c, fragments_, item->user, item->id, json{{"deep", deep}})) ++deepened[item->user];
+  for (const auto& [user, n] : deepened) digest::charge(c, user, "深读", now_ms, n);
+}
+
+std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, int64_t now_ms, const Also& also) {
+  Organising o;
+  prepare(o, items);
+  if (o.work.empty() && !also) return {};
   return db_.write([&](store::Conn& c) {
-    std::vector<Item> done;
-    std::map<std::string, int64_t> organised;  // by user
-    Windows windows;
-    for (const auto& w : work) {
-      const std::string &user = w.item->user, &id = w.item->id;
-      const Analysis& a = w.analysis;
-      auto now = repo::fragments::state(c, user, id);
-      if (!now || *now != "processing") continue;
-      json fields = {{"category", topics::resolve(c, user, a.category)},
-                     {"categoryRaw", a.category_raw.empty() ? json(nullptr) : json(a.category_raw)},
-                     {"tags", a.tags},
-                     {"entityRefs", entity_records::save_mentions(c, user, id, w.text.captured_at, a.entities)},
-                     {"title", a.title},
-                     {"summary", a.summary},
-                     {"formatted", a.formatted},
-                     {"contextDesc", a.context_desc},
-                     {"mood", mood_json(a.mood)},
-                     {"aiGenerated", true},
-                     {"processLocation", "cloud"},
-                     {"modelVersion", kModelVersion},
-                     {"promptVersion", kPromptVersion}};
-      if (auto group = merge_group(c, fragments_, user, id, windows.of(c, user), w.shingled, w.scores);
-          !group.empty())
-        fields["mergeGroupId"] = group;
-      // What the user corrected while the fragment waited stays as they left it.
-      {
-        auto corrected = c.query("SELECT field FROM org_corrected WHERE fragment_id = ?1", id);
-        while (corrected.next()) fields.erase(corrected.text(0));
-      }
-      store_derived(c, fragments_, user, id, fields, "ready");
-      windows.organised(user, w.text.captured_ms, id);
-      memos::save_reminders(c, user, id, w.text.captured_ms, a.reminders);
-      ++organised[user];
-      done.push_back(*w.item);
-    }
-    for (const auto& [user, n] : organised) {
-      digest::charge(c, user, "整理", now_ms, n);
-      topics::reconcile(c, user, now_ms);
-      touch_derived(c, user);
-    }
+    auto done = write(c, o, now_ms);
     if (also) also(c);
     return done;
   }, kBackground);
 }
 
 void Pipeline::deepen(const std::vector<Item>& items, int64_t now_ms, const Also& also) {
-  Users users;
-  auto texts = read(items, false, users);
-  std::vector<std::pair<const Item*, json>> readings;
-  for (size_t i = 0; i < items.size(); ++i) {
-    const auto& text = texts[i];
-    if (!text || text->state == "processing" || text->derived.contains("deep")) continue;
-    DeepReading d = deep_read(text->content, analyse(text->content, context_of(users[items[i].user].ctx, *text)));
-    readings.emplace_back(&items[i], json{{"title", d.title}, {"nature", d.nature}, {"style", d.style},
-                                          {"memoSuppressed", d.memo_suppressed}});
-  }
-  if (readings.empty() && !also) return;
+  Deepening d;
+  prepare(d, items);
+  if (d.readings.empty() && !also) return;
   db_.write([&](store::Conn& c) {
-    std::map<std::string, int64_t> deepened;  // by user
-    for (const auto& [item, deep] : readings)
-      if (store_derived(c, fragments_, item->user, item->id, json{{"deep", deep}})) ++deepened[item->user];
-    for (const auto& [user, n] : deepened) digest::charge(c, user, "深读", now_ms, n);
+    write(c, d, now_ms);
     if (also) also(c);
+  }, kBackground);
+}
+
+std::vector<Pipeline::Item> Pipeline::organise_and_deepen(const std::vector<Item>& to_organise,
+                                                          const std::vector<Item>& to_deepen, int64_t now_ms,
+                                                          const Also& also) {
+  Organising o;
+  prepare(o, to_organise);
+  Deepening d;
+  prepare(d, to_deepen);
+  return db_.write([&](store::Conn& c) {
+    auto done = write(c, o, now_ms);
+    write(c, d, now_ms);
+    if (also) also(c);
+    return done;
   }, kBackground);
 }
 

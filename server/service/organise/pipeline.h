@@ -36,6 +36,11 @@ class Pipeline {
   std::vector<Item> organise(const std::vector<Item>& items, int64_t now_ms, const Also& also = {});
   // The deeper reading of a batch, stored in one transaction.
   void deepen(const std::vector<Item>& items, int64_t now_ms, const Also& also = {});
+  // Both of a round's passes in one transaction (one commit, and the pages
+  // both change for the same users written once): organises `to_organise`
+  // and deepens `to_deepen`. Returns the items it organised.
+  std::vector<Item> organise_and_deepen(const std::vector<Item>& to_organise, const std::vector<Item>& to_deepen,
+                                        int64_t now_ms, const Also& also = {});
   // After deletions (the fragments' own rows went with them): topics note
   // their deaths and the collections built from fragments are marked changed.
   void refresh(const std::string& user, int64_t now_ms, const Also& also = {});
@@ -55,6 +60,15 @@ class Pipeline {
   // candidates only for organising.
   std::vector<std::optional<service::Fragments::Text>> read(const std::vector<Item>& items, bool organising,
                                                             Users& users);
+
+  // A batch read and analysed (or deeply read) outside the transaction, and
+  // what its transaction writes.
+  struct Organising;
+  struct Deepening;
+  void prepare(Organising& o, const std::vector<Item>& items);
+  void prepare(Deepening& d, const std::vector<Item>& items);
+  std::vector<Item> write(store::Conn& c, const Organising& o, int64_t now_ms);
+  void write(store::Conn& c, const Deepening& d, int64_t now_ms);
 
   store::Database& db_;
   const service::Fragments& fragments_;
