@@ -64,6 +64,11 @@ check "capture is on all workspaces" sticky capture
 check "capture is centred" near_screen_centre capture
 check_eq "capture has no title" "" "$(title_of capture)"
 
+# Nothing either page shows needs the compositor, which would cost a GL
+# context and a compositing pass per frame (in software where there is no GPU).
+compositor_threads() { cat /proc/"$(pgrep -P "$QLET_HOST_PID" -f WebKitWebProcess | head -1)"/task/*/comm | grep -c Compositor; }
+check_eq "both windows shown, the web process runs no compositor" 0 "$(compositor_threads)"
+
 # A press on a drag region moves the undecorated window with the pointer.
 page_eval capture 'document.addEventListener("mousedown", (e) => { if (e.button === 0) window.__QLET_HOST__.startDrag() }); return 1' >/dev/null
 read -r x0 y0 < <(client_centre capture)

@@ -59,30 +59,6 @@ gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request, gpoin
   return TRUE;
 }
 
-// Our pages are text, gradients and shadows, which Skia rasterises quickly
-// on the CPU. Painting through GL instead keeps glyph atlases (large for CJK
-// text), gradient and blur textures in the web process's GPU resource cache:
-// about 70 MiB for our pages, all of it in system memory where GL is
-// rendered in software. Compositing stays on, so layers and backdrop blur
-// still work. A value the user set (either way) is kept.
-void paint_on_cpu() { g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE); }
-
-// Overflow areas scroll on the page's main thread. Scrolled asynchronously,
-// the content column and its overlay scrollbar are layers of their own, and
-// the scrollbar's fade after the first layout (about 3 s of frames) has the
-// compositor blend them again at every frame: 4-5 cores busy for those
-// seconds where GL is rendered in software. Our pages' main thread is idle
-// once they are drawn, so scrolling stays smooth; the look does not change.
-void scroll_overflow_on_main_thread(WebKitSettings* settings) {
-  WebKitFeatureList* features = webkit_settings_get_all_features();
-  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-    WebKitFeature* feature = webkit_feature_list_get(features, i);
-    if (g_strcmp0(webkit_feature_get_identifier(feature), "AsyncOverflowScrolling") == 0)
-      webkit_settings_set_feature_enabled(settings, feature, FALSE);
-  }
-  webkit_feature_list_unref(features);
-}
-
 void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
   webkit_web_view_reload(view);
 }
@@ -103,7 +79,6 @@ platform::Result<std::unique_ptr<WebPages>> WebPages::create(const std::string& 
   if (!find_embedded("index.html")) return R::failure("the page is not embedded");
   std::unique_ptr<WebPages> pages(new WebPages(content_security_policy, std::string(page->data),
                                                std::string(world->data), std::move(on_message)));
-  paint_on_cpu();
   WebKitWebsiteDataManager* manager = data_manager(identifier);
   pages->context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
@@ -119,7 +94,15 @@ WebPages::WebPages(std::string csp, std::string page_script, std::string world_s
       settings_(webkit_settings_new()) {
   // Page console output helps when a desktop test fails; users never see it.
   if (std::getenv("QLET_TEST_HOOKS")) webkit_settings_set_enable_write_console_messages_to_stdout(settings_, TRUE);
-  scroll_overflow_on_main_thread(settings_);
+  // What our pages draw needs no compositor: backdrop blur, the one thing
+  // that would, belongs to the page's narrow layout, which the main window's
+  // minimum width keeps off screen. Composited, the pages cost a GL context,
+  // its textures and a compositing pass for every frame (40-50 MiB and most
+  // of a CPU-second at start where GL is rendered in software, as on
+  // machines without a usable GPU) and look the same. Painted without it,
+  // everything is drawn on the CPU and overflow areas scroll on the page's
+  // main thread.
+  webkit_settings_set_hardware_acceleration_policy(settings_, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 WebPages::~WebPages() {
