@@ -54,4 +54,6 @@ export default defineConfig(
   { files: ["**/*.{js,mjs}", "*.config.ts"], languageOptions: { globals: globals.node } },
   // The benchmark drivers hand functions to the page they drive.
   { files: ["bench/**/*.mjs"], languageOptions: { globals: { ...globals.node, ...globals.browser } } },
+  // The anchor hosts' page.
+  { files: ["bench/host/empty-page/*.js"], languageOptions: { globals: globals.browser } },
 );

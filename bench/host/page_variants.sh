@@ -37,9 +37,7 @@ chosen() { [ ${#wanted[@]} -eq 0 ] || [[ " ${wanted[*]} " == *" $1 "* ]]; }
 
 mkdir -p "$vbuild/bin" "$vbuild/pages"
 names=(empty)
-mkdir -p "$vbuild/pages/empty"
-printf '<!doctype html><html><head><meta charset="utf-8"><title>empty</title></head><body></body></html>\n' \
-  >"$vbuild/pages/empty/index.html"
+mkdir -p "$vbuild/pages/empty" && cp "$here"/empty-page/* "$vbuild/pages/empty/"
 while IFS='|' read -r name what replace drop; do
   chosen "$name" || continue
   echo "bench: page variant $name: without $what" >&2

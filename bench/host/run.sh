@@ -25,18 +25,10 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -z "${QLET_BENCH_IN_SESSION:-}" ]
 fi
 
 . "$here/measure_lib.sh"
-# The same host with an empty page embedded instead of ours.
+# The same host with an empty page embedded instead of ours (empty-page/).
 build_empty_host() {
   local page=$empty_build/empty-page
-  mkdir -p "$page" && rm -rf "${page:?}/"*
-  # It says it is ready for keys when the card shows, as our card does, so the host's
-  # keyboard hold ends the same way (a hide during a hold is another path).
-  cat >"$page/index.html" <<'HTML'
-<!doctype html><html><head><meta charset="utf-8"><title>empty</title></head><body><script>
-addEventListener("load", () => window.__QLET_HOST__?.listen("qlet:capture-shown",
-  () => window.__QLET_HOST__.emit("qlet:capture-ready")));
-</script></body></html>
-HTML
+  mkdir -p "$page" && rm -rf "${page:?}/"* && cp "$here"/empty-page/* "$page/" || return 1
   build_host_with_page "$empty_build" "$page"
 }
 echo "bench: building the empty-page host in $empty_build" >&2
