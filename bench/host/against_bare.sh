@@ -12,6 +12,7 @@
 #   bench/host/against_bare.sh            ROUNDS=7 PRESSES=40 FRAGMENTS=2000
 #   APP_ENV="VAR=VALUE ..." LATENCY=0 bench/host/against_bare.sh   (the app with
 #     extra environment, e.g. to try a WebKit switch; no latency stage)
+#   ROUNDS=0 bench/host/against_bare.sh   (key -> second window active only)
 #   BEFORE_BIN=old/quillet bench/host/against_bare.sh   (another build of the app,
 #     built for the same service port, as a fourth variant of every round)
 #
@@ -35,10 +36,10 @@ results=$(realpath -m "${QLET_BENCH_RESULTS:-$root/build/bench-against-bare.json
 # summarise ROUNDS_FILE LATENCY_JSON LOAD_TEXT FRAGMENTS: the figures as JSON.
 summarise() {
   jq -R -s --argjson latency "$2" --arg load "$3" --argjson fragments "$4" '
-  def median: sort | if length % 2 == 1 then .[(length - 1) / 2] else (.[length / 2 - 1] + .[length / 2]) / 2 end;
+  def median: sort | if length == 0 then null elif length % 2 == 1 then .[(length - 1) / 2] else (.[length / 2 - 1] + .[length / 2]) / 2 end;
   def r1: (. * 10 | round) / 10;
   def r2: (. * 100 | round) / 100;
-  def figure: {median: (median | r1), min: (min | r1), max: (max | r1)};
+  def figure: if length == 0 then null else {median: (median | r1), min: (min | r1), max: (max | r1)} end;
   [split("\n")[] | select(length > 0) | split(" ") | select(length >= 11) | {round: (.[0] | tonumber), variant: .[1],
     ready_ms: (.[2] | tonumber), cpu_s: (.[3] | tonumber), load1: (.[4] | tonumber), pss_mib: ((.[5] | tonumber) / 1024),
     host_mib: ((.[6] | tonumber) / 1024), web_mib: ((.[7] | tonumber) / 1024), network_mib: ((.[8] | tonumber) / 1024),
@@ -52,7 +53,7 @@ summarise() {
   | def ratios($app; $anchor; $f): [$rounds[] as $r | ($rows | map(select(.round == $r)))
       | [map(select(.variant == $app))[0], map(select(.variant == $anchor))[0]] | select(.[0] and .[1])
       | .[0][$f] / .[1][$f]]
-      | {median: (median | r2), min: (min | r2), max: (max | r2)};
+      | if length == 0 then null else {median: (median | r2), min: (min | r2), max: (max | r2)} end;
   def against($app; $anchor): {start: ratios($app; $anchor; "ready_ms"), pss: ratios($app; $anchor; "pss_mib"),
       web_anon: ratios($app; $anchor; "web_anon_mib"), cpu: ratios($app; $anchor; "cpu_s")};
   {load_average: $load, round_load1: ($rows | map(.load1) | figure), rounds: ($rounds | length), fragments: $fragments,
