@@ -73,6 +73,22 @@ std::unique_ptr<platform::GlobalShortcuts> choose_shortcuts(GDBusConnection* bus
 
 }  // namespace
 
+// The window manager reads a window's icon again each time the window is
+// shown, and the card is shown at every shortcut press: the full icon is
+// 256 KiB it reads twice, on the way to making the card active. A window no
+// taskbar or switcher lists shows its icon nowhere, so it gets a small one.
+void GtkShell::give_unlisted_windows_small_icon(const std::filesystem::path& icon) {
+  constexpr int kUnlistedIconSize = 48;
+  GdkPixbuf* small = gdk_pixbuf_new_from_file_at_size(icon.c_str(), kUnlistedIconSize, kUnlistedIconSize, nullptr);
+  if (!small) return;
+  for (const auto& spec : config_->windows) {
+    if (auto it = windows_.find(spec.label); spec.skip_taskbar && it != windows_.end()) {
+      gtk_window_set_icon(it->second->gtk_window(), small);
+    }
+  }
+  g_object_unref(small);
+}
+
 platform::Status GtkShell::start() {
   auto pages = WebPages::create(config_->identifier, config_->content_security_policy,
                                 [this](const std::string& label, const std::string& json) {
@@ -109,6 +125,7 @@ platform::Status GtkShell::start() {
   install_accelerators();
   if (auto icon = config_->icon ? config_->icon : builtin_icon_file()) {
     gtk_window_set_default_icon_from_file(icon->c_str(), nullptr);
+    give_unlisted_windows_small_icon(*icon);
   }
   // Hidden windows do not keep a GtkApplication alive; the program runs
   // until it is told to quit.

@@ -49,6 +49,7 @@ class GtkShell : public platform::Shell {
   // First activation: builds everything and runs the setup handler.
   platform::Status start();
   void install_accelerators();
+  void give_unlisted_windows_small_icon(const std::filesystem::path& icon);
   std::vector<unsigned long> own_toplevels() const;
 
   const platform::AppConfig* config_ = nullptr;
