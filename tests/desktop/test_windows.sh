@@ -27,6 +27,7 @@ state_lacks() { ! state_has "$@"; }
 sticky() { xprop -id "$(win_id "$1")" _NET_WM_DESKTOP | grep -q '= 4294967295'; }
 not_sticky() { ! sticky "$1"; }
 title_of() { props "$1" | grep '^_NET_WM_NAME(' | sed 's/^[^=]*= *//'; }
+icon_sizes() { xprop -id "$(win_id "$1")" _NET_WM_ICON | sed -n 's/.*Icon (\([0-9]*\) x \([0-9]*\)).*/\1x\2/p' | tr '\n' ' '; }
 
 # Main window.
 check "main is visible at start" window_mapped main
@@ -58,6 +59,8 @@ check "capture is undecorated" frame_is capture '0, 0, 0, 0'
 check "capture cannot shrink" hints_have capture 'minimum size: 560 by 200'
 check "capture cannot grow" hints_have capture 'maximum size: 560 by 200'
 check "capture is kept above" state_has capture _NET_WM_STATE_ABOVE
+# The window manager reads a window's icon each time it is shown.
+check_eq "capture carries a small icon" "48x48 " "$(icon_sizes capture)"
 check "capture skips the taskbar" state_has capture _NET_WM_STATE_SKIP_TASKBAR
 check "capture skips the pager" state_has capture _NET_WM_STATE_SKIP_PAGER
 check "capture is on all workspaces" sticky capture
