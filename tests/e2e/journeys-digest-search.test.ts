@@ -198,7 +198,8 @@ describe("the weekly digest", () => {
     await openDigest(page);
     await page.getByRole("button", { name: "不再每周寄给我" }).click();
     await page.getByText("已不再每周寄送 · 可在设置里恢复").waitFor(WAIT);
-    expect((await api<{ enabled: boolean }>(account, "GET", "/api/digests/subscription")).enabled).toBe(false);
+    // The switch is shown at once and sent: the service has it once its answer is in.
+    await expect.poll(async () => (await api<{ enabled: boolean }>(account, "GET", "/api/digests/subscription")).enabled, WAIT).toBe(false);
 
     await nav(page, /^设置/).click();
     const weekly = page.getByRole("switch", { name: "每周回礼" });
