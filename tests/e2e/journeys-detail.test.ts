@@ -218,13 +218,18 @@ describe("the wide detail sheet", () => {
       clientId: `e2e-img-${process.pid}`,
       attachments: [mediaId],
     });
-    const { page, errors } = await openPage(stackOf().browser!, stackOf().server.url + "/", { signedIn: account });
-    await card(page, fragment.id).first().waitFor(WAIT);
-    // The first address the page uses is refused as if it had expired.
+    // The first address the page uses, the card's or the sheet's, is refused as if it had expired. Set before
+    // the page loads: an image the card has already loaded would come to the sheet from the cache.
     let refused = 0;
-    await page.route("**/media/**", (route) => (refused++ === 0 ? route.fulfill({ status: 403, body: "" }) : route.continue()));
     const renewals: string[] = [];
-    page.on("request", (r) => r.url().endsWith("/api/media/refresh") && renewals.push(r.postData() ?? ""));
+    const { page, errors } = await openPage(stackOf().browser!, stackOf().server.url + "/", {
+      signedIn: account,
+      prepare: async (context) => {
+        await context.route("**/media/**", (route) => (refused++ === 0 ? route.fulfill({ status: 403, body: "" }) : route.continue()));
+        context.on("request", (r) => void (r.url().endsWith("/api/media/refresh") && renewals.push(r.postData() ?? "")));
+      },
+    });
+    await card(page, fragment.id).first().waitFor(WAIT);
     await page.evaluate((id) => window.dispatchEvent(new CustomEvent("qlet:open-fragment", { detail: id })), fragment.id);
     const img = sheet(page).getByTestId("sheet-attachments").locator("img");
     await expect.poll(() => img.evaluate((el: HTMLImageElement) => el.complete && el.naturalWidth), WAIT).toBeGreaterThan(0);
