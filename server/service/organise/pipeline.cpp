@@ -144,6 +144,7 @@ std::string merge_group(store::Conn& c, const service::Fragments& f, const std::
 std::vector<std::optional<service::Fragments::Text>> Pipeline::read(const std::vector<Item>& items,
                                                                      bool organising, Users& users) {
   std::vector<std::optional<service::Fragments::Text>> texts;
+  if (items.empty()) return texts;  // a pass with nothing to do takes no reader
   db_.read([&](store::Conn& c) {
     for (const auto& item : items) {
       texts.push_back(fragments_.text(c, item.user, item.id));
@@ -266,24 +267,11 @@ void Pipeline::write(store::Conn& c, const Deepening& d, int64_t now_ms) {
 }
 
 std::vector<Pipeline::Item> Pipeline::organise(const std::vector<Item>& items, int64_t now_ms, const Also& also) {
-  Organising o;
-  prepare(o, items);
-  if (o.work.empty() && !also) return {};
-  return db_.write([&](store::Conn& c) {
-    auto done = write(c, o, now_ms);
-    if (also) also(c);
-    return done;
-  }, kBackground);
+  return organise_and_deepen(items, {}, now_ms, also);
 }
 
 void Pipeline::deepen(const std::vector<Item>& items, int64_t now_ms, const Also& also) {
-  Deepening d;
-  prepare(d, items);
-  if (d.readings.empty() && !also) return;
-  db_.write([&](store::Conn& c) {
-    write(c, d, now_ms);
-    if (also) also(c);
-  }, kBackground);
+  organise_and_deepen({}, items, now_ms, also);
 }
 
 std::vector<Pipeline::Item> Pipeline::organise_and_deepen(const std::vector<Item>& to_organise,
@@ -293,6 +281,7 @@ std::vector<Pipeline::Item> Pipeline::organise_and_deepen(const std::vector<Item
   prepare(o, to_organise);
   Deepening d;
   prepare(d, to_deepen);
+  if (o.work.empty() && d.readings.empty() && !also) return {};
   return db_.write([&](store::Conn& c) {
     auto done = write(c, o, now_ms);
     write(c, d, now_ms);

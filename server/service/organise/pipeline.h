@@ -38,7 +38,8 @@ class Pipeline {
   void deepen(const std::vector<Item>& items, int64_t now_ms, const Also& also = {});
   // Both of a round's passes in one transaction (one commit, and the pages
   // both change for the same users written once): organises `to_organise`
-  // and deepens `to_deepen`. Returns the items it organised.
+  // and deepens `to_deepen`. Returns the items it organised. Nothing is
+  // written when neither has work and there is no `also`.
   std::vector<Item> organise_and_deepen(const std::vector<Item>& to_organise, const std::vector<Item>& to_deepen,
                                         int64_t now_ms, const Also& also = {});
   // After deletions (the fragments' own rows went with them): topics note
