@@ -23,6 +23,21 @@ int64_t insert(store::Conn& c, const Key& k, const std::string& code_hash, int64
       k.kind, k.target, k.purpose, code_hash, sent_ms, expires_ms);
 }
 
+int64_t sends_since(store::Conn& c, const std::string& client, int64_t since_ms) {
+  if (client.empty())
+    return *c.integer("SELECT COUNT(*) FROM code_sends WHERE sent_ms >= ?1 AND overall = 1", since_ms);
+  return *c.integer("SELECT COUNT(*) FROM code_sends WHERE client = ?1 AND sent_ms >= ?2", client, since_ms);
+}
+
+void record_send(store::Conn& c, const std::string& client, int64_t now_ms, bool overall) {
+  c.run("INSERT INTO code_sends(client, sent_ms, overall) VALUES(?1, ?2, ?3)", client, now_ms,
+        static_cast<int64_t>(overall));
+}
+
+void forget_sends_before(store::Conn& c, int64_t cutoff_ms) {
+  c.run("DELETE FROM code_sends WHERE sent_ms < ?1", cutoff_ms);
+}
+
 void remove(store::Conn& c, int64_t id) { c.run("DELETE FROM codes WHERE id = ?1", id); }
 
 std::optional<Open> latest_open(store::Conn& c, const Key& k, int64_t now_ms) {

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "service/identity.h"
-#include "service/rate_window.h"
 #include "store/db.h"
 
 namespace qlet::service {
@@ -51,8 +50,6 @@ class Codes {
   store::Database& db_;
   std::unique_ptr<CodeDelivery> delivery_;
   std::string key_;
-  RateWindow per_client_;
-  RateWindow overall_;
 };
 
 // Throws the refusal that matches a failed check.

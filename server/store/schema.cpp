@@ -167,6 +167,18 @@ UPDATE codes SET used = 1 WHERE used = 0 AND id NOT IN
   (SELECT MAX(id) FROM codes WHERE used = 0 GROUP BY kind, target, purpose);
 CREATE UNIQUE INDEX codes_open ON codes(kind, target, purpose) WHERE used = 0;
 )sql"},
+      // Code sends counted where every instance sees them, so the limits
+      // hold for the service as a whole and across restarts.
+      {11, "code sends",
+       R"sql(
+CREATE TABLE code_sends (
+  client TEXT NOT NULL,
+  sent_ms INTEGER NOT NULL,
+  overall INTEGER NOT NULL              -- 0 when the limit for all clients refused it
+);
+CREATE INDEX code_sends_client ON code_sends(client, sent_ms);
+CREATE INDEX code_sends_time ON code_sends(sent_ms);
+)sql"},
   };
 }
 

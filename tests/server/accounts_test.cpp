@@ -209,6 +209,10 @@ TEST_F(Accounts, CodeSendsAreLimitedPerClientAndOverall) {
   auto busy = send_from("127.0.0.6");
   EXPECT_EQ(busy.status, 429);
   EXPECT_EQ(busy.body["error"], "验证码服务繁忙，请稍后再试");
+  // A restart forgets neither count.
+  svc.restart();
+  EXPECT_EQ(send_from("127.0.0.1").status, 429);
+  EXPECT_EQ(send_from("127.0.0.6").body["error"], "验证码服务繁忙，请稍后再试");
   // Both lift once the window has passed.
   svc.advance_clock(10 * 60'000 + 1000);
   EXPECT_EQ(send_from("127.0.0.1").status, 200);

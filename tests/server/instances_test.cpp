@@ -195,10 +195,18 @@ TEST(Instances, SessionsCodesLimitsAndMediaHoldOnEveryInstance) {
   std::sort(statuses.begin(), statuses.end());
   EXPECT_EQ(statuses, (std::vector<int>{200, 429, 429}));
 
+  // A client's code sends spread over the instances count against one limit.
+  ServiceProcess* ring[] = {&a, &b, &c};
+  for (int i = 0; i < 20 - 5; ++i) {  // five sends above already counted
+    const json to = {{"kind", "email"}, {"target", "t" + std::to_string(i) + "@example.com"}, {"purpose", "login"}};
+    ASSERT_EQ(ring[i % kInstances]->post("/api/auth/code", to).status, 200) << i;
+  }
+  const json over = {{"kind", "email"}, {"target", "over@example.com"}, {"purpose", "login"}};
+  for (ServiceProcess* s : ring) EXPECT_EQ(s->post("/api/auth/code", over).status, 429);
+
   // Ten wrong passwords spread over the instances hold the address off on all of them.
   const json guess = {{"email", "nobody@example.com"}, {"password", "guess-guess"}, {"deviceId", "web-x"},
                       {"deviceName", "Web"}};
-  ServiceProcess* ring[] = {&a, &b, &c};
   for (int i = 0; i < 10; ++i) EXPECT_EQ(ring[i % 3]->post("/api/auth/login", guess).status, 401);
   for (ServiceProcess* s : ring) EXPECT_EQ(s->post("/api/auth/login", guess).status, 429);
 
