@@ -29,6 +29,7 @@ FRAGMENTS=${FRAGMENTS:-2000}
 APP_ENV=${APP_ENV:-}
 BEFORE_BIN=${BEFORE_BIN:-}
 LATENCY=${LATENCY:-1}
+PROBE_DIR=${PROBE_DIR:-}
 port=${QLET_BENCH_PORT:-47791}
 app_build=$(realpath -m "${QLET_BENCH_APP_BUILD:-$root/build/bench-app}")
 results=$(realpath -m "${QLET_BENCH_RESULTS:-$root/build/bench-against-bare.json}")
@@ -121,6 +122,24 @@ cpu_seconds() {
   done
   awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" 'BEGIN {printf "%.2f", t / hz}'
 }
+# PROBE_DIR: each launch's smaps at the PSS reading and per-thread CPU at 10 s,
+# as DIR/TAG-PROCESS.smaps and DIR/TAG.threads ("PROCESS THREAD CPU_S" lines).
+keep_smaps() {
+  local pid
+  mkdir -p "$(dirname "$2")"
+  for pid in $(descendants "$1"); do
+    cp "/proc/$pid/smaps" "$2-$(tr -c 'A-Za-z0-9\n' _ <"/proc/$pid/comm" | head -c 15).smaps" 2>/dev/null
+  done
+}
+keep_thread_cpu() {
+  local pid task
+  for pid in $(descendants "$1"); do
+    for task in /proc/"$pid"/task/*; do
+      awk -v p="$(cat "/proc/$pid/comm")" -v t="$(cat "$task/comm")" -v hz="$(getconf CLK_TCK)" \
+        '{sub(/.*\) /, ""); gsub(/ /, "_", p); gsub(/ /, "_", t); printf "%s %s %.2f\n", p, t, ($12 + $13) / hz}' "$task/stat" 2>/dev/null
+    done
+  done >"$2.threads"
+}
 sleep_until_ms() { local left=$(($1 - $(now_ms))); [ "$left" -gt 0 ] && sleep "$(awk -v l="$left" 'BEGIN {print l / 1000}')"; }
 bare_loaded() { [ "$(grep -c '^loaded ' "$QLET_TMP/bare.out")" -ge 2 ]; }
 is_app() { [ "$1" = app ] || [ "$1" = before ]; }
@@ -160,7 +179,9 @@ launch() {
   fi
   sleep_until_ms $((t0 + ready + 5000))
   pss=$(pss_kib "$pid")
+  [ -n "$PROBE_DIR" ] && keep_smaps "$pid" "$PROBE_DIR/$tag"
   sleep_until_ms $((t0 + 10000))
+  [ -n "$PROBE_DIR" ] && keep_thread_cpu "$pid" "$PROBE_DIR/$tag"
   echo "$ready $(cpu_seconds "$pid") $load1 $pss"
   if is_app "$variant"; then
     local held
