@@ -37,6 +37,13 @@ check "no position is saved on that path" test ! -e "$XDG_CONFIG_HOME/com.quille
 check_eq "main page still runs" '"complete"' "$(page_eval main 'return document.readyState')"
 check_eq "capture page still runs" '"complete"' "$(page_eval capture 'return document.readyState')"
 
+# At rest nothing wakes the host's main thread (no timer polls anything).
+main_thread_switches() { awk '/ctxt_switches/ {n += $2} END {print n}' "/proc/$QLET_HOST_PID/task/$QLET_HOST_PID/status"; }
+sleep 2
+switches=$(main_thread_switches)
+sleep 3
+check "at rest the host's main thread sleeps" test $(($(main_thread_switches) - switches)) -le 10
+
 # The desktop key equivalents: Ctrl+W closes (hides) the active window,
 # Ctrl+Q quits with status 0.
 # The window manager names the active window before the host has handled

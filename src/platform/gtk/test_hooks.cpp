@@ -1,5 +1,6 @@
 #include "platform/gtk/test_hooks.h"
 
+#include <gio/gio.h>
 #include <glib/gstdio.h>
 
 #include <cstdlib>
@@ -33,25 +34,41 @@ std::string TestHooks::dir_from_env() {
 
 TestHooks::TestHooks(std::string dir, WebPages& pages, std::function<platform::Window*(const std::string&)> window)
     : dir_(std::move(dir)), pages_(pages), window_(std::move(window)) {
-  source_ = g_timeout_add(50, poll, this);
+  // Watched rather than polled: a poll would wake the host many times a
+  // second for as long as it runs, which the benchmarks would count as the
+  // host's own work.
+  g_mkdir_with_parents(dir_.c_str(), 0700);
+  GFile* file = g_file_new_for_path(dir_.c_str());
+  monitor_ = g_file_monitor_directory(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+  g_object_unref(file);
+  if (monitor_) g_signal_connect(monitor_, "changed", G_CALLBACK(on_changed), this);
+  take_requests();
 }
 
 TestHooks::~TestHooks() {
-  if (source_) g_source_remove(source_);
+  if (!monitor_) return;
+  g_signal_handlers_disconnect_by_data(monitor_, this);
+  g_object_unref(monitor_);
 }
 
-gboolean TestHooks::poll(gpointer data) {
-  auto* self = static_cast<TestHooks*>(data);
-  GDir* dir = g_dir_open(self->dir_.c_str(), 0, nullptr);
-  if (!dir) return G_SOURCE_CONTINUE;
+void TestHooks::on_changed(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event, gpointer data) {
+  // Requests arrive by rename into the directory.
+  if (event == G_FILE_MONITOR_EVENT_MOVED_IN || event == G_FILE_MONITOR_EVENT_RENAMED ||
+      event == G_FILE_MONITOR_EVENT_CREATED) {
+    static_cast<TestHooks*>(data)->take_requests();
+  }
+}
+
+void TestHooks::take_requests() {
+  GDir* dir = g_dir_open(dir_.c_str(), 0, nullptr);
+  if (!dir) return;
   std::vector<std::string> requests;
   while (const char* entry = g_dir_read_name(dir)) {
     std::string name = entry;
     if (name.ends_with(".js") || name.ends_with(".op")) requests.push_back(name);
   }
   g_dir_close(dir);
-  for (const auto& file : requests) self->take(file);
-  return G_SOURCE_CONTINUE;
+  for (const auto& file : requests) take(file);
 }
 
 void TestHooks::answer(const std::string& name, const std::string& ext, const std::string& text) {
