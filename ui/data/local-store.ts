@@ -50,14 +50,18 @@ export const LocalStore = {
     }
   },
 
-  setJson(key: string, value: unknown): boolean {
-    let text: string;
+  /** The value as JSON text, or undefined when it cannot be written as JSON. */
+  jsonText(value: unknown): string | undefined {
     try {
-      text = JSON.stringify(value);
+      return JSON.stringify(value);
     } catch {
-      return false;
+      return undefined;
     }
-    return LocalStore.set(key, text);
+  },
+
+  setJson(key: string, value: unknown): boolean {
+    const text = LocalStore.jsonText(value);
+    return text !== undefined && LocalStore.set(key, text);
   },
 
   /** Every stored key that starts with the prefix. */

@@ -63,7 +63,7 @@ describe("deferred save", () => {
   const saved = () => LocalStore.getJson(snapshotKey()) as { rev: number; fragments: { id: string }[] } | undefined;
 
   it("writes once for several asks, after the frame, with the revision held when it runs", () => {
-    const write = vi.spyOn(LocalStore, "setJson");
+    const write = vi.spyOn(LocalStore, "set");
     setRevision(3);
     scheduleSnapshotSave();
     store.fragments.push(fragment("f3"));
@@ -158,6 +158,62 @@ describe("save", () => {
     expect(ids(snap.fragments as never).slice(0, 2)).toEqual(["f0", "f1"]);
     expect(snap.fragments).toHaveLength(800);
     expect(snap.topics).toHaveLength(1);
+  });
+
+  describe("a snapshot the key already holds", () => {
+    const savedAt = () => (LocalStore.getJson(snapshotKey()) as { savedAt: string }).savedAt;
+    beforeEach(() => {
+      vi.useFakeTimers({ now: new Date("2026-03-01T08:00:00Z"), toFake: ["Date"] });
+      fillStore();
+      saveSnapshot(5);
+      vi.setSystemTime(new Date("2026-03-01T09:30:00Z"));
+    });
+    afterEach(() => vi.useRealTimers());
+
+    it("is not written again when only the time of writing would change", () => {
+      const write = vi.spyOn(Storage.prototype, "setItem");
+      saveSnapshot(5);
+      expect(write).not.toHaveBeenCalled();
+      expect(savedAt()).toBe("2026-03-01T08:00:00.000Z");
+    });
+
+    it.each([
+      ["another revision", () => 6],
+      [
+        "a record changed in place",
+        () => {
+          store.fragments[1].content = "corrected";
+          return 5;
+        },
+      ],
+      [
+        "a memo added",
+        () => {
+          store.memos.push({ id: "m1" } as never);
+          return 5;
+        },
+      ],
+      [
+        "the stored value replaced by text of the same length",
+        () => {
+          const stored = LocalStore.get(snapshotKey())!;
+          LocalStore.set(snapshotKey(), stored.replace('"f1"', '"g1"'));
+          return 5;
+        },
+      ],
+      [
+        "a stored value that is not a snapshot",
+        () => {
+          LocalStore.set(snapshotKey(), "old");
+          return 5;
+        },
+      ],
+    ])("is written again after %s", (_name, change) => {
+      const rev = change();
+      saveSnapshot(rev);
+      expect(savedAt()).toBe("2026-03-01T09:30:00.000Z");
+      expect(LocalStore.getJson(snapshotKey())).toMatchObject({ rev });
+    });
   });
 
   it("gives up silently when the reduced form is refused too, keeping the old value", () => {

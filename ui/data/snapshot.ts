@@ -48,14 +48,37 @@ function buildSnapshot(rev: number) {
   };
 }
 
+const SAVED_AT_FIELD = ',"savedAt":"';
+
+/** The text before and after the value of `savedAt`, the one field every write changes. */
+function aroundSavedAt(text: string): [string, string] | null {
+  const at = text.indexOf(SAVED_AT_FIELD);
+  const end = at < 0 ? -1 : text.indexOf('"', at + SAVED_AT_FIELD.length);
+  return end < 0 ? null : [text.slice(0, at), text.slice(end)];
+}
+
+// Slices share the texts' characters, so comparing them copies nothing.
+function sameApartFromSavedAt(stored: string | null, text: string): boolean {
+  if (stored === null || stored.length !== text.length) return false;
+  const before = aroundSavedAt(stored);
+  const now = aroundSavedAt(text);
+  return before !== null && now !== null && before[0] === now[0] && before[1] === now[1];
+}
+
 /**
  * Writes the snapshot; when the store refuses it, a reduced form that drops
  * what can be fetched again; when that fails too, gives up silently.
+ *
+ * A snapshot the key already holds, apart from its time of writing, is not
+ * written again: most syncs change nothing, and each rewrite of thousands of
+ * fragments makes both this page and the browser's storage hold the whole
+ * text once more for a while.
  */
 export function saveSnapshot(rev = 0): void {
   const key = snapshotKey();
   const full = buildSnapshot(rev);
-  if (LocalStore.setJson(key, full)) return;
+  const text = LocalStore.jsonText(full);
+  if (text !== undefined && (sameApartFromSavedAt(LocalStore.get(key), text) || LocalStore.set(key, text))) return;
   LocalStore.setJson(key, {
     ...full,
     rev: 0,
