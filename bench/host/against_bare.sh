@@ -107,7 +107,18 @@ page_eval main "localStorage.setItem('qlet.token', '$token'); localStorage.setIt
   setTimeout(() => location.reload(), 0); return 1" >/dev/null
 wait_until 60 eval '[ "$(page_eval main "$snapshot_count" 2)" -ge '"$FRAGMENTS"' ]' ||
   { echo "bench: the app never held the snapshot" >&2; exit 1; }
-saved_at=$(page_eval main "return JSON.parse(localStorage.getItem('qlet.cache.v1:$email')).savedAt" | jq -r .)
+saved_at_now="return JSON.parse(localStorage.getItem('qlet.cache.v1:$email')).savedAt"
+saved_at=$(page_eval main "$saved_at_now" | jq -r .)
+wait_until 30 local_storage_has "$saved_at" || { echo "bench: the snapshot never reached the disk" >&2; exit 1; }
+host_stop
+# The start right after the sign-in keeps the fragments in the service's
+# order; the next start's delta sync sorts them and saves the snapshot again.
+# One more start, so that every launch finds the snapshot a later start
+# finds (an app that writes nothing new leaves savedAt as it was).
+QLET_HOST_BIN=$APP_BIN host_start || exit 1
+saved_again() { local now; now=$(page_eval main "$saved_at_now" 2 2>/dev/null | jq -r .); [[ "$now" =~ ^2 && "$now" != "$saved_at" ]]; }
+wait_until 20 saved_again
+saved_at=$(page_eval main "$saved_at_now" | jq -r .)
 wait_until 30 local_storage_has "$saved_at" || { echo "bench: the snapshot never reached the disk" >&2; exit 1; }
 host_stop
 template=$HOME
