@@ -12,8 +12,8 @@ const { createCapture, readOutbox, queueCaptureEvent, queueLeftHandovers, flushO
 const { writeHandover } = await import("../../ui/data/handover");
 const { store } = await import("../../ui/data/store");
 const { subscribe } = await import("../../ui/data/sync-status");
-const { scheduler, readSyncState } = await import("../../ui/data/sync");
-const { revisionFor } = await import("../../ui/data/snapshot");
+const { scheduler, readSyncState, deltaSync } = await import("../../ui/data/sync");
+const { revisionFor, flushSnapshotSave, snapshotKey } = await import("../../ui/data/snapshot");
 const { Keys } = await import("../../ui/data/local-store");
 
 let server: RunningServer;
@@ -130,5 +130,31 @@ describe("captures and sync against the reference service", () => {
     expect(onService.filter((f) => f.clientId === handover.clientId)).toHaveLength(1);
     expect(store.fragments.filter((f) => f.clientId === handover.clientId)).toHaveLength(1);
     expect(shim.localStorage.getItem("qlet.handover." + handover.clientId)).toBeNull();
+  });
+
+  it("rewrites the snapshot only after a sync that changed what it holds", async () => {
+    const savedAt = () => JSON.parse(shim.localStorage.getItem(snapshotKey())!).savedAt as string;
+    const syncAndSave = async () => {
+      await deltaSync();
+      flushSnapshotSave();
+    };
+    await vi.waitFor(() => {
+      expect(scheduler.active).toBe(false);
+      expect(store.fragments.every((f) => f.state === "ready")).toBe(true);
+    }, WAIT);
+    // The full refresh left the service's order; a delta sync sorts the list.
+    await syncAndSave();
+    const written = savedAt();
+    await new Promise((resolve) => setTimeout(resolve, 5));
+    await syncAndSave();
+    expect(savedAt()).toBe(written);
+
+    createCapture("同步后才写快照");
+    await vi.waitFor(() => expect(readOutbox()).toEqual([]), WAIT);
+    await syncAndSave();
+    expect(savedAt()).not.toBe(written);
+    expect(JSON.parse(shim.localStorage.getItem(snapshotKey())!).fragments.map((f: { content: string }) => f.content)).toContain(
+      "同步后才写快照",
+    );
   });
 });
