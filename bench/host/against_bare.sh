@@ -111,16 +111,18 @@ saved_at_now="return JSON.parse(localStorage.getItem('qlet.cache.v1:$email')).sa
 saved_at=$(page_eval main "$saved_at_now" | jq -r .)
 wait_until 30 local_storage_has "$saved_at" || { echo "bench: the snapshot never reached the disk" >&2; exit 1; }
 host_stop
-# The start right after the sign-in keeps the fragments in the service's
-# order; the next start's delta sync sorts them and saves the snapshot again.
-# One more start, so that every launch finds the snapshot a later start
-# finds (an app that writes nothing new leaves savedAt as it was).
-QLET_HOST_BIN=$APP_BIN host_start || exit 1
+# The start right after the sign-in saves revision 0 in the service's order;
+# the next start's delta sync is a reset (the same order, the revision set);
+# only the one after it sorts the list, as every later start finds it. Two
+# more starts, so that every launch begins from that snapshot.
 saved_again() { local now; now=$(page_eval main "$saved_at_now" 2 2>/dev/null | jq -r .); [[ "$now" =~ ^2 && "$now" != "$saved_at" ]]; }
-wait_until 20 saved_again
-saved_at=$(page_eval main "$saved_at_now" | jq -r .)
-wait_until 30 local_storage_has "$saved_at" || { echo "bench: the snapshot never reached the disk" >&2; exit 1; }
-host_stop
+for _ in 1 2; do
+  QLET_HOST_BIN=$APP_BIN host_start || exit 1
+  wait_until 20 saved_again
+  saved_at=$(page_eval main "$saved_at_now" | jq -r .)
+  wait_until 30 local_storage_has "$saved_at" || { echo "bench: the snapshot never reached the disk" >&2; exit 1; }
+  host_stop
+done
 template=$HOME
 
 # --- one launch -------------------------------------------------------------
