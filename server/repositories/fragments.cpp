@@ -17,48 +17,28 @@ json parse_object(const std::string& text) {
   return f.is_object() ? f : json::object();
 }
 
-// The document of a fragment with the core fields of `f`, its derived fields `d` and `state`.
-json document(const NewFragment& f, json d, const std::string& state) {
-  if (!d.contains("tags")) d["tags"] = json::array();
-  if (!d.contains("entityRefs")) d["entityRefs"] = json::array();
-  if (!d.contains("aiGenerated")) d["aiGenerated"] = false;
-  if (!d.contains("processLocation")) d["processLocation"] = "cloud";
-  d["id"] = f.id;
-  if (f.client_id) d["clientId"] = *f.client_id;
-  d["content"] = f.content;
-  d["contentHash"] = f.content_hash;
-  d["mediaType"] = f.media_type;
-  d["capturedAt"] = f.captured_at;
-  d["ingestedAt"] = f.ingested_at;
-  d["channel"] = f.channel;
-  if (f.source_app) d["sourceApp"] = *f.source_app;
-  d["isTruncated"] = f.is_truncated;
-  d["originalLength"] = f.original_length;
-  d["state"] = state;
-  return d;
-}
-
-std::string document_text(const NewFragment& f, json d, const std::string& state) {
-  return document(f, std::move(d), state).dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-// The core fields of the row `s` (read with kColumns) holds.
-NewFragment core_of(const store::Stmt& s) {
-  NewFragment f;
-  f.id = s.text(0);
-  if (!s.is_null(1)) f.client_id = s.text(1);
-  f.content = s.text(2);
-  f.content_hash = s.text(3);
-  f.media_type = s.text(4);
-  f.captured_at = s.text(5);
-  f.ingested_at = s.text(6);
-  f.channel = s.text(7);
-  if (!s.is_null(8)) f.source_app = s.text(8);
-  f.is_truncated = s.integer(9) != 0;
-  f.original_length = s.integer(10);
-  f.captured_ms = s.integer(13);
+// The document of the row `s` holds, with its derived fields `f` and state as given.
+json base_json(const store::Stmt& s, json f, const std::string& state) {
+  if (!f.contains("tags")) f["tags"] = json::array();
+  if (!f.contains("entityRefs")) f["entityRefs"] = json::array();
+  if (!f.contains("aiGenerated")) f["aiGenerated"] = false;
+  if (!f.contains("processLocation")) f["processLocation"] = "cloud";
+  f["id"] = s.text(0);
+  if (!s.is_null(1)) f["clientId"] = s.text(1);
+  f["content"] = s.text(2);
+  f["contentHash"] = s.text(3);
+  f["mediaType"] = s.text(4);
+  f["capturedAt"] = s.text(5);
+  f["ingestedAt"] = s.text(6);
+  f["channel"] = s.text(7);
+  if (!s.is_null(8)) f["sourceApp"] = s.text(8);
+  f["isTruncated"] = s.integer(9) != 0;
+  f["originalLength"] = s.integer(10);
+  f["state"] = state;
   return f;
 }
+
+json base_json(const store::Stmt& s) { return base_json(s, parse_object(s.text(12)), s.text(11)); }
 
 // Rebuilds the stored document from the columns, and sets the revision when `rev` > 0.
 // An empty `user_id` skips the ownership check.
@@ -68,7 +48,7 @@ void save_document(store::Conn& c, const std::string& id, const std::string& use
     auto s = c.query(std::string("SELECT ") + kColumns + " FROM fragments WHERE id = ?1 AND (?2 = '' OR user_id = ?2)",
                      id, user_id);
     if (!s.next()) return;
-    doc = document_text(core_of(s), parse_object(s.text(12)), s.text(11));
+    doc = base_json(s).dump(-1, ' ', false, json::error_handler_t::replace);
   }
   if (rev > 0)
     c.run("UPDATE fragments SET doc = ?1, rev = ?2 WHERE id = ?3", doc, rev, id);
@@ -93,15 +73,12 @@ bool is_core_field(const std::string& name) {
 }
 
 void insert(store::Conn& c, const NewFragment& f) {
-  // Written whole at once: a row stored first at revision 0 put an entry at the
-  // head of the user's revisions, a page of its own, only to move it again.
   c.run(
       "INSERT INTO fragments(id, user_id, client_id, content, content_hash, media_type, captured_at, captured_ms, "
-      "ingested_at, channel, source_app, is_truncated, original_length, original, state, doc, rev) "
-      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, 'processing', ?15, ?16)",
+      "ingested_at, channel, source_app, is_truncated, original_length, original, state, rev) "
+      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, 'processing', 0)",
       f.id, f.user_id, f.client_id, f.content, f.content_hash, f.media_type, f.captured_at, f.captured_ms,
-      f.ingested_at, f.channel, f.source_app, f.is_truncated, f.original_length, f.original,
-      document_text(f, json::object(), "processing"), change_log::next_rev(c, f.user_id));
+      f.ingested_at, f.channel, f.source_app, f.is_truncated, f.original_length, f.original);
   for (size_t i = 0; i < f.media_ids.size(); ++i)
     c.run("INSERT INTO fragment_media(fragment_id, position, media_id) VALUES(?1, ?2, ?3)", f.id,
           static_cast<int64_t>(i), f.media_ids[i]);
@@ -240,7 +217,7 @@ std::optional<Stored> put_derived(store::Conn& c, const std::string& user_id, co
     out.captured_at = s.text(5);
     out.captured_ms = s.integer(13);
     text = out.derived.dump();
-    doc = document_text(core_of(s), out.derived, out.state);
+    doc = base_json(s, out.derived, out.state).dump(-1, ' ', false, json::error_handler_t::replace);
   }
   c.run("UPDATE fragments SET derived = ?1, state = ?2, doc = ?3, rev = ?4 WHERE id = ?5", text, out.state, doc,
         change_log::next_rev(c, user_id), id);

@@ -32,7 +32,7 @@ struct NewFragment {
   std::optional<std::string> original;  // the whole text when `content` was cut
   std::vector<std::string> media_ids;   // attachments, in order
 };
-// Stored as "processing", with its document, at the user's next revision.
+// Stored as "processing"; its document follows with record_put.
 void insert(store::Conn& c, const NewFragment& f);
 
 // A changed fragment: rebuilds its document at the user's next revision.

@@ -97,6 +97,7 @@ Stored store_capture(store::Conn& conn, const std::string& user, const Capture& 
                                  c.channel, c.source_app, c.original.has_value(),
                                  static_cast<int64_t>(c.original_length), c.original, c.media_ids};
   repo::fragments::insert(conn, f);
+  repo::fragments::record_put(conn, user, f.id);
   return {f.id, false};
 }
 
