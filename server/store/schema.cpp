@@ -179,32 +179,6 @@ CREATE TABLE code_sends (
 CREATE INDEX code_sends_client ON code_sends(client, sent_ms);
 CREATE INDEX code_sends_time ON code_sends(sent_ms);
 )sql"},
-      // The queue keyed by step and fragment (the same columns, in another
-      // order): fragment ids grow with time, so new items go at the end of
-      // their step and finished ones leave from its front, a few pages a
-      // commit, where the key by user took a page of every user with a
-      // capture in it. Over SQLite the key is the table itself.
-      {12, "work queue in the order it fills",
-       R"sql(
-CREATE TABLE work_queue_by_step (
-  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-  step TEXT NOT NULL,
-  fragment_id TEXT NOT NULL,
-  due_ms INTEGER NOT NULL,
-  lease_ms INTEGER NOT NULL DEFAULT 0,
-  attempts INTEGER NOT NULL DEFAULT 0,
-  gen INTEGER NOT NULL DEFAULT 0,
-  PRIMARY KEY (step, fragment_id, user_id)
-) WITHOUT ROWID;
-INSERT INTO work_queue_by_step SELECT user_id, step, fragment_id, due_ms, lease_ms, attempts, gen FROM work_queue;
-DROP TABLE work_queue;
-ALTER TABLE work_queue_by_step RENAME TO work_queue;
-CREATE INDEX work_queue_due ON work_queue(step, due_ms);
-)sql",
-       R"sql(
-ALTER TABLE work_queue DROP CONSTRAINT work_queue_pkey;
-ALTER TABLE work_queue ADD PRIMARY KEY (step, fragment_id, user_id);
-)sql"},
   };
 }
 

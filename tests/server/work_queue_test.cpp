@@ -102,59 +102,6 @@ TEST_F(WorkQueue, AClaimTakesEachUsersDueItemsTogetherInTheOrderOfTheirEarliest)
   EXPECT_TRUE(seen.count("b-late"));
 }
 
-// A queue stored under its earlier key (by user first) keeps its items,
-// their leases and generations through the change of key, and the key
-// still holds one item per user, step and fragment.
-TEST_F(WorkQueue, AQueueStoredUnderItsEarlierKeyKeepsItsItems) {
-  fs::path old_dir = make_temp_dir("qlet-queue-old");
-  constexpr int kKeyByStep = 12;  // the migration that changed the key
-  std::vector<store::Migration> before;
-  for (auto& m : store::core_migrations())
-    if (m.version < kKeyByStep) before.push_back(m);
-  std::vector<wq::Item> leased;
-  {
-    TestDatabase old{old_dir};
-    auto count = [](store::Database& d) {
-      return d.read([](store::Conn& c) { return *c.integer("SELECT COUNT(*) FROM work_queue"); });
-    };
-    {
-      auto d = store::open_database(old.where(), before);
-      d->write([](store::Conn& c) {
-        for (const char* u : {"u1", "u2"}) repo::accounts::create(c, u, "2026-12-20T10:00:00.000Z");
-        wq::add(c, "u1", "organise", "f1", 100);
-        wq::add(c, "u2", "organise", "f1", 150);
-        wq::add(c, "u1", "refresh", "", 50);
-        wq::add(c, "u2", "deep", "f2", 300);
-      });
-      leased = d->write([](store::Conn& c) { return wq::claim(c, "organise", 200, 1000, 1); });
-      ASSERT_EQ(leased.size(), 1u);
-      d->write([](store::Conn& c) { wq::add(c, "u2", "organise", "f1", 160); });  // queued again: a new generation
-    }
-    auto d = store::open_database(old.where(), store::core_migrations());
-    EXPECT_EQ(count(*d), 4);
-    // u1's f1 stays leased until 1,200; u2's, queued again, is due.
-    auto got = d->write([](store::Conn& c) { return wq::claim(c, "organise", 500, 1000, 10); });
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].user_id + "/" + got[0].fragment_id, "u2/f1");
-    EXPECT_EQ(got[0].gen, 1);
-    EXPECT_EQ(got[0].attempts, 1);
-    got = d->write([](store::Conn& c) { return wq::claim(c, "organise", 1300, 1000, 10); });
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].user_id + "/" + got[0].fragment_id, leased[0].user_id + "/" + leased[0].fragment_id);
-    EXPECT_EQ(got[0].attempts, 2);
-    d->write([](store::Conn& c) {
-      wq::add_if_absent(c, "u1", "refresh", "", 10);
-      wq::add(c, "u2", "deep", "f2", 20);
-    });
-    EXPECT_EQ(count(*d), 4);
-    EXPECT_EQ(d->read([](store::Conn& c) { return wq::next_due(c); }), 20);
-    // The items still go with their user.
-    d->write([](store::Conn& c) { repo::accounts::remove(c, "u2"); });
-    EXPECT_EQ(count(*d), 2);
-  }
-  fs::remove_all(old_dir);
-}
-
 // Concurrent claimers (instances) share the due items without overlap.
 TEST_F(WorkQueue, ConcurrentClaimersNeverTakeTheSameItem) {
   db->write([](store::Conn& c) {
