@@ -10,15 +10,12 @@ namespace {
 
 constexpr const char* kColumns =
     "id, client_id, content, content_hash, media_type, captured_at, ingested_at, channel, source_app, "
-    "is_truncated, original_length, state, derived, captured_ms";
+    "is_truncated, original_length, state, derived";
 
-json parse_object(const std::string& text) {
-  json f = json::parse(text, nullptr, false);
-  return f.is_object() ? f : json::object();
-}
-
-// The document of the row `s` holds, with its derived fields `f` and state as given.
-json base_json(const store::Stmt& s, json f, const std::string& state) {
+// The document of the row `s` holds, with its derived fields and state as given.
+json base_json(const store::Stmt& s, const std::string& derived, const std::string& state) {
+  json f = json::parse(derived, nullptr, false);
+  if (!f.is_object()) f = json::object();
   if (!f.contains("tags")) f["tags"] = json::array();
   if (!f.contains("entityRefs")) f["entityRefs"] = json::array();
   if (!f.contains("aiGenerated")) f["aiGenerated"] = false;
@@ -38,7 +35,7 @@ json base_json(const store::Stmt& s, json f, const std::string& state) {
   return f;
 }
 
-json base_json(const store::Stmt& s) { return base_json(s, parse_object(s.text(12)), s.text(11)); }
+json base_json(const store::Stmt& s) { return base_json(s, s.text(12), s.text(11)); }
 
 // Rebuilds the stored document from the columns, and sets the revision when `rev` > 0.
 // An empty `user_id` skips the ownership check.
@@ -203,25 +200,27 @@ std::optional<std::string> content(store::Conn& c, const std::string& user_id, c
   return c.text("SELECT content FROM fragments WHERE id = ?1 AND user_id = ?2", id, user_id);
 }
 
-std::optional<Stored> put_derived(store::Conn& c, const std::string& user_id, const std::string& id,
-                                  const std::function<void(json&)>& change, const std::string& state) {
-  Stored out;
-  std::string text, doc;
+std::optional<json> derived(store::Conn& c, const std::string& user_id, const std::string& id) {
+  auto text = c.text("SELECT derived FROM fragments WHERE id = ?1 AND user_id = ?2", id, user_id);
+  if (!text) return std::nullopt;
+  json derived = json::parse(*text, nullptr, false);
+  return derived.is_object() ? derived : json::object();
+}
+
+void put_derived(store::Conn& c, const std::string& user_id, const std::string& id, const json& derived,
+                 const std::string& state) {
+  const int64_t rev = change_log::next_rev(c, user_id);
+  const std::string text = derived.dump();
+  std::string doc, now_state;
   {
     auto s = c.query(std::string("SELECT ") + kColumns + " FROM fragments WHERE id = ?1 AND user_id = ?2", id,
                      user_id);
-    if (!s.next()) return std::nullopt;
-    out.derived = parse_object(s.text(12));
-    change(out.derived);
-    out.state = state.empty() ? s.text(11) : state;
-    out.captured_at = s.text(5);
-    out.captured_ms = s.integer(13);
-    text = out.derived.dump();
-    doc = base_json(s, out.derived, out.state).dump(-1, ' ', false, json::error_handler_t::replace);
+    if (!s.next()) return;
+    now_state = state.empty() ? s.text(11) : state;
+    doc = base_json(s, text, now_state).dump(-1, ' ', false, json::error_handler_t::replace);
   }
-  c.run("UPDATE fragments SET derived = ?1, state = ?2, doc = ?3, rev = ?4 WHERE id = ?5", text, out.state, doc,
-        change_log::next_rev(c, user_id), id);
-  return out;
+  c.run("UPDATE fragments SET derived = ?1, state = ?2, doc = ?3, rev = ?4 WHERE id = ?5", text, now_state, doc, rev,
+        id);
 }
 
 }  // namespace qlet::repo::fragments

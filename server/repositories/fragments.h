@@ -86,17 +86,12 @@ struct Text {
 };
 std::optional<Text> text(store::Conn& c, const std::string& user_id, const std::string& id);
 std::optional<std::string> content(store::Conn& c, const std::string& user_id, const std::string& id);
-// What a derived put left in the row, for what is kept beside it.
-struct Stored {
-  json derived;  // all the derived fields, as stored
-  std::string state;
-  std::string captured_at;
-  int64_t captured_ms = 0;
-};
-// Lets `change` edit the derived fields (an object) and, when `state` is
-// given, sets the state, and records the put: one read and one write of the
-// row. Nothing when the user has no such fragment.
-std::optional<Stored> put_derived(store::Conn& c, const std::string& user_id, const std::string& id,
-                                  const std::function<void(json&)>& change, const std::string& state = {});
+// The derived fields (an object); nothing when the user has no such fragment.
+std::optional<json> derived(store::Conn& c, const std::string& user_id, const std::string& id);
+
+// Replaces the derived fields and, when `state` is given, the state, and
+// records the put: one write of the row.
+void put_derived(store::Conn& c, const std::string& user_id, const std::string& id, const json& derived,
+                 const std::string& state = {});
 
 }  // namespace qlet::repo::fragments

@@ -88,20 +88,17 @@ std::vector<json> Fragments::list(store::Conn& c, const std::string& user_id, in
   return out;
 }
 
-std::optional<Fragments::Stored> Fragments::set_derived(store::Conn& c, const std::string& user_id,
-                                                       const std::string& id, const json& fields,
-                                                       const std::string& state) const {
-  for (auto& [k, v] : fields.items())
+bool Fragments::set_derived(store::Conn& c, const std::string& user_id, const std::string& id, const json& fields,
+                            const std::string& state) const {
+  auto derived = repo::fragments::derived(c, user_id, id);
+  if (!derived) return false;
+  for (auto& [k, v] : fields.items()) {
     if (repo::fragments::is_core_field(k)) throw std::logic_error("derived fields may not set " + k);
-  return repo::fragments::put_derived(
-      c, user_id, id,
-      [&](json& derived) {
-        for (auto& [k, v] : fields.items()) {
-          if (v.is_null()) derived.erase(k);
-          else derived[k] = v;
-        }
-      },
-      state);
+    if (v.is_null()) derived->erase(k);
+    else (*derived)[k] = v;
+  }
+  repo::fragments::put_derived(c, user_id, id, *derived, state);
+  return true;
 }
 
 }  // namespace qlet::service

@@ -53,10 +53,9 @@ class Fragments {
   }
 
   // Merges `fields` over the derived fields (a null value removes one), sets
-  // `state` when given, and records the change for delta sync. Nothing when
-  // the fragment is gone (deleted meanwhile).
-  using Stored = repo::fragments::Stored;
-  std::optional<Stored> set_derived(store::Conn& c, const std::string& user_id, const std::string& id, const json& fields,
+  // `state` when given, and records the change for delta sync. False when the
+  // fragment is gone (deleted meanwhile).
+  bool set_derived(store::Conn& c, const std::string& user_id, const std::string& id, const json& fields,
                    const std::string& state = {}) const;
 
  private:

@@ -33,19 +33,6 @@ FragRow row(const store::Stmt& s) {
   return r;
 }
 
-// A text field for a TEXT NOT NULL column ('' when it is missing or not text), a number for a REAL one.
-std::string string_field(const json& o, const char* key) {
-  auto it = o.find(key);
-  return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::optional<double> number_field(const json& o, const char* key) {
-  if (!o.is_object()) return std::nullopt;
-  auto it = o.find(key);
-  if (it == o.end() || !it->is_number()) return std::nullopt;
-  return it->get<double>();
-}
-
 bool touches_index(const json& fields) {
   for (const char* k : {"category", "title", "tags", "mood"})
     if (fields.contains(k)) return true;
@@ -91,32 +78,23 @@ std::optional<FragRow> load_fragment(store::Conn& c, const std::string& user, co
 
 bool store_derived(store::Conn& c, const service::Fragments& f, const std::string& user, const std::string& id,
                    const json& fields, const std::string& state) {
-  const auto stored = f.set_derived(c, user, id, fields, state);
-  if (!stored) return false;
+  if (!f.set_derived(c, user, id, fields, state)) return false;
   if (!touches_index(fields)) return true;
-  // The values are bound from what was just stored: reading them back out of
-  // the row's JSON took the writer as long as the put itself.
-  const json& d = stored->derived;
-  const bool organised = stored->state != "processing";
-  const std::string category = string_field(d, "category");
-  if (organised) {
-    const json mood = d.value("mood", json::object());
-    c.run("INSERT INTO org_index (fragment_id, user_id, category, captured_ms, captured_at, title, mood_v, mood_a, "
-          "mood_hits) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) "
-          "ON CONFLICT (fragment_id) DO UPDATE SET category = excluded.category, title = excluded.title, "
-          "mood_v = excluded.mood_v, mood_a = excluded.mood_a, mood_hits = excluded.mood_hits",
-          id, user, category, stored->captured_ms, stored->captured_at, string_field(d, "title"),
-          number_field(mood, "v"), number_field(mood, "a"),
-          static_cast<int64_t>(number_field(mood, "hits").value_or(0)));
-  }
+  c.run("INSERT INTO org_index (fragment_id, user_id, category, captured_ms, captured_at, title, mood_v, mood_a, "
+        "mood_hits) SELECT id, user_id, coalesce(json_extract(derived, '$.category'), ''), captured_ms, captured_at, "
+        "coalesce(json_extract(derived, '$.title'), ''), CAST(json_extract(derived, '$.mood.v') AS DOUBLE PRECISION), "
+        "CAST(json_extract(derived, '$.mood.a') AS DOUBLE PRECISION), "
+        "coalesce(CAST(json_extract(derived, '$.mood.hits') AS BIGINT), 0) FROM fragments "
+        "WHERE id = ?1 AND state != 'processing' "
+        "ON CONFLICT (fragment_id) DO UPDATE SET category = excluded.category, title = excluded.title, "
+        "mood_v = excluded.mood_v, mood_a = excluded.mood_a, mood_hits = excluded.mood_hits",
+        id);
   c.run("DELETE FROM org_tags WHERE fragment_id = ?1", id);
-  if (!organised || !d.contains("tags") || !d["tags"].is_array()) return true;
-  const json& tags = d["tags"];
-  for (size_t i = 0; i < tags.size(); ++i)
-    if (tags[i].is_string())
-      c.run("INSERT INTO org_tags (fragment_id, user_id, tag, position, category, captured_ms) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT DO NOTHING",
-            id, user, tags[i].get_ref<const std::string&>(), static_cast<int64_t>(i), category, stored->captured_ms);
+  c.run("INSERT INTO org_tags (fragment_id, user_id, tag, position, category, captured_ms) "
+        "SELECT f.id, f.user_id, j.value, j.key, coalesce(json_extract(f.derived, '$.category'), ''), f.captured_ms "
+        "FROM fragments f, json_each(f.derived, '$.tags') j WHERE f.id = ?1 AND f.state != 'processing' "
+        "AND j.type = 'text' ON CONFLICT DO NOTHING",
+        id);
   return true;
 }
 
