@@ -438,6 +438,55 @@ TEST_F(Organise, TagSummaryAndEntityCorrections) {
   EXPECT_TRUE(ready(add("老王又来问排期"))["entityRefs"].empty());
 }
 
+// The index rows the collections count from hold what each fragment's own
+// stored fields say, read out of its JSON here, through organising, deeper
+// reading and corrections of category and tags.
+TEST_F(Organise, TheEngineIndexFollowsTheStoredFields) {
+  const std::string work = add("明天下午3点和老王开会讨论需求 #周会");
+  const std::string mood = add("好累，压力好大，又失眠了");
+  const std::string plain = add("Call Sarah tomorrow at 3pm about Project Apollo");
+  for (const auto& id : {work, mood, plain}) deep(id);
+  correct(work, {{"field", "category"}, {"newValue", "爱好"}});
+  correct(work, {{"field", "tag-add"}, {"newValue", "排期"}});
+  correct(mood, {{"field", "tag-remove"}, {"oldValue", ready(mood)["tags"][0]}});
+
+  auto db = store::connect_read_only(svc.database());
+  auto rows = [&](const char* sql, int columns) {
+    std::vector<std::string> out;
+    auto s = db->query(sql);
+    while (s.next()) {
+      std::string line;
+      for (int i = 0; i < columns; ++i) line += (s.is_null(i) ? std::string("null") : s.text(i)) + "|";
+      out.push_back(line);
+    }
+    return out;
+  };
+  const auto index = rows(
+      "SELECT fragment_id, user_id, category, captured_ms, captured_at, title, round(mood_v * 1000), "
+      "round(mood_a * 1000), mood_hits FROM org_index ORDER BY fragment_id",
+      9);
+  const auto expected_index = rows(
+      "SELECT id, user_id, coalesce(json_extract(derived, '$.category'), ''), captured_ms, captured_at, "
+      "coalesce(json_extract(derived, '$.title'), ''), "
+      "round(CAST(json_extract(derived, '$.mood.v') AS DOUBLE PRECISION) * 1000), "
+      "round(CAST(json_extract(derived, '$.mood.a') AS DOUBLE PRECISION) * 1000), "
+      "coalesce(CAST(json_extract(derived, '$.mood.hits') AS BIGINT), 0) FROM fragments ORDER BY id",
+      9);
+  EXPECT_EQ(index, expected_index);
+  ASSERT_EQ(index.size(), 3u);
+  EXPECT_NE(index[0], index[1]);
+
+  const auto tags = rows(
+      "SELECT fragment_id, tag, position, category, captured_ms, user_id FROM org_tags ORDER BY fragment_id, position",
+      6);
+  const auto expected_tags = rows(
+      "SELECT f.id, j.value, j.key, coalesce(json_extract(f.derived, '$.category'), ''), f.captured_ms, f.user_id "
+      "FROM fragments f, json_each(f.derived, '$.tags') j ORDER BY f.id, j.key",
+      6);
+  EXPECT_EQ(tags, expected_tags);
+  EXPECT_GE(tags.size(), 4u);
+}
+
 TEST_F(Organise, BadCorrectionsAreRefused) {
   const std::string id = add("随手一记");
   ready(id);
