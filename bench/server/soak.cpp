@@ -34,6 +34,7 @@
 #include "organise/sample_notes.h"
 #include "server/accounts.h"
 #include "service_process.h"
+#include "store/postgres.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -78,16 +79,30 @@ struct Sample {
 };
 
 // Stored and still-processing fragments, read beside the service through a
-// read-only connection of its own.
-void count_fragments(const std::string& db_path, Sample& x) {
-  sqlite3* db = nullptr;
+// connection of its own (to the SQLite file read-only, or to the PostgreSQL
+// database when QLET_TEST_POSTGRES put the service there).
+void count_fragments(const std::string& where, Sample& x) {
   x.backlog = x.stored = -1;
-  if (sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  constexpr const char* kCounts =
+      "SELECT COUNT(*), coalesce(SUM(CASE WHEN state = 'processing' THEN 1 ELSE 0 END), 0) FROM fragments";
+  if (qlet::test::TestDatabase::postgres()) {
+    try {
+      qlet::store::PgConn c(where);
+      auto s = c.query(kCounts);
+      if (s.next()) {
+        x.stored = s.integer(0);
+        x.backlog = s.integer(1);
+      }
+    } catch (const std::exception&) {
+      // Counted again at the next step.
+    }
+    return;
+  }
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(where.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_busy_timeout(db, 2000);
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT COUNT(*), coalesce(SUM(state = 'processing'), 0) FROM fragments", -1, &s,
-                           nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW) {
+    if (sqlite3_prepare_v2(db, kCounts, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
       x.stored = sqlite3_column_int64(s, 0);
       x.backlog = sqlite3_column_int64(s, 1);
     }
