@@ -1,7 +1,7 @@
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { Suspense, type ComponentType } from "react";
-import { afterEach, describe, expect, it } from "vitest";
-import { lazyScreen } from "./lazy-screen";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { lazyScreen, SCREEN_LOAD_FAILED } from "./lazy-screen";
 
 type Props = { word: string };
 const Word = ({ word }: Props) => <p>{word}</p>;
@@ -41,5 +41,34 @@ describe("a screen in a chunk of its own", () => {
     );
     expect(screen.getByText("雨")).toBeTruthy();
     expect(screen.queryByText("等")).toBeNull();
+  });
+
+  it("that fails to come says so in its place, beside the rest of the window, and offers a reload", async () => {
+    // React reports the error it caught; the page's own overlay is not under test here.
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const reload = vi.fn();
+    vi.stubGlobal("location", { ...location, reload });
+    let loads = 0;
+    const Screen = lazyScreen<Props>(async () => {
+      loads++;
+      throw new TypeError("Importing a module script failed.");
+    });
+    await expect(Screen.preload()).rejects.toThrow("Importing");
+    await act(async () => {
+      render(
+        <Suspense fallback={<i>等</i>}>
+          <b>旁边</b>
+          <Screen word="雪" />
+        </Suspense>,
+      );
+    });
+    await screen.findByRole("alert");
+    expect(screen.getByText(`${SCREEN_LOAD_FAILED}：Importing a module script failed.`)).toBeTruthy();
+    expect(screen.getByText("旁边")).toBeTruthy();
+    screen.getByRole("button", { name: "重新载入" }).click();
+    expect(reload).toHaveBeenCalledOnce();
+    expect(loads).toBe(1);
+    vi.unstubAllGlobals();
+    vi.mocked(console.error).mockRestore();
   });
 });

@@ -4,7 +4,8 @@
 const OVERLAY_ID = "qlet-err";
 const PREFIX = "页面出错了：";
 
-function messageOf(value: unknown): string {
+/** The text of a thrown value, whatever was thrown. */
+export function messageOf(value: unknown): string {
   if (value instanceof Error) return value.message;
   const message = (value as { message?: unknown } | null)?.message;
   return typeof message === "string" ? message : String(value);
