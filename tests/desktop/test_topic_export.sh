@@ -32,13 +32,16 @@ brief_shown() { [ "$(page_eval main 'return !!document.querySelector("[data-test
 check "the topics screen shows the week's brief" wait_until 20 brief_shown
 
 # Something else owns the clipboard first, so only the export can put the document there.
-printf 'before' | xclip -selection clipboard -i -loops 1 &
+# It keeps answering until the export takes the clipboard over: an owner that served one
+# request and left could leave a read that came in meanwhile waiting for an answer forever.
+# Every read is bounded for the same reason.
+printf 'before' | xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
 track $!
-wait_until 5 eval '[ "$(xclip -selection clipboard -o 2>/dev/null)" = before ]'
+copied() { timeout 2 xclip -selection clipboard -o 2>/dev/null; }
+wait_until 5 eval '[ "$(copied)" = before ]'
 click_on "the export button" "$(button 导出文稿)"
 notice() { page_eval main 'return document.querySelector("[data-testid=topic-notice]")?.textContent ?? ""' 2; }
 check "the page says the document was copied" wait_until 10 eval '[ "$(notice)" = "\"文稿已复制，粘贴即用\"" ]'
-copied() { xclip -selection clipboard -o 2>/dev/null; }
 check "the clipboard holds the topic's markdown" wait_until 10 eval 'copied | head -1 | grep -qx "# 工作"'
 text=$(copied)
 check "with the dated header line" grep -qE '^> Quillet · 主题导出 · [0-9]+月[0-9]+日$' <<<"$text"
