@@ -23,10 +23,12 @@ int64_t insert(store::Conn& c, const Key& k, const std::string& code_hash, int64
       k.kind, k.target, k.purpose, code_hash, sent_ms, expires_ms);
 }
 
-int64_t sends_since(store::Conn& c, const std::string& client, int64_t since_ms) {
-  if (client.empty())
-    return *c.integer("SELECT COUNT(*) FROM code_sends WHERE sent_ms >= ?1 AND overall = 1", since_ms);
+int64_t client_sends_since(store::Conn& c, const std::string& client, int64_t since_ms) {
   return *c.integer("SELECT COUNT(*) FROM code_sends WHERE client = ?1 AND sent_ms >= ?2", client, since_ms);
+}
+
+int64_t overall_sends_since(store::Conn& c, int64_t since_ms) {
+  return *c.integer("SELECT COUNT(*) FROM code_sends WHERE sent_ms >= ?1 AND overall = 1", since_ms);
 }
 
 void record_send(store::Conn& c, const std::string& client, int64_t now_ms, bool overall) {

@@ -21,9 +21,11 @@ void remove_expired_before(store::Conn& c, int64_t cutoff_ms);
 int64_t insert(store::Conn& c, const Key& k, const std::string& code_hash, int64_t sent_ms, int64_t expires_ms);
 void remove(store::Conn& c, int64_t id);
 
-// Sends asked for, per client address: how many since `since_ms` (of all
-// clients together, `overall` only, when `client` is empty), and a new one.
-int64_t sends_since(store::Conn& c, const std::string& client, int64_t since_ms);
+// Sends asked for, per client address: how many since `since_ms` from one
+// client, how many of all clients together counted against the overall limit,
+// and a new one.
+int64_t client_sends_since(store::Conn& c, const std::string& client, int64_t since_ms);
+int64_t overall_sends_since(store::Conn& c, int64_t since_ms);
 void record_send(store::Conn& c, const std::string& client, int64_t now_ms, bool overall);
 void forget_sends_before(store::Conn& c, int64_t cutoff_ms);
 

@@ -39,9 +39,9 @@ void Codes::send(const Ident& to, const std::string& purpose, const std::string&
   const Outcome sent = db_.write([&](store::Conn& c) -> Outcome {
     const int64_t since = now - kCodeSendWindowMs;
     repo::codes::forget_sends_before(c, since);
-    if (repo::codes::sends_since(c, client, since) >= static_cast<int64_t>(kCodeSendsPerClient))
+    if (repo::codes::client_sends_since(c, client, since) >= static_cast<int64_t>(kCodeSendsPerClient))
       return {0, "验证码请求太多，请稍后再试"};
-    const bool busy = repo::codes::sends_since(c, "", since) >= static_cast<int64_t>(kCodeSendsOverall);
+    const bool busy = repo::codes::overall_sends_since(c, since) >= static_cast<int64_t>(kCodeSendsOverall);
     repo::codes::record_send(c, client, now, !busy);
     if (busy) return {0, "验证码服务繁忙，请稍后再试"};
     auto last = repo::codes::last_sent_ms(c, key);
